@@ -1,0 +1,52 @@
+// format.h — the bytes of an archive: header, directory records, counted strings, volume names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum : uint8_t { ARCHIVE_MAGIC_0 = 0x44, ARCHIVE_MAGIC_1 = 0x53 };
+
+constexpr int kArchiveHeaderSize = 8;
+// version1 nonzero needs version2 of at least this.
+constexpr unsigned kMinimumVersion2 = 90;
+// Volume numbers live in a 16-bit prefix.
+constexpr int kMaxVolumeNumber = 65535;
+
+struct ArchiveHeader {
+    uint8_t magic[2];
+    uint8_t version1;
+    uint8_t version2;
+    uint16_t entryCount;
+    uint8_t windowBits;
+    uint8_t reserved;
+};
+
+// The in-memory directory record; the texts are heap blocks of length + 1 bytes owned by the reader.
+struct ArchiveEntry {
+    char* name;
+    int32_t extraLength;
+    char* extra;
+    int32_t size;
+    uint16_t dosTime;
+    uint16_t dosDate;
+};
+
+// Splits the 8 header bytes into their fields.
+ArchiveHeader ParseArchiveHeader(const uint8_t bytes[kArchiveHeaderSize]);
+bool HasArchiveMagic(const ArchiveHeader& header);
+// Refused when version1 is not 0 and version2 is below 90 (unsigned).
+bool IsAcceptedVersion(unsigned version1, unsigned version2);
+
+// Reads one counted string from the stream through ReadBytes. Gives a NUL-terminated heap copy
+// (operator new[], nothrow), or null when it cannot be allocated; then the text bytes stay in the
+// stream. *length receives the length when length is not null.
+char* ReadCountedString(int32_t* length);
+
+// Where the file-name part of a path starts: after the last "\" or ":" in front of the first space.
+const char* FileNamePartOf(const char* path);
+// Where the extension of the file-name part starts (after its first dot), or the terminating NUL.
+const char* ExtensionPartOf(const char* path);
+
+// Renames path in place to the given volume number (>= 2): the extension becomes "%.3d" of the number,
+// a dot being appended first when there is none. path must have room for 7 more bytes.
+void RenameToVolume(char* path, int volumeNumber);

@@ -1,0 +1,43 @@
+// volume_stream.h — the one buffered input over an archive's volumes, with its sticky status.
+// Joins the first volume and the numbered continuation volumes into one logical byte stream.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/status.h"
+
+namespace VolumeStream {
+
+constexpr int kMaxPathLength = 255;      // longer archive paths are refused with ARC_NO_MEMORY
+constexpr int kBufferSize = 16384;       // halves in steps of 2048 when memory is short
+constexpr int kBufferStep = 2048;
+
+// Opens the first volume and primes the bit register. The result is in Status().
+void Open(const char* path);
+// Closes the current volume (announcing it) and frees the buffer. Status() is kept.
+void Close();
+ArchiveStatus Status();
+
+// The next byte of the logical stream; 0 once the status is set. Rare paths (refill, volume switch,
+// notifications) are out of line.
+uint8_t FetchByteSlow();
+
+namespace detail {
+extern const uint8_t* inputPointer;
+extern int32_t bytesAvailable;
+}  // namespace detail
+
+inline uint8_t FetchByte() {
+    if (detail::bytesAvailable > 0) {
+        --detail::bytesAvailable;
+        return *detail::inputPointer++;
+    }
+    return FetchByteSlow();
+}
+
+// Size of the buffer that Open obtained (for tests).
+int32_t BufferSize();
+// Path of the current volume (for tests and tools).
+const char* CurrentPath();
+
+}  // namespace VolumeStream

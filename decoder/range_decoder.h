@@ -1,0 +1,28 @@
+// range_decoder.h — the arithmetic decoder over 16-bit bounds; its code value lives in the bit register.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/frequency_model.h"
+
+struct RangeDecoder {
+    uint16_t low;
+    uint16_t high;
+    uint32_t cumLow;
+    uint32_t cumHigh;
+    uint32_t cumTotal;
+
+    void Reset() {
+        low = 0;
+        high = 0xFFFF;
+    }
+};
+
+extern RangeDecoder rangeDecoder;
+
+// Decodes one symbol of model, narrows the interval and adapts the model.
+int DecodeSymbol(FrequencyModel& model);
+
+// Steps of DecodeSymbol, exposed for tests.
+int16_t Target();
+void Narrow();

@@ -1,0 +1,28 @@
+// window_decoder.h — the LZ window decoder: turns symbols into entry bytes, flushes them in runs of
+// nearly a window, and checks each entry's 16-bit checksum.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/status.h"
+#include "decoder/frequency_model.h"
+
+namespace WindowDecoder {
+
+// Builds the tables, resets the range decoder and the nine models, allocates the window. The result
+// is in Status(): the stream's status, or ARC_NO_MEMORY when the window could not be allocated.
+void Init(int32_t windowBits);
+void Free();
+ArchiveStatus Status();
+
+// Decodes the next entry of the stream. outFile: an open file or -1 for none; notifyKind is passed to
+// the flush notifications; entryName to every notification. Never writes outside the window.
+ArchiveStatus DecodeEntry(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName);
+
+// Reference decoder: the straightforward loop, kept to check the fast one against.
+ArchiveStatus DecodeEntryReference(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName);
+
+}  // namespace WindowDecoder
+
+// Counts selector symbols across entries and archives; a progress notification every 2048th.
+extern uint16_t progressCountdown;

@@ -1,0 +1,39 @@
+// fault_seam.h — a test-only way to make the platform's allocations, reads, writes and file creations
+// fail, so that every out-of-memory, read-failure and short-write path of the reader can be reached.
+// Inert until a test arms it; the product never does.
+#pragma once
+
+namespace fault {
+
+struct Plan {
+    int failAllocationAt = 0;     // the n-th LocalAlloc/GlobalAlloc after Arm fails (1-based; 0: never)
+    int failAllocationCount = 1;  // ... and this many consecutive ones from there
+    int failReadAt = 0;           // the n-th _lread after Arm gives HFILE_ERROR
+    int shortWriteAt = 0;         // the n-th _hwrite after Arm writes only shortWriteBytes
+    long shortWriteBytes = 0;     // bytes that short write takes (-1: the write fails)
+    int failCreateAt = 0;         // the n-th OpenFile with OF_CREATE after Arm fails
+};
+
+struct Counts {
+    int allocations = 0;
+    int reads = 0;
+    int writes = 0;
+    int creates = 0;
+};
+
+void Arm(const Plan& plan);
+void Disarm();
+Counts Seen();
+
+// Where message boxes go while a test runs: the sink gets caption and text and answers for the user.
+using MessageBoxSink = int (*)(const char* text, const char* caption, unsigned type);
+void SetMessageBoxSink(MessageBoxSink sink);
+MessageBoxSink CurrentMessageBoxSink();
+
+// Hooks the platform calls; each returns true when the call must fail (or, for writes, be cut).
+bool ShouldFailAllocation();
+bool ShouldFailRead();
+bool ShouldCutWrite(long* bytes);
+bool ShouldFailCreate();
+
+}  // namespace fault

@@ -1,0 +1,45 @@
+// win32_services.h — on Windows the system calls the real Win32 and C-runtime functions. The few that
+// the fault seam must reach (allocations, reads, writes, file creation, message boxes) are routed
+// through thin wrappers that call the real function unless a test armed a fault.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <direct.h>
+#include <io.h>
+#include <mbstring.h>
+#include <cstdio>
+#include <cstring>
+
+#ifndef INVALID_FILE_ATTRIBUTES
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#endif
+
+HLOCAL WINAPI SeamLocalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL WINAPI SeamGlobalAlloc(UINT flags, SIZE_T bytes);
+UINT WINAPI Seam_lread(HFILE file, LPVOID buffer, UINT count);
+long WINAPI Seam_hwrite(HFILE file, LPCCH buffer, long count);
+HFILE WINAPI SeamOpenFile(LPCSTR fileName, LPOFSTRUCT reopenBuffer, UINT style);
+int WINAPI SeamMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+#ifndef QUILLON_SEAM_IMPLEMENTATION
+#define LocalAlloc SeamLocalAlloc
+#define GlobalAlloc SeamGlobalAlloc
+#define _lread Seam_lread
+#define _hwrite Seam_hwrite
+#define OpenFile SeamOpenFile
+#undef MessageBox
+#define MessageBoxA SeamMessageBoxA
+#endif
+
+namespace platform {
+// On Windows a path is already in the file system's form.
+bool ToNativePath(const char* path, char* native, size_t size);
+void FromNativePath(const char* native, char* path, size_t size);
+void Cp1252ToUtf8(const char* text, char* out, size_t size);
+}  // namespace platform
