@@ -43,7 +43,8 @@ private:
     ArchiveStatus ExtractEntry(int32_t write, int32_t index, const char* destDir, int32_t keepPath);
     ArchiveStatus ReadDirectory();
     void FreeDirectory();
-    bool m_opened = false;  // got past the single-reader check; Close may release
+    bool m_opened = false;  // got past the single-reader check and not yet closed
+    bool m_closed = false;  // Close released the opening
 };
 
 // The current reader, or null.

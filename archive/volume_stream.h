@@ -17,6 +17,8 @@ void Open(const char* path);
 // Closes the current volume (announcing it) and frees the buffer. Status() is kept.
 void Close();
 ArchiveStatus Status();
+// Releases the buffer and the open volume without notifications (an opening never closed).
+void Abandon();
 
 // The next byte of the logical stream; 0 once the status is set. Rare paths (refill, volume switch,
 // notifications) are out of line.
@@ -37,7 +39,9 @@ inline uint8_t FetchByte() {
 
 // Size of the buffer that Open obtained (for tests).
 int32_t BufferSize();
-// Path of the current volume (for tests and tools).
+// Path of the current volume (for tests and tools). While the retry question 21 is asked, the owner
+// may point the text pointer it receives at another path (at most 255 bytes): the stream then tries
+// that path, and names the volumes after it from it.
 const char* CurrentPath();
 
 }  // namespace VolumeStream

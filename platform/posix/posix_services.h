@@ -125,4 +125,7 @@ bool ToNativePath(const char* path, char* native, size_t size);
 void FromNativePath(const char* native, char* path, size_t size);
 // Converts text in code page 1252 to UTF-8 for a terminal.
 void Cp1252ToUtf8(const char* text, char* out, size_t size);
+// Shows message boxes as windows while the framework has a display open; null: standard error.
+using MessageBoxPresenter = int (*)(const char* text, const char* caption, unsigned type);
+void SetMessageBoxPresenter(MessageBoxPresenter presenter);
 }  // namespace platform

@@ -1,0 +1,70 @@
+// format.cpp — header fields, counted strings, and the names of an archive's volumes.
+#include "archive/format.h"
+
+#include <new>
+
+#include "archive/bit_register.h"
+#include "platform/platform.h"
+
+ArchiveHeader ParseArchiveHeader(const uint8_t bytes[kArchiveHeaderSize]) {
+    ArchiveHeader h;
+    h.magic[0] = bytes[0];
+    h.magic[1] = bytes[1];
+    h.version1 = bytes[2];
+    h.version2 = bytes[3];
+    h.entryCount = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8));
+    h.windowBits = bytes[6];
+    h.reserved = bytes[7];
+    return h;
+}
+
+bool HasArchiveMagic(const ArchiveHeader& header) {
+    return header.magic[0] == ARCHIVE_MAGIC_0 && header.magic[1] == ARCHIVE_MAGIC_1;
+}
+
+bool IsAcceptedVersion(unsigned version1, unsigned version2) {
+    return version1 == 0 || version2 >= kMinimumVersion2;
+}
+
+char* ReadCountedString(int32_t* length) {
+    uint8_t b = 0;
+    BitRegister::ReadBytes(&b, 1);
+    int32_t n = b;
+    if (b >= 0x80) {
+        uint8_t c = 0;
+        BitRegister::ReadBytes(&c, 1);
+        n = ((b & 0x7F) << 8) + c;
+    }
+    if (length != nullptr) *length = n;
+    char* text = new (std::nothrow) char[static_cast<size_t>(n) + 1];
+    if (text == nullptr) return nullptr;
+    text[n] = '\0';
+    BitRegister::ReadBytes(text, n);
+    return text;
+}
+
+const char* FileNamePartOf(const char* path) {
+    const char* begin = path;
+    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+        if (*p == ' ') break;
+        if (*p == '\\' || *p == ':') begin = p + 1;
+    }
+    return begin;
+}
+
+const char* ExtensionPartOf(const char* path) {
+    const char* p = FileNamePartOf(path);
+    for (; *p != '\0'; p = CharNextA(p))
+        if (*p == '.') return p + 1;
+    return p;
+}
+
+void RenameToVolume(char* path, int volumeNumber) {
+    char* extension = const_cast<char*>(ExtensionPartOf(path));
+    if (*extension == '\0') {
+        // An empty extension (no dot, or the path ends at its first dot): a dot is appended and the
+        // number goes behind it.
+        *extension++ = '.';
+    }
+    wsprintfA(extension, "%.3d", volumeNumber);
+}

@@ -1,0 +1,6 @@
+// hooks.cpp — the process-wide notification hooks; null until a reader is constructed.
+#include "archive/hooks.h"
+
+ArchiveErrorHook pfnArchiveError = nullptr;
+ArchiveStatusHook pfnArchiveStatus = nullptr;
+ArchiveProgressHook pfnArchiveProgress = nullptr;

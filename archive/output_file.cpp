@@ -1,0 +1,95 @@
+// output_file.cpp — path parts, directories, creation of output files and their times.
+#include "archive/output_file.h"
+
+#include "archive/format.h"
+#include "platform/platform.h"
+
+namespace {
+
+OFSTRUCT ofsOutput;
+char szOutputPath[kOutputPathSize];
+
+void ShowCreateFailure(const char* caption, const char* path) {
+    // The path is at most 511 bytes, so the text stays within the 1024 bytes wsprintfA writes.
+    char text[1024];
+    wsprintfA(text, "File name '%s', error code = %u", path, static_cast<unsigned>(ofsOutput.nErrCode));
+    MessageBoxA(nullptr, text, caption, MB_OK);
+}
+
+}  // namespace
+
+int32_t MakeDirectory(const char* path) {
+    if (_mkdir(path) == 0) return 1;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+}
+
+int32_t MakeDirectoryPath(char* path) {
+    char* p = CharNextA(path);
+    if (MakeDirectory(path)) return 1;
+    if (*p == ':') {
+        if (p[1] == '\0') return 1;  // a bare drive
+        p += 2;                      // past the colon and the root's backslash
+    }
+    for (;;) {
+        bool lastPass = *p == '\0';
+        if (!lastPass) {
+            while (*p != '\0' && *p != '\\') p = CharNextA(p);
+            lastPass = *p == '\0';
+        }
+        char saved = *p;
+        *p = '\0';
+        MakeDirectory(path);
+        *p = saved;
+        if (lastPass) break;
+        ++p;
+    }
+    return MakeDirectory(path);
+}
+
+char* GetDirectoryPart(char* dst, const char* src) {
+    lstrcpyA(dst, src);
+    int32_t length = lstrlenA(dst);
+    if (length == 0) return dst;
+    char* p = dst + length - 1;  // the last byte, looked at as a single byte
+    while (p > dst) {
+        if (*p == ':') return dst;
+        if (*p == '\\') {
+            char* before = CharPrevA(dst, p);
+            if (*before != ':') *p = '\0';
+            return dst;
+        }
+        *p = '\0';
+        p = CharPrevA(dst, p);
+    }
+    dst[0] = '\0';
+    return dst;
+}
+
+const char* GetFileNamePart(const char* path) { return FileNamePartOf(path); }
+
+const char* GetExtensionPart(const char* path) { return ExtensionPartOf(path); }
+
+int32_t CreateOutputFile(const char* path) {
+    if (OpenFile(path, &ofsOutput, OF_PARSE) == HFILE_ERROR) {
+        ShowCreateFailure("OF_PARSE failed", path);
+        return -1;
+    }
+    GetDirectoryPart(szOutputPath, ofsOutput.szPathName);
+    if (szOutputPath[0] != '\0') MakeDirectoryPath(szOutputPath);
+    OemToCharA(ofsOutput.szPathName, szOutputPath);
+    HFILE file = OpenFile(szOutputPath, &ofsOutput, OF_CREATE | OF_REOPEN);
+    if (file == HFILE_ERROR) {
+        ShowCreateFailure("OpenFile failed", szOutputPath);
+        return -1;
+    }
+    return static_cast<int32_t>(file);
+}
+
+void SetOutputFileTime(int32_t file, uint16_t dosDate, uint16_t dosTime) {
+    FILETIME time;
+    // An invalid stored date leaves the file with the time of its creation rather than garbage.
+    if (!DosDateTimeToFileTime(dosDate, dosTime, &time)) return;
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+    SetFileTime(handle, &time, &time, &time);
+}

@@ -1,0 +1,8 @@
+// stored_name.h — whether the part of a stored name that goes behind the destination stays inside it.
+#pragma once
+
+// False for a name that could leave the destination directory: a ".." component (or one made of
+// dots and spaces only, which Windows reads the same way), a drive or stream colon, or a name that
+// begins with a separator. Both "\" and "/" count as separators; double-byte characters are stepped
+// whole, so a trail byte is never taken for one.
+bool IsContainedName(const char* name);

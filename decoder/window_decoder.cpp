@@ -1,0 +1,193 @@
+// window_decoder.cpp — set-up of the window decoder, flushing, and the reference decoding loop.
+#include "decoder/window_decoder.h"
+
+#include <cstring>
+
+#include "archive/bit_register.h"
+#include "archive/hooks.h"
+#include "archive/volume_stream.h"
+#include "decoder/range_decoder.h"
+#include "decoder/tables.h"
+#include "decoder/window_decoder_state.h"
+#include "platform/platform.h"
+
+uint16_t progressCountdown = 2048;
+
+namespace WindowDecoder {
+
+State state;
+
+namespace {
+
+constexpr uint16_t kProgressInterval = 2048;
+// Below 9 bits a 259-byte match could overwrite bytes not yet written; from 31 bits the size no
+// longer fits a signed 32-bit count.
+constexpr int32_t kMinWindowBits = 9;
+constexpr int32_t kMaxUsableWindowBits = 30;
+
+int32_t WriteOut(uint32_t start, uint32_t count) {
+    State& s = state;
+    if (count == 0) return 0;
+    const uint8_t* bytes = s.window + start;
+    if (s.outFile != -1) {
+        long written = _hwrite(s.outFile, reinterpret_cast<const char*>(bytes), static_cast<long>(count));
+        if (written < static_cast<long>(count)) {
+            s.status = ARC_WRITE_ERROR;
+            const char* name = s.entryName;
+            pfnArchiveError(ARC_WRITE_ERROR, &name);
+            return -1;
+        }
+    }
+    uint32_t checksum = s.checksum;
+    for (uint32_t i = 0; i < count; ++i) {
+        checksum ^= bytes[i];
+        checksum = ((checksum << 1) | (checksum >> 15)) & 0xFFFFu;
+    }
+    s.checksum = static_cast<uint16_t>(checksum);
+    return 0;
+}
+
+void PutLiteral(FrequencyModel& model) {
+    State& s = state;
+    s.remaining -= 1;
+    s.window[s.windowPos] = static_cast<uint8_t>(DecodeSymbol(model));
+    s.windowPos = (s.windowPos + 1) & s.windowMask;
+}
+
+void CopyMatch(uint32_t offset, int32_t length) {
+    State& s = state;
+    uint32_t src = (s.windowPos - offset) & s.windowMask;
+    for (int32_t i = 0; i < length; ++i) {
+        s.window[s.windowPos] = s.window[src];
+        s.windowPos = (s.windowPos + 1) & s.windowMask;
+        src = (src + 1) & s.windowMask;
+    }
+}
+
+uint32_t DecodeOffset(FrequencyModel& model) {
+    int slot = DecodeSymbol(model);
+    return uint32_t(kSlotTables.positionBase[slot]) + BitRegister::ReadBits(positionExtraBits[slot]) + 1;
+}
+
+void DecodeMatch3() {
+    state.remaining -= 3;
+    CopyMatch(DecodeOffset(state.positionModel4), 3);
+}
+
+void DecodeMatch4() {
+    state.remaining -= 4;
+    CopyMatch(DecodeOffset(state.positionModel5), 4);
+}
+
+void DecodeLongMatch() {
+    int lslot = DecodeSymbol(state.lengthModel);
+    int32_t length = kSlotTables.lengthBase[lslot] + static_cast<int32_t>(BitRegister::ReadBits(lengthExtraBits[lslot])) +
+                     kMinLongMatch;
+    state.remaining -= length;
+    CopyMatch(DecodeOffset(state.positionModel6), length);
+}
+
+}  // namespace
+
+int32_t Flush() {
+    State& s = state;
+    if (s.flushStart == s.windowPos) return 0;
+    pfnArchiveStatus(s.notifyKind, s.entryName);
+    if (s.flushStart < s.windowPos) {
+        if (WriteOut(s.flushStart, s.windowPos - s.flushStart) != 0) return -1;
+    } else {
+        // The pending bytes wrap past the end of the window: two runs, in output order.
+        if (WriteOut(s.flushStart, uint32_t(s.windowSize) - s.flushStart) != 0) return -1;
+        if (WriteOut(0, s.windowPos) != 0) return -1;
+    }
+    s.flushStart = s.windowPos;
+    s.flushThreshold = s.remaining - s.windowSize + kMaxMatch;
+    return 0;
+}
+
+void Init(int32_t windowBits) {
+    State& s = state;
+    s.status = VolumeStream::Status();
+    // A window left by an opening that was never closed is released rather than lost.
+    Free();
+    const int32_t bits = windowBits & 31;
+    s.windowSize = bits <= kMaxUsableWindowBits ? int32_t(1) << bits : 0;
+    s.windowMask = uint32_t(s.windowSize) - 1;
+    s.windowPos = 0;
+    const PositionSlotCounts slots = CountPositionSlots(s.windowSize);
+    rangeDecoder.Reset();
+    s.selectorModel.Reset(7, 0);
+    for (int32_t k = 0; k < 4; ++k) s.literalModels[k].Reset(64, 64 * k);
+    s.lengthModel.Reset(kLengthSlots, 0);
+    s.positionModel6.Reset(slots.model6, 0);
+    s.positionModel4.Reset(slots.model4, 0);
+    s.positionModel5.Reset(slots.model5, 0);
+    if (bits < kMinWindowBits || bits > kMaxUsableWindowBits) {
+        if (s.status == ARC_OK) s.status = ARC_BAD_DATA;
+        return;
+    }
+    s.window = static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(s.windowSize)));
+    if (s.window == nullptr) {
+        s.status = ARC_NO_MEMORY;
+        return;
+    }
+    // A sound stream never copies from before its first byte; clearing keeps damaged ones repeatable.
+    std::memset(s.window, 0, static_cast<size_t>(s.windowSize));
+}
+
+void Free() {
+    if (state.window != nullptr) {
+        GlobalFree(state.window);
+        state.window = nullptr;
+    }
+}
+
+ArchiveStatus Status() { return state.status; }
+
+ArchiveStatus DecodeEntryReference(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName) {
+    State& s = state;
+    if (pfnArchiveProgress(0, size) == 0) return ARC_CANCELLED;
+    s.checksum = 0;
+    s.notifyKind = notifyKind;
+    s.entryName = entryName;
+    s.outFile = outFile;
+    s.remaining = size;
+    s.flushStart = s.windowPos;
+    s.flushThreshold = size - s.windowSize + kMaxMatch;
+    while (s.remaining > 0) {
+        if (--progressCountdown == 0) {
+            if (pfnArchiveProgress(size - s.remaining, size) == 0) return ARC_CANCELLED;
+            progressCountdown = kProgressInterval;
+        }
+        int selector = DecodeSymbol(s.selectorModel);
+        switch (selector) {
+            case 4: DecodeMatch3(); break;
+            case 5: DecodeMatch4(); break;
+            case 6: DecodeLongMatch(); break;
+            default: PutLiteral(s.literalModels[selector]); break;
+        }
+        if (s.remaining <= s.flushThreshold) {
+            if (VolumeStream::Status() != ARC_OK) return s.status = VolumeStream::Status();
+            if (Flush() != 0) return s.status = ARC_FLUSH_ERROR;
+        }
+    }
+    if (s.remaining < 0) {
+        s.status = ARC_BAD_DATA;
+        pfnArchiveError(ARC_BAD_DATA, nullptr);
+        return ARC_BAD_DATA;
+    }
+    if (Flush() != 0) return s.status = ARC_WRITE_ERROR;
+    if (BitRegister::ReadBits(16) != s.checksum) {
+        s.status = ARC_CHECKSUM_ERROR;
+        pfnArchiveError(ARC_CHECKSUM_ERROR, nullptr);
+        return ARC_CHECKSUM_ERROR;
+    }
+    if (pfnArchiveProgress(size, size) == 0) return ARC_CANCELLED;
+    return ARC_OK;
+}
+
+ArchiveStatus DecodeEntry(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName) {
+    return DecodeEntryReference(outFile, size, notifyKind, entryName);
+}
+
+}  // namespace WindowDecoder

@@ -1,0 +1,38 @@
+// window_decoder_state.h — the window decoder's process-wide state, shared by the reference loop and
+// the fast loop so that both run on exactly the same window, models and counters.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/frequency_model.h"
+
+namespace WindowDecoder {
+
+struct State {
+    int32_t status;
+    uint8_t* window;
+    uint32_t windowPos;
+    uint32_t windowMask;
+    int32_t windowSize;
+    uint32_t flushStart;
+    int32_t flushThreshold;
+    int32_t outFile;
+    int32_t remaining;
+    int32_t notifyKind;
+    const char* entryName;
+    uint16_t checksum;
+    FrequencyModel selectorModel;
+    FrequencyModel literalModels[4];
+    FrequencyModel lengthModel;
+    FrequencyModel positionModel6;
+    FrequencyModel positionModel4;
+    FrequencyModel positionModel5;
+};
+
+extern State state;
+
+// Writes the pending bytes (announcing them first) and folds them into the checksum: 0, or -1 when
+// a write failed.
+int32_t Flush();
+
+}  // namespace WindowDecoder

@@ -1,0 +1,24 @@
+// memory_services.cpp — fixed heap blocks, null on failure, contents not cleared.
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+HLOCAL LocalAlloc(UINT, SIZE_T bytes) {
+    if (fault::ShouldFailAllocation()) return nullptr;
+    return std::malloc(bytes ? bytes : 1);
+}
+
+HLOCAL LocalFree(HLOCAL block) {
+    std::free(block);
+    return nullptr;
+}
+
+HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) {
+    if (fault::ShouldFailAllocation()) return nullptr;
+    return std::malloc(bytes ? bytes : 1);
+}
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+    std::free(block);
+    return nullptr;
+}
