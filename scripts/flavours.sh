@@ -1,0 +1,18 @@
+# shellcheck shell=bash
+# How each build flavour is configured; sourced by the scripts, run from the repository's top.
+#   configure_flavour native|sanitize|windows [extra cmake arguments...]
+# shellcheck disable=SC2034  # read by the scripts that source this file
+quillon_flavours=(native sanitize windows)
+
+configure_flavour() {
+  local name=$1
+  shift
+  local args=(-S . -B "build/$name" -G Ninja -DQUILLON_WERROR=ON)
+  case $name in
+    native) args+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
+    sanitize) args+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQUILLON_SANITIZE=ON) ;;
+    windows) args+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw32.cmake") ;;
+    *) echo "unknown flavour: $name" >&2; return 2 ;;
+  esac
+  cmake "${args[@]}" "$@"
+}

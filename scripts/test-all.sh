@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and tests the three flavours: native (g++), sanitize
+# (g++ with ASan and UBSan) and windows (MinGW, tests under Wine). Fails if any flavour does not
+# build, fails a test or runs no test at all.
+#
+#   scripts/test-all.sh [native|sanitize|windows ...]     (default: all three)
+# shellcheck disable=SC2317  # the run_ctest_* functions are called by name
+set -uo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
+source scripts/flavours.sh
+
+flavours=("$@")
+(( ${#flavours[@]} )) || flavours=("${quillon_flavours[@]}")
+
+scripts/install-deps.sh all || { echo "test-all: installing the packages failed" >&2; exit 1; }
+
+jobs=2
+# Per-test limit for tests that set none themselves, so a hung test cannot stall the run.
+default_test_timeout=300
+ctest_args=(--output-on-failure -j"$jobs" --no-tests=error --timeout "$default_test_timeout")
+mkdir -p build/logs
+
+run_ctest_native() {
+  # Natively the tests must not depend on a desktop session, nor open windows on one.
+  env -u DISPLAY ctest --test-dir "build/$1" "${ctest_args[@]}"
+}
+
+run_ctest_sanitize() {
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1} \
+  UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    run_ctest_native "$1"
+}
+
+run_ctest_windows() {
+  local prefix=build/$1/wineprefix
+  # A fresh prefix every run: a test may change its settings (e.g. the reported Windows version).
+  cmake/wine-run.sh --prefix "$prefix" --init || return 1
+  # Wine programs get a display of their own, so windows never open on a desktop and GUI tests
+  # have a server to talk to.
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "build/$1" "${ctest_args[@]}"
+  local status=$?
+  cmake/wine-run.sh --prefix "$prefix" --stop
+  return "$status"
+}
+
+prepare_windows() {
+  local prefix=build/$1/wineprefix
+  cmake/wine-run.sh --prefix "$prefix" --stop
+  rm -rf "$prefix" "$prefix.lock"
+}
+
+declare -A result
+failed=0
+for flavour in "${flavours[@]}"; do
+  echo
+  echo "=== $flavour: configure and build"
+  started=$SECONDS
+  log=build/logs/$flavour-ctest.log
+  rm -f "$log"
+  [[ $flavour == windows ]] && prepare_windows "$flavour"
+  if ! configure_flavour "$flavour"; then
+    result[$flavour]="FAILED: configure"
+  elif ! cmake --build "build/$flavour" -j"$jobs"; then
+    result[$flavour]="FAILED: build"
+  else
+    echo "=== $flavour: test"
+    "run_ctest_$flavour" "$flavour" 2>&1 | tee "$log"
+    ctest_status=${PIPESTATUS[0]}
+    test_count=$(grep -Eo 'tests? failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
+    failed_count=$(grep -Eo '[0-9]+ tests? failed out of' "$log" | grep -Eo '^[0-9]+' | tail -1)
+    if [[ -z $test_count || $test_count == 0 ]]; then
+      result[$flavour]="FAILED: no test ran (ctest status $ctest_status)"
+    elif (( ctest_status != 0 || ${failed_count:-0} != 0 )); then
+      result[$flavour]="FAILED: ${failed_count:-?} of $test_count tests failed"
+    else
+      result[$flavour]="ok: $test_count tests passed"
+    fi
+  fi
+  result[$flavour]+=" ($((SECONDS - started)) s)"
+  [[ ${result[$flavour]} == ok:* ]] || failed=1
+done
+
+echo
+echo "=== summary"
+for flavour in "${flavours[@]}"; do
+  printf '%-9s %s\n' "$flavour" "${result[$flavour]}"
+done
+exit $failed
