@@ -17,8 +17,9 @@ void Prime();
 // count whole bytes, in stream order; the register must be aligned.
 void ReadBytes(void* destination, int32_t count);
 
+// After the eighth bit the counter has moved up into nextByte; the reload replaces both.
 inline void ReloadIfEmpty() {
-    if ((value & 0xFF) == 0) value |= (uint32_t(VolumeStream::FetchByte()) << 8) | 1u;
+    if ((value & 0xFF) == 0) value = (value & 0xFFFF0000u) | (uint32_t(VolumeStream::FetchByte()) << 8) | 1u;
 }
 
 // The next count (0..19) raw bits, first bit most significant. code is not touched.

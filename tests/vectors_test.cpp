@@ -1,0 +1,137 @@
+// The reference vectors: archives written by an independent implementation, with every status and
+// notification a correct reader gives, checked exactly.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "decoder/window_decoder.h"
+#include "platform/platform.h"
+#include "tests/support/recorder.h"
+#include "tests/support/test_paths.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct VectorEntry {
+    std::string name, extra;
+    int32_t size = 0;
+    uint16_t dosDate = 0, dosTime = 0;
+    ArchiveStatus status = 0;
+    std::string content;
+    int flushes = 0;
+};
+
+struct VectorCase {
+    std::string name, firstVolume;
+    ArchiveStatus openStatus = 0, status = 0, extractAllStatus = 0;
+    int countdownEnd = 0;
+    std::vector<VectorEntry> entries;
+};
+
+std::string Unhex(const std::string& hex) {
+    if (hex == "-") return "";
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::vector<VectorCase> LoadCases() {
+    std::vector<VectorCase> cases;
+    for (const std::string& line : ReadLines(SourceFile("tests/data/vectors/cases.txt"))) {
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (key == "case") {
+            cases.emplace_back();
+            in >> cases.back().name;
+        } else if (key == "first") {
+            in >> cases.back().firstVolume;
+        } else if (key == "open") {
+            in >> cases.back().openStatus;
+        } else if (key == "status") {
+            in >> cases.back().status;
+        } else if (key == "extract_all") {
+            in >> cases.back().extractAllStatus;
+        } else if (key == "countdown_end") {
+            in >> cases.back().countdownEnd;
+        } else if (key == "entry") {
+            VectorEntry e;
+            int index, writes;
+            std::string name, extra;
+            in >> index >> name >> extra >> e.size >> e.dosDate >> e.dosTime >> e.status >> e.content >> e.flushes >> writes;
+            e.name = Unhex(name);
+            e.extra = Unhex(extra);
+            cases.back().entries.push_back(e);
+        }
+    }
+    return cases;
+}
+
+void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name; }
+
+class Vectors : public ::testing::TestWithParam<VectorCase> {};
+
+std::string FirstVolume(const VectorCase& c) { return SourceFile("tests/data/vectors/" + c.firstVolume); }
+
+// Extract(i) for i = 0, 1, ... in a fresh process: statuses, contents, times and the complete
+// notification sequence.
+TEST_P(Vectors, ExtractEachEntryInTurn) {
+    const VectorCase& c = GetParam();
+    TempDir out;
+    progressCountdown = 2048;
+    RecordingReader reader;
+    ASSERT_EQ(reader.Open(FirstVolume(c).c_str()), c.openStatus);
+    EXPECT_EQ(reader.m_status, c.status);
+    if (c.openStatus == ARC_OK) {
+        ASSERT_EQ(reader.m_entryCount, static_cast<int32_t>(c.entries.size()));
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            const VectorEntry& expected = c.entries[i];
+            ArchiveEntry entry;
+            ASSERT_EQ(reader.GetEntry(static_cast<int32_t>(i), &entry), ARC_OK);
+            EXPECT_EQ(std::string(entry.name), expected.name);
+            EXPECT_EQ(std::string(entry.extra, static_cast<size_t>(entry.extraLength)), expected.extra);
+            EXPECT_EQ(entry.size, expected.size);
+            EXPECT_EQ(reader.Extract(static_cast<int32_t>(i), out.path().c_str(), 0), expected.status) << "entry " << i;
+            const std::string written = out / expected.name;
+            if (expected.status == ARC_OK) {
+                EXPECT_EQ(ReadFileBytes(written), ReadFileBytes(SourceFile("tests/data/vectors/" + expected.content)));
+                EXPECT_EQ(ModificationTime(written), DosToUnix(expected.dosDate, expected.dosTime));
+            } else {
+                EXPECT_FALSE(FileExists(written)) << "a failed entry must not stay behind";
+            }
+        }
+    }
+    reader.Close();
+    EXPECT_EQ(reader.events, ReadLines(SourceFile("tests/data/vectors/" + c.name + ".events")));
+    EXPECT_EQ(progressCountdown, c.countdownEnd);
+}
+
+TEST_P(Vectors, ExtractAllAtOnce) {
+    const VectorCase& c = GetParam();
+    if (c.openStatus != ARC_OK) GTEST_SKIP() << "does not open";
+    TempDir out;
+    RecordingReader reader;
+    ASSERT_EQ(reader.Open(FirstVolume(c).c_str()), ARC_OK);
+    EXPECT_EQ(reader.Extract(-1, out.path().c_str(), 0), c.extractAllStatus);
+    reader.Close();
+    // Entries before the first failure stay; the failed one is deleted; later ones are not attempted.
+    bool failed = false;
+    for (const VectorEntry& e : c.entries) {
+        failed = failed || e.status != ARC_OK;
+        EXPECT_EQ(FileExists(out / e.name), !failed) << e.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, Vectors, ::testing::ValuesIn(LoadCases()),
+                         [](const ::testing::TestParamInfo<VectorCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name;
+                         });
+
+}  // namespace
