@@ -1,0 +1,59 @@
+// archive_encoder.h — writes archives that the reader in archive/ opens: header, directory, the entries as
+// one arithmetic-coded LZ77 stream, cut into numbered volumes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace encoder {
+
+struct Entry {
+    std::string name;   // stored name, as the reader will see it (backslashes between directories)
+    std::string extra;  // second directory string; nothing reads it
+    std::vector<uint8_t> data;
+    uint16_t dosTime = 0;
+    uint16_t dosDate = 0;
+};
+
+enum class Parser { Greedy, Lazy, Optimal };
+
+struct Options {
+    int windowBits = 21;  // 9..21: the window is 2^windowBits bytes
+    uint8_t version1 = 1, version2 = 90, reserved = 0;
+    uint64_t maxVolumeSize = 0;  // bytes per volume file, its 2-byte number included; 0: one volume
+    Parser parser = Parser::Lazy;
+    // Called now and then with the bytes coded so far and the total; may be empty.
+    std::function<void(uint64_t done, uint64_t total)> progress;
+};
+
+// Encodes the archive; (*volumes)[0] is the first volume, [1] volume 2 (which begins 02 00), ...
+// Returns false with *error when the archive cannot be represented: more than 65535 entries or volumes,
+// an entry of 2^31 bytes or more, a name or extra string over 32767 bytes, a window outside 9..21 bits,
+// a version the reader refuses, or a volume size below 3 bytes.
+bool EncodeArchive(const std::vector<Entry>& entries, const Options& options,
+                   std::vector<std::vector<uint8_t>>* volumes, std::string* error);
+
+// The whole logical byte stream (all volumes joined, without volume numbers).
+bool EncodeArchiveStream(const std::vector<Entry>& entries, const Options& options, std::vector<uint8_t>* stream,
+                         std::string* error);
+
+// Cuts a logical byte stream into volumes of at most maxVolumeSize bytes (0: one volume); every
+// continuation volume holds its number and at least one byte of the stream.
+bool CutVolumes(const std::vector<uint8_t>& stream, uint64_t maxVolumeSize, std::vector<std::vector<uint8_t>>* volumes,
+                std::string* error);
+
+// Writes the volumes, naming continuation volumes by VolumeName; on failure removes what it wrote.
+bool WriteVolumes(const std::string& firstVolumePath, const std::vector<std::vector<uint8_t>>& volumes,
+                  std::string* error);
+
+// The path of volume volumeNumber (1 = firstVolumePath) by the reader's naming rule: each continuation
+// volume is named from the one before, its extension replaced by the three-digit number. "/" separates
+// directories as "\" and ":" do.
+std::string VolumeName(const std::string& firstVolumePath, int volumeNumber);
+
+// The per-entry checksum the decoder verifies.
+uint16_t EntryChecksum(const uint8_t* data, size_t size);
+
+}  // namespace encoder

@@ -1,0 +1,51 @@
+// bit_merger.h — interleaves raw bits with the arithmetic coder's output the way the decoder takes them.
+// The decoder reads a raw bit as the first bit its 16-bit code window has not yet taken in. A raw bit
+// written after S renormalisation shifts therefore stands just before arithmetic output bit 16 + S.
+// The arithmetic coder runs behind its shifts (pending underflow bits are only settled later), so raw
+// bits wait here until the arithmetic output has reached their place.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "encoder/bit_writer.h"
+
+namespace encoder {
+
+class BitMerger {
+public:
+    explicit BitMerger(BitWriter* out) : out_(out) {}
+
+    void PutArithmeticBit(uint32_t bit) {
+        if (nextRawPosition_ <= arithmeticCount_) ReleaseRawBits();
+        out_->PutBit(bit);
+        ++arithmeticCount_;
+    }
+
+    void PutArithmeticRun(uint32_t bit, uint64_t count);
+
+    // Raw bits (count 0..32, first bit most significant) to stand before arithmetic bit position.
+    // Positions must not decrease from one call to the next.
+    void PutRaw(uint64_t position, uint32_t value, int count);
+
+    uint64_t ArithmeticCount() const { return arithmeticCount_; }
+
+    // Writes the raw bits still waiting (their arithmetic bits must all have been written).
+    void FlushRaw();
+
+private:
+    struct RawGroup {
+        uint64_t position;
+        uint32_t value;
+        int count;
+    };
+
+    void ReleaseRawBits();
+
+    BitWriter* out_;
+    std::deque<RawGroup> waiting_;
+    uint64_t arithmeticCount_ = 0;
+    uint64_t nextRawPosition_ = UINT64_MAX;  // position of waiting_.front(), or none
+};
+
+}  // namespace encoder

@@ -1,0 +1,16 @@
+// parser.h — turning one entry's bytes into literals and matches.
+#pragma once
+
+#include <cstdint>
+
+#include "encoder/match_finder.h"
+#include "encoder/token_encoder.h"
+
+namespace encoder {
+
+// Bytes [start, end) of data form the entry; every position before start has been given to the finder.
+void ParseGreedy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens);
+// As greedy, but a match is put off by a literal while the next position offers a longer one.
+void ParseLazy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens);
+
+}  // namespace encoder
