@@ -65,8 +65,10 @@ function(quillon_add_test)
   # under Wine the emulator sets the same variables for the run and for the discovery.
   set(test_properties TIMEOUT ${QUILLON_TEST_TIMEOUT} LABELS ${arg_NAME})
   # PRE_TEST: the list is taken when CTest runs, so the cross build needs no Wine to build.
+  # NO_PRETTY_VALUES: a printed parameter is raw object bytes, a test name that says nothing.
   gtest_discover_tests(${arg_NAME}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT ${QUILLON_TEST_DISCOVERY_TIMEOUT}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${test_properties})
