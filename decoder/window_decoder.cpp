@@ -126,13 +126,13 @@ void Init(int32_t windowBits) {
         if (s.status == ARC_OK) s.status = ARC_BAD_DATA;
         return;
     }
-    s.window = static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(s.windowSize)));
+    // A sound stream never copies from before its first byte; zeroed memory keeps damaged ones
+    // repeatable, and the system hands out large zeroed blocks without touching every page.
+    s.window = static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(s.windowSize)));
     if (s.window == nullptr) {
         s.status = ARC_NO_MEMORY;
         return;
     }
-    // A sound stream never copies from before its first byte; clearing keeps damaged ones repeatable.
-    std::memset(s.window, 0, static_cast<size_t>(s.windowSize));
 }
 
 void Free() {

@@ -13,9 +13,9 @@ HLOCAL LocalFree(HLOCAL block) {
     return nullptr;
 }
 
-HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) {
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     if (fault::ShouldFailAllocation()) return nullptr;
-    return std::malloc(bytes ? bytes : 1);
+    return (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
 }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
