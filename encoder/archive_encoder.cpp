@@ -100,10 +100,11 @@ int ChainStepsFor(Parser parser) {
 
 void ParsePiece(Parser parser, MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end,
                 TokenEncoder& tokens) {
-    if (parser == Parser::Greedy)
-        ParseGreedy(finder, data, start, end, tokens);
-    else
-        ParseLazy(finder, data, start, end, tokens);
+    switch (parser) {
+        case Parser::Greedy: ParseGreedy(finder, data, start, end, tokens); return;
+        case Parser::Lazy: ParseLazy(finder, data, start, end, tokens); return;
+        case Parser::Optimal: ParseOptimal(finder, data, start, end, tokens); return;
+    }
 }
 
 }  // namespace

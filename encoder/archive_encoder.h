@@ -23,7 +23,7 @@ struct Options {
     int windowBits = 21;  // 9..21: the window is 2^windowBits bytes
     uint8_t version1 = 1, version2 = 90, reserved = 0;
     uint64_t maxVolumeSize = 0;  // bytes per volume file, its 2-byte number included; 0: one volume
-    Parser parser = Parser::Lazy;
+    Parser parser = Parser::Optimal;
     // Called now and then with the bytes coded so far and the total; may be empty.
     std::function<void(uint64_t done, uint64_t total)> progress;
 };

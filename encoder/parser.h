@@ -12,5 +12,7 @@ namespace encoder {
 void ParseGreedy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens);
 // As greedy, but a match is put off by a literal while the next position offers a longer one.
 void ParseLazy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens);
+// The cheapest path of literals and matches by the models' current prices, block by block.
+void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens);
 
 }  // namespace encoder

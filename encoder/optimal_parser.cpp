@@ -1,0 +1,119 @@
+// optimal_parser.cpp — the strong parser: over a block of positions, the cheapest path of literals and
+// matches, priced with the adaptive models as they stand at the start of the block.
+#include <algorithm>
+#include <vector>
+
+#include "encoder/parser.h"
+#include "encoder/price_table.h"
+
+namespace encoder {
+
+namespace {
+
+// Prices drift as the models adapt; a block of this many bytes keeps them close and the path long
+// enough that its end rarely matters.
+constexpr uint32_t kBlockSize = 4096;
+// A match this long is taken as it is: the path through it can hardly be improved, and searching
+// inside it costs time on repetitive data.
+constexpr uint32_t kNiceLength = 128;
+constexpr uint32_t kNoPath = UINT32_MAX;
+
+struct Node {
+    uint32_t cost;
+    uint32_t length;  // of the step that reaches this node: 1 for a literal
+    uint32_t offset;
+};
+
+class OptimalParser {
+public:
+    OptimalParser(MatchFinder& finder, const uint8_t* data, TokenEncoder& tokens)
+        : finder_(finder), data_(data), tokens_(tokens), nodes_(kBlockSize + 1) {}
+
+    void Parse(uint32_t start, uint32_t end) {
+        uint32_t pos = start;
+        while (pos < end) pos = ParseBlock(pos, std::min(end - pos, kBlockSize));
+    }
+
+private:
+    void Relax(uint32_t target, uint32_t cost, uint32_t length, uint32_t offset) {
+        Node& node = nodes_[target];
+        if (cost < node.cost) node = {cost, length, offset};
+    }
+
+    void RelaxMatches(uint32_t i, uint32_t cost, const Match* matches, int count) {
+        const MatchReach& reach = tokens_.Reach();
+        uint32_t length = 3;
+        for (int k = 0; k < count; ++k) {
+            const Match& m = matches[k];
+            if (length == 3 && length <= m.length) {
+                if (m.offset <= reach.match3) Relax(i + 3, cost + prices_.Match3(m.offset), 3, m.offset);
+                ++length;
+            }
+            if (length == 4 && length <= m.length) {
+                if (m.offset <= reach.match4) Relax(i + 4, cost + prices_.Match4(m.offset), 4, m.offset);
+                ++length;
+            }
+            if (length <= m.length) {
+                uint32_t offsetCost = cost + prices_.LongOffset(m.offset);
+                for (; length <= m.length; ++length)
+                    Relax(i + length, offsetCost + prices_.LongLength(length), length, m.offset);
+            }
+        }
+    }
+
+    // Parses [pos, pos + size) or up to a nice match inside it; returns where parsing continues.
+    uint32_t ParseBlock(uint32_t pos, uint32_t size) {
+        prices_.Build(tokens_.CurrentModels());
+        nodes_[0] = {0, 0, 0};
+        for (uint32_t i = 1; i <= size; ++i) nodes_[i].cost = kNoPath;
+        Match matches[MatchFinder::kMaxMatches];
+        uint32_t pathEnd = size;
+        Match nice{0, 0};
+        for (uint32_t i = 0; i < size; ++i) {
+            uint32_t cost = nodes_[i].cost;
+            Relax(i + 1, cost + prices_.Literal(data_[pos + i]), 1, 0);
+            int count = finder_.Find(pos + i, std::min<uint32_t>(kMaxMatch, size - i), matches);
+            if (count == 0) continue;
+            if (matches[count - 1].length >= kNiceLength) {
+                pathEnd = i;
+                nice = matches[count - 1];
+                break;
+            }
+            RelaxMatches(i, cost, matches, count);
+        }
+        Emit(pos, pathEnd);
+        if (nice.length == 0) return pos + size;
+        tokens_.Match(nice.length, nice.offset);
+        uint32_t matchStart = pos + pathEnd;
+        for (uint32_t p = matchStart + 1; p < matchStart + nice.length; ++p) finder_.Skip(p);
+        return matchStart + nice.length;
+    }
+
+    // Codes the cheapest path from node 0 to node pathEnd.
+    void Emit(uint32_t pos, uint32_t pathEnd) {
+        steps_.clear();
+        for (uint32_t i = pathEnd; i > 0; i -= nodes_[i].length) steps_.push_back(i);
+        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+            const Node& node = nodes_[*it];
+            if (node.length == 1)
+                tokens_.Literal(data_[pos + *it - 1]);
+            else
+                tokens_.Match(node.length, node.offset);
+        }
+    }
+
+    MatchFinder& finder_;
+    const uint8_t* data_;
+    TokenEncoder& tokens_;
+    PriceTable prices_;
+    std::vector<Node> nodes_;
+    std::vector<uint32_t> steps_;
+};
+
+}  // namespace
+
+void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens) {
+    OptimalParser(finder, data, tokens).Parse(start, end);
+}
+
+}  // namespace encoder
