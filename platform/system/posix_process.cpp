@@ -1,0 +1,131 @@
+// posix_process.cpp — CreateProcessA away from Windows: fork and exec, reporting a failed exec to
+// the caller as Windows does, through a pipe that closes on a successful exec.
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace {
+
+// The program part and the argument part of a command line. When the program is named apart, the
+// command line is expected to begin with it; the argument is everything after the following space,
+// spaces included, as a Windows program would see its unquoted tail.
+void SplitCommandLine(const char* application, const char* commandLine, std::string* program,
+                      std::string* argument) {
+    std::string line = commandLine != nullptr ? commandLine : "";
+    size_t argumentStart = std::string::npos;
+    if (application != nullptr) {
+        *program = application;
+        size_t length = program->size();
+        if (line.compare(0, length, *program) == 0) {
+            argumentStart = length;
+        } else if (!line.empty() && line[0] == '"') {
+            size_t close = line.find('"', 1);
+            argumentStart = close == std::string::npos ? line.size() : close + 1;
+        } else {
+            argumentStart = line.find(' ');
+        }
+    } else if (!line.empty() && line[0] == '"') {
+        size_t close = line.find('"', 1);
+        *program = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        argumentStart = close == std::string::npos ? line.size() : close + 1;
+    } else {
+        argumentStart = line.find(' ');
+        *program = line.substr(0, argumentStart);
+    }
+    argument->clear();
+    if (argumentStart != std::string::npos && argumentStart < line.size()) {
+        *argument = line.substr(argumentStart);
+        if (!argument->empty() && (*argument)[0] == ' ') argument->erase(0, 1);
+    }
+}
+
+std::string NativeForm(const std::string& path) {
+    if (path.empty() || path[0] != '\\') return path;
+    std::vector<char> native(path.size() + 2);
+    if (!platform::ToNativePath(path.c_str(), native.data(), native.size())) return path;
+    return native.data();
+}
+
+// A Windows program is runnable without an execute bit; the file the launcher unpacked has none.
+void MakeRunnableForOwner(const char* native) {
+    struct stat info;
+    if (stat(native, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return;
+    if ((info.st_mode & S_IXUSR) == 0) chmod(native, (info.st_mode & 07777) | S_IXUSR);
+}
+
+}  // namespace
+
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                    BOOL, DWORD creationFlags, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA,
+                    LPPROCESS_INFORMATION processInformation) {
+    std::string program, argument;
+    SplitCommandLine(applicationName, commandLine, &program, &argument);
+    if (program.empty()) return FALSE;
+    std::string nativeProgram = NativeForm(program);
+    std::string nativeArgument = NativeForm(argument);
+    std::string nativeDirectory = currentDirectory != nullptr ? NativeForm(currentDirectory) : std::string();
+    MakeRunnableForOwner(nativeProgram.c_str());
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(nativeProgram.c_str()));
+    if (!argument.empty()) argv.push_back(const_cast<char*>(nativeArgument.c_str()));
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return FALSE;
+    pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return FALSE;
+    }
+    if (child == 0) {
+        if (creationFlags & CREATE_NEW_PROCESS_GROUP) setpgid(0, 0);
+        int error = 0;
+        if (!nativeDirectory.empty() && chdir(nativeDirectory.c_str()) != 0) error = errno;
+        if (error == 0) {
+            execv(nativeProgram.c_str(), argv.data());
+            error = errno;
+        }
+        ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got > 0) {
+        waitpid(child, nullptr, 0);
+        return FALSE;
+    }
+    if (processInformation != nullptr) {
+        processInformation->hProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(child));
+        processInformation->hThread = nullptr;
+        processInformation->dwProcessId = static_cast<DWORD>(child);
+        processInformation->dwThreadId = 0;
+    }
+    return TRUE;
+}
+
+// Process "handles" here are process ids and own nothing.
+BOOL CloseHandle(HANDLE) { return TRUE; }
+
+void Sleep(DWORD milliseconds) {
+    timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}

@@ -1,0 +1,63 @@
+// posix_system.h — our stand-ins, on POSIX systems, for the Win32 services that start the installer
+// and describe the system to the launcher.
+//
+// GetVersion reports Windows NT 4.0 (a version the launcher accepts); the environment variable
+// QUILLON_VERSION_WORD, read here only, lets a test ask for another word.
+// GetWindowsDirectoryA gives a private directory of this user, made with mode 0700 and checked
+// (a real directory, not a link, owned by the user, open to nobody else):
+// $XDG_DATA_HOME/quillon/windows, else ~/.local/share/quillon/windows; QUILLON_WINDOWS_DIR names
+// another one for tests (it must pass the same checks).
+// CreateProcessA starts the program (made executable for its owner, since Windows programs carry no
+// execute bit) with the rest of the command line as its one argument, a Windows path being turned
+// into the file system's form.
+#pragma once
+
+#include "platform/platform.h"
+
+typedef struct _SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
+typedef struct _STARTUPINFOA {
+    DWORD cb;
+    LPSTR lpReserved;
+    LPSTR lpDesktop;
+    LPSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    BYTE* lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+} STARTUPINFOA, *LPSTARTUPINFOA;
+
+typedef struct _PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+} PROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+
+#define STARTF_USESHOWWINDOW 0x00000001
+#define SW_SHOWNORMAL 1
+#define NORMAL_PRIORITY_CLASS 0x00000020
+#define CREATE_NEW_PROCESS_GROUP 0x00000200
+
+DWORD GetVersion(void);
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                    LPPROCESS_INFORMATION processInformation);
+BOOL CloseHandle(HANDLE handle);
+void Sleep(DWORD milliseconds);
