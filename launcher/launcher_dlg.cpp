@@ -1,0 +1,143 @@
+// launcher_dlg.cpp — the start screen: gathering the launcher's state, painting the splash, the
+// version gate, and the worker that unpacks and starts the installer.
+#include "launcher/launcher_dlg.h"
+
+#include "launcher/file_list.h"
+#include "launcher/resources/resource_ids.h"
+#include "launcher/splash_layout.h"
+#include "launcher/unpack.h"
+#include "launcher/version_gate.h"
+#include "platform/system.h"
+
+BEGIN_MESSAGE_MAP(CLauncherDlg, CDialog)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CLauncherDlg::CLauncherDlg(CWnd* parent) : CDialog(IDD_LAUNCHER, parent), m_fileList(10), m_unpackedFiles(10) {
+    m_hIcon = LoadIconA(AfxFindResourceHandle(MAKEINTRESOURCE(IDR_MAINFRAME), RT_GROUP_ICON), MAKEINTRESOURCE(IDR_MAINFRAME));
+}
+
+CLauncherDlg::~CLauncherDlg() = default;
+
+void CLauncherDlg::DoDataExchange(CDataExchange*) {}
+
+BOOL CLauncherDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CenterWindow();
+    LoadFileList();
+
+    char buffer[256];
+    UINT length = GetWindowsDirectoryA(buffer, 255);
+    // A directory that cannot be told, or does not fit, stays empty; the worker then unpacks nothing.
+    m_strWindowsDir = (length > 0 && length < 255) ? buffer : "";
+    m_strSourceDir = _getdcwd(_getdrive(), buffer, 255) != nullptr ? buffer : "";
+
+    CString diskFolders;
+    diskFolders.LoadString(IDS_DISK_FOLDERS);
+    m_bDiskFolders = _mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(diskFolders)),
+                             reinterpret_cast<const unsigned char*>("1")) == 0
+                         ? 1
+                         : 0;
+    return TRUE;
+}
+
+BOOL CLauncherDlg::GetWindowsVersion(int32_t* major, int32_t* minor) {
+    DWORD version = GetVersion();
+    *major = static_cast<int32_t>(version & 0xFF);
+    *minor = static_cast<int32_t>((version >> 8) & 0xFF);
+    return (version >> 31) & 1;
+}
+
+void CLauncherDlg::OnPaint() {
+    RECT client;
+    GetClientRect(&client);
+    const SplashLayout layout = ComputeSplashLayout(client.left, client.top, client.right, client.bottom);
+    InvalidateRect(nullptr, TRUE);
+    GetClientRect(&client);
+    CPaintDC groundDc(this);
+    {
+        CBrush white(RGB(255, 255, 255));
+        groundDc.FillRect(&client, &white);
+    }
+    InvalidateRect(nullptr, FALSE);
+    CPaintDC dc(this);
+    CBitmap banner, logo;  // released before the two paint contexts close
+
+    CDC bannerDc;
+    bannerDc.CreateCompatibleDC(&dc);
+    banner.LoadBitmap(IDB_BANNER);
+    bannerDc.SelectObject(&banner);
+    dc.StretchBlt(layout.banner.x, layout.banner.y, layout.banner.width, layout.banner.height, &bannerDc, 0, 0,
+                  kBannerSourceWidth, kBannerSourceHeight, SRCCOPY);
+    bannerDc.DeleteDC();
+
+    CDC logoDc;
+    logoDc.CreateCompatibleDC(&dc);
+    logo.LoadBitmap(IDB_LOGO);
+    logoDc.SelectObject(&logo);
+    dc.StretchBlt(layout.logo.x, layout.logo.y, layout.logo.width, layout.logo.height, &logoDc, 0, 0,
+                  kLogoSourceWidth, kLogoSourceHeight, SRCCOPY);
+    logoDc.DeleteDC();
+
+    CString pleaseWait;
+    pleaseWait.LoadString(IDS_PLEASE_WAIT);
+    dc.TextOut(layout.textX, layout.textY, pleaseWait);
+
+    Default();
+
+    if (m_bWorkStarted) return;
+    m_bWorkStarted = true;
+    int32_t major = 0, minor = 0;
+    const bool outsideNtFamily = GetWindowsVersion(&major, &minor) != 0;
+    if (IsAcceptedWindowsVersion(outsideNtFamily, major, minor)) {
+        UnpackAndLaunch();
+    } else {
+        CString refusal;
+        refusal.LoadString(IDS_NEEDS_NT_351);
+        AfxMessageBox(refusal, MB_OK, 0);
+        OnCancel();
+    }
+}
+
+void CLauncherDlg::UnpackAndLaunch() {
+    // Without both directories every path below would be wrong (an empty Windows directory puts the
+    // files at the root), so that counts as a failed unpacking.
+    bool succeeded = !m_strWindowsDir.IsEmpty() && !m_strSourceDir.IsEmpty();
+    const CString destination = m_strWindowsDir;
+    for (POSITION position = m_fileList.GetHeadPosition(); succeeded && position != nullptr;) {
+        const CString& row = m_fileList.GetNext(position);
+        CString target = GetRowTarget(row);
+        MakeUpper(&target);
+        const CString archivePath = MakeArchivePath(m_strSourceDir, m_bDiskFolders, GetRowArchive(row));
+        const int32_t index = GetRowIndex(row);
+        const BOOL unpacked = index == -1 ? ExtractAllEntries(archivePath, destination, -1, &m_unpackedFiles)
+                                          : ExtractNamedEntry(archivePath, destination, target, &m_unpackedFiles);
+        if (!unpacked) succeeded = false;
+    }
+    if (!succeeded) {
+        CString message;
+        message.LoadString(IDS_UNPACK_FAILED);
+        AfxMessageBox(message, MB_OK, 0);
+    } else if (!StartInstaller(m_strWindowsDir, m_strSourceDir)) {
+        CString message;
+        message.LoadString(IDS_LAUNCH_FAILED);
+        AfxMessageBox(message, MB_OK, 0);
+    }
+    OnCancel();
+}
+
+bool CLauncherDlg::WasUnpacked(const CString& target, CString* writtenName) const {
+    CString wanted = target;
+    MakeUpper(&wanted);
+    for (POSITION position = m_unpackedFiles.GetHeadPosition(); position != nullptr;) {
+        const CString& name = m_unpackedFiles.GetNext(position);
+        CString upper = name;
+        MakeUpper(&upper);
+        if (_mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(upper)),
+                    reinterpret_cast<const unsigned char*>(static_cast<const char*>(wanted))) == 0) {
+            if (writtenName != nullptr) *writtenName = name;
+            return true;
+        }
+    }
+    return false;
+}

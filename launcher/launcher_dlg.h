@@ -1,0 +1,42 @@
+// launcher_dlg.h — CLauncherDlg, the start screen: a borderless splash whose first paint checks the
+// Windows version and runs the unpack-and-launch worker. It also holds what the clean-up after the
+// dialog needs: the file list, the Windows directory, and which targets this run wrote.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/framework/framework.h"
+
+class CLauncherDlg : public CDialog {
+public:
+    explicit CLauncherDlg(CWnd* parent = nullptr);
+    ~CLauncherDlg() override;
+
+    BOOL OnInitDialog() override;
+    // Appends the rows named by string 100 to m_fileList.
+    void LoadFileList();
+    // Unpacks every row, starts the installer when all succeeded, and ends the dialog.
+    void UnpackAndLaunch();
+    // 1 outside the NT family, else 0; the version numbers from GetVersion.
+    static BOOL GetWindowsVersion(int32_t* major, int32_t* minor);
+    // True when this run wrote a file named target (compared without regard to case); *writtenName
+    // then receives the name as it was written.
+    bool WasUnpacked(const CString& target, CString* writtenName) const;
+
+    CString m_strWindowsDir;
+    CString m_strSourceDir;
+    int32_t m_bDiskFolders = 0;
+    CStringList m_fileList;
+    HICON m_hIcon = nullptr;
+    // The names of the files this run wrote into the Windows directory.
+    CStringList m_unpackedFiles;
+
+protected:
+    void DoDataExchange(CDataExchange* dataExchange) override;
+    void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The first paint does the work; a later one (a message box's loop may deliver one) only draws.
+    bool m_bWorkStarted = false;
+};

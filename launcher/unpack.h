@@ -1,0 +1,27 @@
+// unpack.h — the unpack-and-launch worker's steps: where an archive lies, extracting from it, and
+// starting the installer.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/framework/framework.h"
+
+// The path of archive: in the source directory, or in its subfolder Disk1 when diskFolders is 1.
+CString MakeArchivePath(const CString& sourceDir, int32_t diskFolders, const CString& archive);
+
+// Extracts every entry (index -1) of the archive into destination. Nonzero on success. The names of
+// the files written are appended to written.
+BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t index, CStringList* written);
+
+// Extracts the first entry whose stored name, upper-cased, equals target (already upper-cased).
+// Nonzero on success; zero also when no entry bears the name.
+BOOL ExtractNamedEntry(const char* archivePath, const char* destination, const CString& target, CStringList* written);
+
+// The installer's command line: windowsDir + "\install.exe" + " " + sourceDir, unquoted.
+CString MakeInstallerCommandLine(const CString& windowsDir, const CString& sourceDir);
+
+// Starts windowsDir\install.exe with sourceDir as its argument and does not wait. Nonzero on success.
+BOOL StartInstaller(const CString& windowsDir, const CString& sourceDir);
+
+// Upper-cases text in place by the rules of the ANSI code page.
+void MakeUpper(CString* text);
