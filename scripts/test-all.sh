@@ -14,7 +14,9 @@ flavours=("$@")
 
 scripts/install-deps.sh all || { echo "test-all: installing the packages failed" >&2; exit 1; }
 
-jobs=2
+# Compile and test in parallel, leaving room for Wine and Xvfb on small machines.
+jobs=$(nproc 2>/dev/null || echo 2)
+(( jobs > 8 )) && jobs=8
 # Per-test limit for tests that set none themselves, so a hung test cannot stall the run.
 default_test_timeout=300
 ctest_args=(--output-on-failure -j"$jobs" --no-tests=error --timeout "$default_test_timeout")
