@@ -1,0 +1,40 @@
+// console.h — everything qarc prints: results on standard output, one line per failure on standard
+// error, and a rate-limited progress bar that appears only when standard error is a terminal.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace qarc {
+
+enum class Verbosity { Quiet, Normal, Verbose };
+
+class Console {
+public:
+    explicit Console(Verbosity verbosity);
+
+    Verbosity verbosity() const { return verbosity_; }
+    // "qarc: " and the line on standard error, at every verbosity.
+    void Error(const std::string& line);
+    // As Error, but not when quiet.
+    void Warning(const std::string& line);
+    // Results on standard output: Info unless quiet, Detail only when verbose.
+    void Info(const std::string& line);
+    void Detail(const std::string& line);
+
+    // True when a person can be asked something: standard input and standard error are terminals.
+    bool CanAsk() const;
+    // Shows label and a bar for done of total, at most a few times a second; nothing off a terminal.
+    void Progress(const std::string& label, uint64_t done, uint64_t total);
+    // Clears the bar, if one is shown, so that the next line starts clean.
+    void EndProgress();
+
+private:
+    Verbosity verbosity_;
+    bool progressEnabled_;
+    bool progressShown_ = false;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace qarc

@@ -1,0 +1,85 @@
+// entry_paths.cpp — stored names from paths and back, refusing what could escape a destination.
+#include "tools/qarc/entry_paths.h"
+
+#include <vector>
+
+#include "archive/output_file.h"
+#include "archive/stored_name.h"
+#include "tools/qarc/text_codec.h"
+
+namespace qarc {
+namespace {
+
+std::vector<std::string> Components(const std::string& path, const char* separators) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (std::string(separators).find(c) != std::string::npos) {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+}  // namespace
+
+bool StoredNameOf(const std::string& nativePath, std::string* stored, bool* stripped, std::string* reason) {
+    *stripped = !nativePath.empty() && nativePath[0] == '/';
+    std::vector<std::string> kept;
+    for (const std::string& part : Components(nativePath, "/")) {
+        if (part == ".") continue;
+        if (part == "..") {
+            kept.clear();
+            *stripped = true;
+            continue;
+        }
+        // On Windows a backslash separates directories, so this name would come back as two.
+        if (part.find('\\') != std::string::npos) {
+            *reason = "a backslash in a file name cannot be stored";
+            return false;
+        }
+        kept.push_back(part);
+    }
+    if (kept.empty()) {
+        *reason = "the path names no file below it";
+        return false;
+    }
+    std::string joined;
+    for (const std::string& part : kept) joined += (joined.empty() ? "" : "\\") + part;
+    if (!Utf8ToCp1252(joined, stored)) {
+        *reason = "the name cannot be written in code page 1252";
+        return false;
+    }
+    if (!IsContainedName(stored->c_str())) {
+        *reason = "the name holds a colon or a component of dots and spaces only, which cannot be extracted";
+        return false;
+    }
+    return true;
+}
+
+bool OutputPathOf(const std::string& stored, bool keepPaths, std::string* relative, std::string* reason) {
+    const char* appended;
+    if (keepPaths)
+        appended = stored[0] == '\\' ? stored.c_str() + 1 : stored.c_str();
+    else
+        appended = GetFileNamePart(stored.c_str());
+    if (!IsContainedName(appended)) {
+        *reason = "the stored name would leave the destination";
+        return false;
+    }
+    const std::string kept = appended;
+    std::vector<std::string> parts = Components(kept, "\\/");
+    if (parts.empty() || kept.back() == '\\' || kept.back() == '/') {
+        *reason = "the stored name names no file";
+        return false;
+    }
+    relative->clear();
+    for (const std::string& part : parts) *relative += (relative->empty() ? "" : "/") + Cp1252ToUtf8(part);
+    return true;
+}
+
+}  // namespace qarc

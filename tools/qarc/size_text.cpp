@@ -1,0 +1,41 @@
+// size_text.cpp — parsing sizes with suffixes, printing shares.
+#include "tools/qarc/size_text.h"
+
+#include <cstdio>
+
+namespace qarc {
+
+bool ParseByteSize(const std::string& text, uint64_t* bytes) {
+    size_t digits = 0;
+    uint64_t value = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        const unsigned digit = static_cast<unsigned>(text[digits] - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+        ++digits;
+    }
+    if (digits == 0) return false;
+    unsigned shift = 0;
+    if (digits + 1 == text.size()) {
+        switch (text[digits] | 0x20) {
+            case 'k': shift = 10; break;
+            case 'm': shift = 20; break;
+            case 'g': shift = 30; break;
+            default: return false;
+        }
+    } else if (digits != text.size()) {
+        return false;
+    }
+    if (value == 0 || value > (UINT64_MAX >> shift)) return false;
+    *bytes = value << shift;
+    return true;
+}
+
+std::string PercentText(uint64_t part, uint64_t whole) {
+    if (whole == 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+    return text;
+}
+
+}  // namespace qarc
