@@ -4,10 +4,18 @@
 #include <cstring>
 
 #include "platform/framework/resource_loader.h"
+#include "platform/framework/resource_module.h"
 
 BOOL CString::LoadString(UINT id) {
     std::string text;
-    bool found = framework::LoadResourceString(id, &text);
+    bool found = false;
+    if (const framework::ResourceModule* module = framework::StringOverrideForTests()) {
+        const framework::StringResource* resource = framework::FindStringResource(*module, id);
+        found = resource != nullptr;
+        if (found) text = resource->text;
+    } else {
+        found = framework::LoadResourceString(id, &text);
+    }
     m_text = found ? text : std::string();
     return found ? TRUE : FALSE;
 }

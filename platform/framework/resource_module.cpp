@@ -4,7 +4,11 @@
 namespace framework {
 namespace {
 const ResourceModule* g_module = nullptr;
+const ResourceModule* g_stringOverride = nullptr;
 }
+
+void SetStringOverrideForTests(const ResourceModule* module) { g_stringOverride = module; }
+const ResourceModule* StringOverrideForTests() { return g_stringOverride; }
 
 void RegisterResourceModule(const ResourceModule* module) { g_module = module; }
 const ResourceModule* RegisteredResourceModule() { return g_module; }

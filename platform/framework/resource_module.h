@@ -56,6 +56,10 @@ struct ResourceModule {
 void RegisterResourceModule(const ResourceModule* module);
 const ResourceModule* RegisteredResourceModule();
 
+// Tests: strings are looked up in module first, on every system; null ends the override.
+void SetStringOverrideForTests(const ResourceModule* module);
+const ResourceModule* StringOverrideForTests();
+
 const StringResource* FindStringResource(const ResourceModule& module, unsigned id);
 const DialogResource* FindDialogResource(const ResourceModule& module, unsigned id);
 const BinaryResource* FindBinaryResource(const BinaryResource* table, size_t count, unsigned id);

@@ -1,0 +1,83 @@
+// wait_delete_test.cpp — the clean-up's wait: a file is deleted as soon as nothing holds it, waited
+// for while a program uses it, and given up when it can never be deleted.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "launcher/wait_and_delete.h"
+#include "platform/system.h"
+#include "tests/launcher/launcher_fixture.h"
+
+namespace {
+
+using testing_support::FileExists;
+
+void WriteText(const std::string& path, const std::string& text) {
+    testing_support::WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Starts a copy of the stand-in installer in dir, which keeps dir\runlib.dll open for holdMs.
+void StartHolder(const std::string& dir, int holdMs) {
+    WriteText(dir + "\\install.exe", launcher_test::InstallerProgram());
+    static char hold[64];
+    std::snprintf(hold, sizeof hold, "QUILLON_INSTALLER_HOLD_MS=%d", holdMs);
+    putenv(hold);
+    CString program = (dir + "\\install.exe").c_str();
+    CString commandLine = program + " " + dir.c_str();
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    int length = commandLine.GetLength();
+    ASSERT_TRUE(CreateProcessA(program, commandLine.GetBuffer(length), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    commandLine.ReleaseBuffer(length);
+    static char noHold[] = "QUILLON_INSTALLER_HOLD_MS=0";
+    putenv(noHold);
+}
+
+TEST(WaitAndDeleteFile, DeletesAFileNobodyHoldsAndEndsForAMissingOne) {
+    testing_support::TempDir dir;
+    WriteText(dir / "places.dat", "data");
+    WaitAndDeleteFile((dir / "places.dat").c_str());
+    EXPECT_FALSE(FileExists(dir / "places.dat"));
+    WaitAndDeleteFile((dir / "never.dll").c_str());
+    EXPECT_FALSE(FileExists(dir / "never.dll"));
+}
+
+TEST(WaitAndDeleteFile, WaitsWhileAnotherProgramHoldsTheFile) {
+    testing_support::TempDir dir;
+    const std::string held = dir / "runlib.dll";
+    WriteText(held, "library");
+    StartHolder(dir.path(), 1500);
+    bool seenHeld = false;
+    for (int attempt = 0; attempt < 100 && !seenHeld; ++attempt) {
+        seenHeld = platform::IsFileInUse(held.c_str());
+        if (!seenHeld) Sleep(20);
+    }
+    ASSERT_TRUE(seenHeld) << "the holder never opened the file";
+    EXPECT_EQ(platform::TryRemoveFile(held.c_str()), platform::RemoveOutcome::InUse);
+    EXPECT_TRUE(FileExists(held));
+
+    WaitAndDeleteFile(held.c_str());
+    EXPECT_FALSE(FileExists(held));
+    EXPECT_FALSE(platform::IsFileInUse(held.c_str()));
+    // A program that has ended holds nothing, its own file included.
+    WaitAndDeleteFile((dir / "install.exe").c_str());
+    EXPECT_FALSE(FileExists(dir / "install.exe"));
+}
+
+TEST(WaitAndDeleteFile, GivesUpOnAFileThatCanNeverBeDeleted) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directory(testing_support::Native(dir / "install.exe"));
+    EXPECT_EQ(platform::TryRemoveFile((dir / "install.exe").c_str()), platform::RemoveOutcome::Refused);
+    ReleaseWait quick;
+    quick.pauseMilliseconds = 1;
+    quick.refusalLimit = 3;
+    WaitAndDeleteFile((dir / "install.exe").c_str(), quick);  // returns: the test would hang otherwise
+    EXPECT_TRUE(std::filesystem::is_directory(testing_support::Native(dir / "install.exe")));
+}
+
+}  // namespace
