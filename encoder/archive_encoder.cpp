@@ -93,7 +93,7 @@ int ChainStepsFor(Parser parser) {
     switch (parser) {
         case Parser::Greedy: return 16;
         case Parser::Lazy: return 32;
-        case Parser::Optimal: return 48;
+        case Parser::Optimal: return 32;
     }
     return 16;
 }
@@ -136,7 +136,7 @@ bool EncodeArchiveStream(const std::vector<Entry>& entries, const Options& optio
     BitMerger merger(&writer);
     RangeEncoder coder(&merger);
     TokenEncoder tokens(windowSize, &coder);
-    auto finder = std::make_unique<MatchFinder>(all.data(), all.size(), tokens.Reach(), ChainStepsFor(options.parser));
+    auto finder = std::make_unique<MatchFinder>(all.data(), all.size(), tokens.Reach(), options.searchSteps > 0 ? options.searchSteps : ChainStepsFor(options.parser));
 
     uint32_t entryStart = 0;
     for (const Entry& entry : entries) {

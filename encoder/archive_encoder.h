@@ -24,6 +24,9 @@ struct Options {
     uint8_t version1 = 1, version2 = 90, reserved = 0;
     uint64_t maxVolumeSize = 0;  // bytes per volume file, its 2-byte number included; 0: one volume
     Parser parser = Parser::Optimal;
+    // Candidates looked at per position on the match finder's chains; 0: the parser's default. More
+    // finds longer and nearer matches, slower.
+    int searchSteps = 0;
     // Called now and then with the bytes coded so far and the total; may be empty.
     std::function<void(uint64_t done, uint64_t total)> progress;
 };

@@ -1,6 +1,7 @@
 // match_finder.cpp — hash-chain search for the nearest match of every useful length.
 #include "encoder/match_finder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace encoder {
@@ -28,6 +29,7 @@ MatchFinder::MatchFinder(const uint8_t* data, size_t size, const MatchReach& rea
     chainMask_ = chainSize - 1;
     head3_.assign(size_t(1) << kHash3Bits, 0);
     head4_.assign(size_t(1) << kHash4Bits, 0);
+    head5_.assign(size_t(1) << kHash5Bits, 0);
     previous_.assign(chainSize, 0);
 }
 
@@ -37,6 +39,11 @@ uint32_t MatchFinder::Hash3(uint32_t pos) const {
 }
 
 uint32_t MatchFinder::Hash4(uint32_t pos) const { return (Load32(data_ + pos) * 2654435761u) >> (32 - kHash4Bits); }
+
+uint32_t MatchFinder::Hash5(uint32_t pos) const {
+    uint64_t v = uint64_t(Load32(data_ + pos)) | uint64_t(data_[pos + 4]) << 32;
+    return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - kHash5Bits));
+}
 
 uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t candidate, uint32_t maxLength) const {
     const uint8_t* a = data_ + pos;
@@ -52,54 +59,59 @@ uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t candidate, uint32_t max
     return length;
 }
 
-void MatchFinder::Insert(uint32_t pos, uint32_t hash3, uint32_t hash4) {
-    head3_[hash3] = pos + 1;
-    previous_[pos & chainMask_] = head4_[hash4];
-    head4_[hash4] = pos + 1;
+void MatchFinder::Insert(uint32_t pos) {
+    if (size_t(pos) + 4 > size_) return;
+    head3_[Hash3(pos)] = pos + 1;
+    head4_[Hash4(pos)] = pos + 1;
+    if (size_t(pos) + 5 > size_) return;
+    uint32_t& head = head5_[Hash5(pos)];
+    previous_[pos & chainMask_] = head;
+    head = pos + 1;
 }
 
-void MatchFinder::Skip(uint32_t pos) {
-    if (size_t(pos) + 4 > size_) return;
-    Insert(pos, Hash3(pos), Hash4(pos));
-}
+void MatchFinder::Skip(uint32_t pos) { Insert(pos); }
 
 int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
-    if (size_t(pos) + 4 > size_) return 0;  // too close to the end to hash; at most 3 bytes remain
-    uint32_t hash3 = Hash3(pos);
-    uint32_t hash4 = Hash4(pos);
     int count = 0;
     uint32_t bestLength = 2;
-    if (maxLength >= 3) {
-        uint32_t candidate = head3_[hash3];
-        if (candidate != 0 && pos - (candidate - 1) <= reach_.match3) {
-            uint32_t length = MatchLength(pos, candidate - 1, maxLength);
-            if (length >= 3) {
-                out[count++] = {length, pos - (candidate - 1)};
-                bestLength = length;
-            }
+    auto consider = [&](uint32_t candidate, uint32_t reach) {
+        if (candidate == 0 || pos - (candidate - 1) > reach) return;
+        uint32_t length = MatchLength(pos, candidate - 1, maxLength);
+        if (length > bestLength && Expressible(length, pos - (candidate - 1))) {
+            out[count++] = {length, pos - (candidate - 1)};
+            bestLength = length;
         }
-        uint32_t next = head4_[hash4];
-        for (int steps = maxChainSteps_; next != 0 && steps > 0 && bestLength < maxLength; --steps) {
-            uint32_t candidate4 = next - 1;
-            uint32_t offset = pos - candidate4;
+    };
+    if (maxLength >= 3 && size_t(pos) + 4 <= size_) {
+        // The nearest 3- and 4-byte matches come from their own tables; the chain, on 5 bytes, holds
+        // only candidates for long matches, so its steps are not spent on short coincidences.
+        consider(head3_[Hash3(pos)], reach_.match3);
+        if (maxLength >= 4) consider(head4_[Hash4(pos)], reach_.match4);
+        uint32_t next = size_t(pos) + 5 <= size_ && maxLength >= 5 ? head5_[Hash5(pos)] : 0;
+        uint32_t enough = std::min(maxLength, niceLength_);
+        for (int steps = maxChainSteps_; next != 0 && steps > 0 && bestLength < enough; --steps) {
+            uint32_t candidate = next - 1;
+            uint32_t offset = pos - candidate;
             if (offset > reach_.longMatch) break;
             // Cheap reject: the byte that would lengthen the best match must agree.
-            if (data_[candidate4 + bestLength] == data_[pos + bestLength]) {
-                uint32_t length = MatchLength(pos, candidate4, maxLength);
-                bool expressible = length >= kMinLongMatch || (length == 4 && offset <= reach_.match4);
-                if (length > bestLength && expressible) {
+            if (data_[candidate + bestLength] == data_[pos + bestLength]) {
+                uint32_t length = MatchLength(pos, candidate, maxLength);
+                // A hash collision may leave a short match too far back for its kind.
+                if (length > bestLength && Expressible(length, offset)) {
                     // When the list is full the longest match still takes the last place.
                     if (count < kMaxMatches) ++count;
                     out[count - 1] = {length, offset};
+                    // Past a good length, longer ones rarely pay for a long search.
+                    if (bestLength < kGoodLength && length >= kGoodLength) steps = std::min(steps, maxChainSteps_ / 4 + 1);
                     bestLength = length;
                 }
             }
-            uint32_t following = previous_[candidate4 & chainMask_];
+            uint32_t following = previous_[candidate & chainMask_];
             if (following >= next) break;  // overwritten slot: the chain has run out of the window
             next = following;
         }
     }
-    Insert(pos, hash3, hash4);
+    Insert(pos);
     return count;
 }
 

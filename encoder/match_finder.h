@@ -1,6 +1,6 @@
 // match_finder.h — hash chains over all bytes of the archive (matches may reach into earlier entries).
-// A 3-byte hash keeps the latest position only (3-byte matches reach at most 4096 back); a 4-byte hash
-// heads the chains that longer matches are searched on.
+// 3- and 4-byte hashes keep the latest position only (those matches reach at most 4096 and 262144
+// back); a 5-byte hash heads the chains that long matches are searched on.
 #pragma once
 
 #include <cstddef>
@@ -30,25 +30,34 @@ public:
     // Records pos without searching.
     void Skip(uint32_t pos);
 
-    void SetMaxChainSteps(int steps) { maxChainSteps_ = steps; }
+    // The search ends at a match this long.
+    void SetNiceLength(uint32_t length) { niceLength_ = length; }
 
 private:
     static constexpr int kHash3Bits = 16;
-    static constexpr int kHash4Bits = 20;
+    static constexpr int kHash4Bits = 18;
+    static constexpr int kHash5Bits = 20;
+    static constexpr uint32_t kGoodLength = 32;
 
     uint32_t Hash3(uint32_t pos) const;
     uint32_t Hash4(uint32_t pos) const;
+    uint32_t Hash5(uint32_t pos) const;
+    bool Expressible(uint32_t length, uint32_t offset) const {
+        return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);
+    }
     uint32_t MatchLength(uint32_t pos, uint32_t candidate, uint32_t maxLength) const;
-    void Insert(uint32_t pos, uint32_t hash3, uint32_t hash4);
+    void Insert(uint32_t pos);
 
     const uint8_t* data_;
     size_t size_;
     MatchReach reach_;
     int maxChainSteps_;
+    uint32_t niceLength_ = kMaxMatch;
     uint32_t chainMask_;
     // Positions are stored plus one, so 0 means none.
     std::vector<uint32_t> head3_;
     std::vector<uint32_t> head4_;
+    std::vector<uint32_t> head5_;
     std::vector<uint32_t> previous_;
 };
 

@@ -16,6 +16,9 @@ constexpr uint32_t kBlockSize = 4096;
 // A match this long is taken as it is: the path through it can hardly be improved, and searching
 // inside it costs time on repetitive data.
 constexpr uint32_t kNiceLength = 128;
+// Behind a match longer than this the next position takes it over instead of searching: on
+// repetitive data most of the time went into chains that only found the same match again.
+constexpr uint32_t kCarryLength = 64;
 constexpr uint32_t kNoPath = UINT32_MAX;
 
 struct Node {
@@ -27,7 +30,9 @@ struct Node {
 class OptimalParser {
 public:
     OptimalParser(MatchFinder& finder, const uint8_t* data, TokenEncoder& tokens)
-        : finder_(finder), data_(data), tokens_(tokens), nodes_(kBlockSize + 1) {}
+        : finder_(finder), data_(data), tokens_(tokens), nodes_(kBlockSize + 1) {
+        finder_.SetNiceLength(kNiceLength);
+    }
 
     void Parse(uint32_t start, uint32_t end) {
         uint32_t pos = start;
@@ -69,10 +74,21 @@ private:
         Match matches[MatchFinder::kMaxMatches];
         uint32_t pathEnd = size;
         Match nice{0, 0};
+        Match carried{0, 0};  // the longest match of the previous position
         for (uint32_t i = 0; i < size; ++i) {
             uint32_t cost = nodes_[i].cost;
             Relax(i + 1, cost + prices_.Literal(data_[pos + i]), 1, 0);
-            int count = finder_.Find(pos + i, std::min<uint32_t>(kMaxMatch, size - i), matches);
+            uint32_t maxLength = std::min<uint32_t>(kMaxMatch, size - i);
+            int count;
+            if (carried.length > kCarryLength) {
+                // Inside a long match the same source, one byte on, is as good as a search finds.
+                finder_.Skip(pos + i);
+                matches[0] = {std::min(carried.length - 1, maxLength), carried.offset};
+                count = matches[0].length >= 3 ? 1 : 0;
+            } else {
+                count = finder_.Find(pos + i, maxLength, matches);
+            }
+            carried = count > 0 ? matches[count - 1] : Match{0, 0};
             if (count == 0) continue;
             if (matches[count - 1].length >= kNiceLength) {
                 pathEnd = i;
