@@ -69,7 +69,12 @@ std::string WaitForFileText(const std::string& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (testing_support::FileExists(path)) {
             std::vector<uint8_t> bytes = testing_support::ReadFileBytes(path);
-            if (!bytes.empty() && bytes.back() == '\n') return std::string(bytes.begin(), bytes.end());
+            if (!bytes.empty() && bytes.back() == '\n') {
+                std::string text;
+                for (uint8_t b : bytes)
+                    if (b != '\r') text += static_cast<char>(b);  // written in text mode on Windows
+                return text;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
