@@ -168,7 +168,9 @@ HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT ofs, UINT style) {
         else
             ansi[0] = '\0';
         char native[kNativePathMax];
-        if (!platform::ToNativePath(ansi, native, sizeof native)) {
+        // Windows refuses these in a file name; the "?" that an unmappable character becomes in the
+        // OEM round trip must not create a file under a name other than the one asked for.
+        if (std::strpbrk(ansi, "<>\"|?*") != nullptr || !platform::ToNativePath(ansi, native, sizeof native)) {
             ofs->nErrCode = ERROR_INVALID_NAME;
             return HFILE_ERROR;
         }
