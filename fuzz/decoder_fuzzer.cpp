@@ -1,0 +1,93 @@
+// decoder_fuzzer.cpp — the window decoder alone, decoding entries without an output file from an
+// arbitrary compressed stream, once with DecodeEntry and once with DecodeEntryReference from the
+// same start. Both must give the same statuses, checksums, positions and notifications.
+//
+// Input: byte 0 is the window's bit count, byte 1 the number of entries less one (low 3 bits), then
+// 3 little-endian bytes per entry for its size; the rest is the compressed stream.
+#include <string>
+#include <vector>
+
+#include "archive/hooks.h"
+#include "archive/volume_stream.h"
+#include "decoder/window_decoder.h"
+#include "decoder/window_decoder_state.h"
+#include "fuzz/fuzz_support.h"
+
+using fuzzing::Check;
+
+namespace {
+
+std::string g_log;
+
+struct EntryResult {
+    ArchiveStatus status;
+    uint16_t checksum;
+    uint32_t windowPos;
+    int32_t remaining;
+    ArchiveStatus streamStatus;
+    bool operator==(const EntryResult& o) const {
+        return status == o.status && checksum == o.checksum && windowPos == o.windowPos && remaining == o.remaining &&
+               streamStatus == o.streamStatus;
+    }
+};
+
+using Decode = ArchiveStatus (*)(int32_t, int32_t, int32_t, const char*);
+
+std::vector<EntryResult> Run(Decode decode, const std::string& path, int32_t windowBits,
+                             const std::vector<int32_t>& sizes) {
+    std::vector<EntryResult> results;
+    g_log.clear();
+    progressCountdown = 2048;
+    VolumeStream::Open(path.c_str());
+    if (VolumeStream::Status() == ARC_OK) {
+        WindowDecoder::Init(windowBits);
+        if (WindowDecoder::Status() == ARC_OK) {
+            for (int32_t size : sizes) {
+                const ArchiveStatus status = decode(-1, size, NOTIFY_SKIPPING, "E");
+                const WindowDecoder::State& s = WindowDecoder::state;
+                results.push_back({status, s.checksum, s.windowPos, s.remaining, VolumeStream::Status()});
+                Check(s.windowPos < uint32_t(s.windowSize), "window position outside the window");
+                Check(status != ARC_OK || s.remaining == 0, "an entry ended well with bytes left");
+            }
+        }
+        WindowDecoder::Free();
+    }
+    VolumeStream::Close();
+    return results;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const int32_t windowBits = data[0];
+    if ((windowBits & 31) > fuzzing::kMaxFuzzedWindowBits) return 0;
+    const size_t entries = size_t(data[1] & 7) + 1;
+    if (size < 2 + 3 * entries) return 0;
+    std::vector<int32_t> sizes;
+    for (size_t i = 0; i < entries; ++i) {
+        const uint8_t* p = data + 2 + 3 * i;
+        sizes.push_back(int32_t(p[0] | (p[1] << 8) | (p[2] << 16)));
+    }
+    const size_t streamStart = 2 + 3 * entries;
+
+    fuzzing::Scratch scratch;
+    fuzzing::WriteFile(scratch.Native("s.q"), data + streamStart, size - streamStart);
+    pfnArchiveError = [](int32_t code, void*) -> int32_t {
+        g_log += "E" + std::to_string(code) + ";";
+        return 0;
+    };
+    pfnArchiveStatus = [](int32_t kind, const char*) { g_log += "S" + std::to_string(kind) + ";"; };
+    pfnArchiveProgress = [](int32_t done, int32_t total) -> int32_t {
+        g_log += "P" + std::to_string(done) + "/" + std::to_string(total) + ";";
+        return 1;
+    };
+
+    const std::string path = scratch.Windows("s.q");
+    const std::vector<EntryResult> fast = Run(WindowDecoder::DecodeEntry, path, windowBits, sizes);
+    const std::string fastLog = g_log;
+    const std::vector<EntryResult> reference = Run(WindowDecoder::DecodeEntryReference, path, windowBits, sizes);
+    Check(fast == reference, "DecodeEntry and DecodeEntryReference disagree");
+    Check(fastLog == g_log, "DecodeEntry and DecodeEntryReference notify differently");
+    return 0;
+}
