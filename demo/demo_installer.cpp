@@ -3,7 +3,7 @@
 //
 //   install.exe SOURCE-DIRECTORY
 //
-// QUILLON_INSTALLER_LOG   a file to write "argument: ..." and "program: ..." lines into
+// QUILLON_INSTALLER_LOG   a file to write "argument: ...", "program: ..." and "version: ..." into
 // QUILLON_INSTALLER_HOLD_MS  keep runlib.dll open (and this program running) this long
 // QUILLON_INSTALLER_CHILD_HOLD_MS  start a copy of this program that keeps langlib.dll open this
 //                          long, and exit without waiting for it
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
 
     if (const char* log = std::getenv("QUILLON_INSTALLER_LOG")) {
         if (FILE* f = std::fopen(log, "w")) {
-            std::fprintf(f, "argument: %s\nprogram: %s\n", argument.c_str(), program.c_str());
+            std::fprintf(f, "argument: %s\nprogram: %s\nversion: 0x%08lX\n", argument.c_str(), program.c_str(),
+                         static_cast<unsigned long>(GetVersion()));
             std::fclose(f);
         }
     }

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Turns resources.def into the launcher's resources for both builds.
 
-    make_resources.py DEFINITION OUTDIR
+    make_resources.py DEFINITION OUTDIR [PICTURE_DIR]
 
 writes OUTDIR/resource_ids.h (the ids, usable from C++ and from .rc files), OUTDIR/launcher.rc (for
 windres) and OUTDIR/resource_table.cpp (the same resources as data). Texts are stored in code page
-1252; a text that has no 1252 form is an error, so the two outputs can never differ.
+1252; a text that has no 1252 form is an error, so the two outputs can never differ. The pictures
+are looked for beside the definition unless PICTURE_DIR names their folder.
 """
 import os
 import sys
@@ -239,10 +240,10 @@ def table_file(res, source_dir):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: make_resources.py DEFINITION OUTDIR")
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: make_resources.py DEFINITION OUTDIR [PICTURE_DIR]")
     definition, outdir = sys.argv[1], sys.argv[2]
-    source_dir = os.path.dirname(os.path.abspath(definition))
+    source_dir = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else os.path.dirname(os.path.abspath(definition))
     res = parse(definition)
     os.makedirs(outdir, exist_ok=True)
     write_if_changed(os.path.join(outdir, "resource_ids.h"), ids_header(res))

@@ -46,8 +46,8 @@ void Present(NativeWindow& window);
 // Delivers the WM_PAINT that is due on window.
 void DeliverPaint(NativeWindow& window);
 
-// Dialog units to pixels for the template font; the values the 8-point dialog font gives on Windows.
+// Dialog units to pixels for the template font: what the 8-point dialog font gives under Wine.
 constexpr int kDialogBaseUnitX = 6;
-constexpr int kDialogBaseUnitY = 13;
+constexpr int kDialogBaseUnitY = 12;
 
 }  // namespace framework

@@ -1,0 +1,36 @@
+# e2e_lib.sh — what the end-to-end scripts share: checks that count failures, DOS times, and the
+# expected contents of a disc made by make_disc. Sourced, not run.
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+finish() {
+  if ((failures)); then echo "$failures check(s) failed" >&2; exit 1; fi
+  echo "all checks passed"
+}
+
+# Seconds since 1970 of a date and time taken as universal time, as the unpacked files carry them.
+utc() { date -u -d "$1" +%s; }
+mtime_is() { [[ $(stat -c %Y "$1" 2>/dev/null) == "$2" ]]; }
+absent() { [[ ! -e $1 ]]; }
+present() { [[ -e $1 ]]; }
+
+# The DOS times make_disc stores.
+INSTALL_TIME=$(utc "1995-06-01 12:00:00")
+RUNLIB_TIME=$(utc "1995-08-24 13:30:10")
+PLACES_TIME=$(utc "1996-01-15 17:45:58")
+LANGLIB_TIME=$(utc "1995-08-24 13:31:00")
+
+# wait_for CONDITION-COMMAND... : polls for up to 20 s.
+wait_for() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# native_e2e.sh — the launcher's whole life on this system, without a display: a disc made by
+# make_disc, the launcher started in it, and what it leaves, shows and starts.
+#
+#   native_e2e.sh LAUNCHER LAUNCHER_DISK1 MAKE_DISC INSTALLER
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/e2e_lib.sh"
+launcher=$1 launcher_disk1=$2 make_disc=$3 installer=$4
+
+work=$(mktemp -d /tmp/quillon-e2e.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+unset DISPLAY
+
+# new_case NAME [make_disc options...]: a fresh disc in $disc and a fresh private Windows directory.
+new_case() {
+  local name=$1; shift
+  echo "== $name"
+  disc="$work/$name/disc"
+  win="$work/$name/windows"
+  mkdir -p "$disc" && mkdir -m 700 "$win"
+  (cd "$disc" && "$make_disc" "$installer" "$@") || fail "$name: make_disc"
+  log="$work/$name/installer.log"
+  err="$work/$name/stderr"
+}
+# run_launcher [program]: in the background, started in the disc; $launcher_pid.
+run_launcher() {
+  (cd "$disc" && exec env QUILLON_WINDOWS_DIR="$win" QUILLON_INSTALLER_LOG="$log" \
+     QUILLON_CANVAS_DUMP="$work/splash.bmp" timeout 60 "${1:-$launcher}" >"$work/stdout" 2>"$err") &
+  launcher_pid=$!
+  pids+=("$launcher_pid")
+}
+stderr_has() { grep -qF -- "$1" "$err"; }
+running() { kill -0 "$launcher_pid" 2>/dev/null; }
+
+# -- a whole run: unpacking, the installer's start, the wait while it and its child hold files
+new_case success
+QUILLON_INSTALLER_HOLD_MS=3000 QUILLON_INSTALLER_CHILD_HOLD_MS=6000 run_launcher
+check "installer started with the source directory" wait_for grep -qxF "argument: $disc" "$log"
+check "install.exe carries its stored time" mtime_is "$win/install.exe" "$INSTALL_TIME"
+check "places.dat carries its stored time" mtime_is "$win/places.dat" "$PLACES_TIME"
+check "langlib.dll carries its stored time" mtime_is "$win/langlib.dll" "$LANGLIB_TIME"
+sleep 4  # the installer has ended; the program it started still runs install.exe and holds langlib.dll
+check "install.exe kept while a program the installer started runs it" present "$win/install.exe"
+check "langlib.dll kept while that program holds it" present "$win/langlib.dll"
+check "the targets after it wait their turn" present "$win/places.dat"
+check "the launcher still waits" running
+wait "$launcher_pid"
+check "the launcher ends by itself" test $? -eq 0
+for f in install.exe RunLib.DLL places.dat langlib.dll; do check "$f deleted" absent "$win/$f"; done
+check "files beside the targets stay" present "$win/readme.txt"
+check "stored directories are not kept" present "$win/setup.dat"
+check "no message" test ! -s "$err"
+check "the splash on its grid" python3 "$here/check_splash.py" "$work/splash.bmp"
+
+# -- a damaged archive: message 500, no installer, the targets unpacked so far deleted
+new_case damaged --damage libs.q
+run_launcher; wait "$launcher_pid"
+check "message 500" stderr_has "Imposible descompactar los ficheros "
+check "installer not started" absent "$log"
+check "install.exe (unpacked, not started) deleted" absent "$win/install.exe"
+check "rows after the failed one not attempted" absent "$win/places.dat"
+
+# -- a missing archive, and a file of a target's name that this run did not write
+new_case missing --omit tables.q
+printf 'kept' >"$win/places.dat"
+run_launcher; wait "$launcher_pid"
+check "message 500 for the missing archive" stderr_has "Imposible descompactar"
+check "a file this run did not write is left as it was" grep -qx kept "$win/places.dat"
+
+# -- the version gate, refused through the settable version word (NT 3.50)
+new_case refused
+QUILLON_VERSION_WORD=0x03283203 run_launcher; wait "$launcher_pid"
+check "message 503" stderr_has "Tandeo 95 requiere Windows NT versión 3.51 o superior."
+check "nothing unpacked" test -z "$(ls -A "$win")"
+check "installer not started" absent "$log"
+
+# -- the archives in Disk1, setup.q in volumes, a source directory with a space, string 1000 "1"
+new_case disk1 --disk1 --volume-size 8000
+check "setup.q in several volumes" present "$disc/Disk1/setup.002"
+mv "$disc" "$work/disk1/the disc"; disc="$work/disk1/the disc"
+run_launcher "$launcher_disk1"
+check "installer started with the directory, space and all" wait_for grep -qxF "argument: $disc" "$log"
+wait "$launcher_pid"
+check "no message" test ! -s "$err"
+check "everything unpacked, the targets deleted" test -e "$win/readme.txt" -a ! -e "$win/install.exe"
+
+finish

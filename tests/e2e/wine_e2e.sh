@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# wine_e2e.sh — the Windows build's whole life under Wine on a virtual X display: the splash as it
+# shows (screenshot and pixel checks), the unpacked files and their times, the installer's command
+# line, the deletion once the installer and its child let go, and message 500 answered as a user
+# would, with xdotool. Every Wine call has a time limit and the prefix's server is ended at exit.
+#
+#   wine_e2e.sh WINE_RUN PREFIX LAUNCHER LAUNCHER_DISK1 MAKE_DISC INSTALLER
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/e2e_lib.sh"
+wine_run=$1 prefix=$2 launcher=$3 launcher_disk1=$4 make_disc=$5 installer=$6
+
+work=$(mktemp -d /tmp/quillon-wine-e2e.XXXXXX)
+xvfb_pid=
+cleanup() {
+  "$wine_run" --prefix "$prefix" --stop >/dev/null 2>&1
+  WINEPREFIX=$prefix timeout 10 wineserver -k >/dev/null 2>&1
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export LANG=en_US.UTF-8
+
+Xvfb -displayfd 3 -screen 0 400x300x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+wait_for test -s "$work/display" || { echo "no Xvfb" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+timeout 180 "$wine_run" --prefix "$prefix" --init || { echo "no Wine prefix" >&2; exit 1; }
+windows="$prefix/drive_c/windows"
+zpath() { local p=${1//\//\\}; echo "Z:$p"; }
+wine() { timeout 90 "$wine_run" --prefix "$prefix" "$@"; }
+
+new_case() {
+  local name=$1; shift
+  echo "== $name"
+  disc="$work/$name/disc"
+  mkdir -p "$disc"
+  (cd "$disc" && wine "$make_disc" "$(zpath "$installer")" "$@") || fail "$name: make_disc"
+  log="$work/$name/installer.log"
+  rm -f "$windows"/{install.exe,RunLib.DLL,langlib.dll,places.dat,readme.txt,setup.dat,manual.txt}
+}
+run_launcher() {
+  (cd "$disc" && QUILLON_INSTALLER_LOG="$(zpath "$log")" wine "${1:-$launcher}" >/dev/null 2>&1) &
+  launcher_pid=$!
+}
+running() { kill -0 "$launcher_pid" 2>/dev/null; }
+
+# -- a whole run, with the splash on the screen while setup.q unpacks
+new_case success --big
+QUILLON_INSTALLER_HOLD_MS=4000 QUILLON_INSTALLER_CHILD_HOLD_MS=8000 run_launcher
+check "the splash shows" python3 "$here/screenshot.py" --wait-white "$work/splash.bmp" 60
+check "the splash on its grid" python3 "$here/check_splash.py" "$work/splash.bmp" --find
+check "installer started with the source directory" wait_for grep -qxF "argument: $(zpath "$disc")" <(tr -d '\r' <"$log" 2>/dev/null)
+check "installer is the unpacked one" grep -qxF 'program: C:\windows\install.exe' <(tr -d '\r' <"$log")
+check "install.exe carries its stored time" mtime_is "$windows/install.exe" "$INSTALL_TIME"
+check "RunLib.DLL carries its stored time" mtime_is "$windows/RunLib.DLL" "$RUNLIB_TIME"
+check "places.dat carries its stored time" mtime_is "$windows/places.dat" "$PLACES_TIME"
+sleep 5  # the installer has ended; the program it started still runs install.exe and holds langlib.dll
+check "install.exe kept while a program the installer started runs it" present "$windows/install.exe"
+check "langlib.dll kept while that program holds it" present "$windows/langlib.dll"
+check "the targets after it wait their turn" present "$windows/places.dat"
+check "the launcher still waits" running
+wait "$launcher_pid"
+check "the launcher ends by itself" test $? -eq 0
+check "langlib.dll deleted at last" absent "$windows/langlib.dll"
+check "files beside the targets stay" test -e "$windows/readme.txt" -a -e "$windows/setup.dat"
+
+# -- a damaged archive: message 500 in a box, answered with the keyboard
+answer_box() {  # waits for the launcher's message box and presses Return in it
+  local id
+  id=$(timeout 60 xdotool search --sync --onlyvisible --name '^QUILLON$' | head -1) || return 1
+  [[ -n $id ]] || return 1
+  python3 "$here/screenshot.py" "$work/box.bmp"
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id" >/dev/null 2>&1
+  xdotool key --clearmodifiers Return
+}
+for broken in "damage libs.q" "omit tables.q"; do
+  new_case "${broken// /-}" --$broken
+  run_launcher
+  check "$broken: a message box opens and is answered" answer_box
+  wait_for bash -c "! kill -0 $launcher_pid 2>/dev/null"
+  check "$broken: the launcher ends once the box is closed" bash -c "! kill -0 $launcher_pid 2>/dev/null"
+  wait "$launcher_pid" 2>/dev/null
+  check "$broken: installer not started" absent "$log"
+  check "$broken: install.exe (unpacked, not started) deleted" absent "$windows/install.exe"
+done
+
+# -- the archives in Disk1 with setup.q in volumes (a launcher whose string 1000 is "1")
+new_case disk1 --disk1 --volume-size 200000
+check "setup.q in several volumes" present "$disc/Disk1/setup.002"
+run_launcher "$launcher_disk1"
+check "installer started" wait_for grep -qxF "argument: $(zpath "$disc")" <(tr -d '\r' <"$log" 2>/dev/null)
+wait "$launcher_pid"
+check "unpacked from Disk1, targets deleted" test -e "$windows/readme.txt" -a ! -e "$windows/install.exe"
+
+finish
