@@ -3,7 +3,8 @@
 // same start. Both must give the same statuses, checksums, positions and notifications.
 //
 // Input: byte 0 is the window's bit count, byte 1 the number of entries less one (low 3 bits), then
-// 3 little-endian bytes per entry for its size; the rest is the compressed stream.
+// 4 little-endian bytes per entry for its size, used as signed as the reader does; the rest is the
+// compressed stream.
 #include <string>
 #include <vector>
 
@@ -63,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t windowBits = data[0];
     if ((windowBits & 31) > fuzzing::kMaxFuzzedWindowBits) return 0;
     const size_t entries = size_t(data[1] & 7) + 1;
-    if (size < 2 + 3 * entries) return 0;
+    if (size < 2 + 4 * entries) return 0;
     std::vector<int32_t> sizes;
     for (size_t i = 0; i < entries; ++i) {
-        const uint8_t* p = data + 2 + 3 * i;
-        sizes.push_back(int32_t(p[0] | (p[1] << 8) | (p[2] << 16)));
+        const uint8_t* p = data + 2 + 4 * i;
+        sizes.push_back(int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24));
     }
-    const size_t streamStart = 2 + 3 * entries;
+    const size_t streamStart = 2 + 4 * entries;
 
     fuzzing::Scratch scratch;
     fuzzing::WriteFile(scratch.Native("s.q"), data + streamStart, size - streamStart);
@@ -87,7 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<EntryResult> fast = Run(WindowDecoder::DecodeEntry, path, windowBits, sizes);
     const std::string fastLog = g_log;
     const std::vector<EntryResult> reference = Run(WindowDecoder::DecodeEntryReference, path, windowBits, sizes);
-    Check(fast == reference, "DecodeEntry and DecodeEntryReference disagree");
+    if (!(fast == reference)) {
+        std::string detail;
+        for (const auto* results : {&fast, &reference}) {
+            detail += results == &fast ? "\n  DecodeEntry:         " : "\n  DecodeEntryReference:";
+            for (const EntryResult& r : *results)
+                detail += " [" + std::to_string(r.status) + " sum " + std::to_string(r.checksum) + " pos " +
+                          std::to_string(r.windowPos) + " left " + std::to_string(r.remaining) + " stream " +
+                          std::to_string(r.streamStatus) + "]";
+        }
+        fuzzing::Fail("DecodeEntry and DecodeEntryReference disagree:" + detail);
+    }
     Check(fastLog == g_log, "DecodeEntry and DecodeEntryReference notify differently");
     return 0;
 }

@@ -95,6 +95,7 @@ Bytes DecoderInput(int windowBits, const std::vector<Bytes>& contents, int sizeS
         out.push_back(uint8_t(size));
         out.push_back(uint8_t(size >> 8));
         out.push_back(uint8_t(size >> 16));
+        out.push_back(uint8_t(size >> 24));
     }
     out.insert(out.end(), archive.begin() + long(8 + 10 * contents.size()), archive.end());
     return out;
