@@ -82,6 +82,7 @@ for flavour in "${flavours[@]}"; do
   [[ ${result[$flavour]} == ok:* ]] || failed=1
 done
 
+[[ -x fuzz/ci.sh ]] && { echo; echo "=== fuzz (short runs)"; fuzz/ci.sh || { failed=1; echo "fuzz: FAILED, findings in build-fuzz/artifacts" >&2; }; }
 echo
 echo "=== summary"
 for flavour in "${flavours[@]}"; do
