@@ -21,6 +21,10 @@ namespace {
 struct VolumeSet {
     int count = 0;
     uint64_t bytes = 0;  // all volume files, their numbers included
+    uint64_t firstSize = 0, lastSize = 0;
+    // The volumes of a set are cut to one size and only the last is shorter: a set that ends in a
+    // full volume may go on in volumes that are not here.
+    bool LooksComplete() const { return count == 1 || (count > 1 && lastSize < firstSize); }
 };
 
 // The volumes that follow one another on disk, each beginning with its number. The last one found
@@ -39,6 +43,8 @@ VolumeSet FindVolumes(const std::string& archivePath) {
         if (!belongs) break;
         set.count = n;
         set.bytes += static_cast<uint64_t>(st.st_size);
+        if (n == 1) set.firstSize = static_cast<uint64_t>(st.st_size);
+        set.lastSize = static_cast<uint64_t>(st.st_size);
     }
     return set;
 }
@@ -61,7 +67,7 @@ int RunList(const ListOptions& options, Console& console) {
     for (const EntryInfo& e : entries) totalSize += e.size;
     const VolumeSet volumes = FindVolumes(options.archive);
     const uint64_t overhead = HeaderAndDirectoryBytes(entries) + 2 * static_cast<uint64_t>(volumes.count > 0 ? volumes.count - 1 : 0);
-    const bool compressedKnown = volumes.count > 0 && volumes.bytes >= overhead;
+    const bool compressedKnown = volumes.LooksComplete() && volumes.bytes >= overhead;
     const uint64_t compressed = compressedKnown ? volumes.bytes - overhead : 0;
 
     if (options.json) {

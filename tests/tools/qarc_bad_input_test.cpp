@@ -1,0 +1,125 @@
+// qarc_bad_input_test.cpp — create refuses what it cannot store, with one clear line and a nonzero
+// exit, and leaves no archive and no temporary volume behind.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/tools/qarc_fixture.h"
+
+namespace qarc_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BadInput {
+    const char* label;
+    std::function<void(const std::string& dir)> setUp;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;  // part of the one line on standard error
+};
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void MakeFile(const std::string& path, size_t size = 10) { WriteBytes(path, std::vector<uint8_t>(size, 'x')); }
+
+const std::vector<BadInput>& BadInputs() {
+    static const std::vector<BadInput> cases = {
+        {"missing file", [](const std::string& d) { MakeFile(d + "/in/a.txt"); },
+         {"create", "pack.q", "in/a.txt", "gone.txt"}, 3, "qarc: gone.txt: No such file or directory"},
+        {"unreadable file",
+         [](const std::string& d) {
+             MakeFile(d + "/in/a.txt");
+             // Reading one's own memory at offset 0 fails, for root as well.
+             fs::create_symlink("/proc/self/mem", d + "/in/mem");
+         },
+         {"create", "pack.q", "in"}, 3, "qarc: in/mem: Input/output error"},
+        {"fifo", [](const std::string& d) { fs::create_directories(d + "/in"), mkfifo((d + "/in/pipe").c_str(), 0600); },
+         {"create", "pack.q", "in"}, 3, "qarc: in/pipe: not a regular file or directory"},
+        {"name outside the code page", [](const std::string& d) { MakeFile(d + "/in/\xE6\x97\xA5\xE6\x9C\xAC.txt"); },
+         {"create", "pack.q", "in"}, 3, "cannot be written in code page 1252"},
+        {"name that is not UTF-8", [](const std::string& d) { MakeFile(d + "/in/caf\xE9.txt"); },
+         {"create", "pack.q", "in"}, 3, "cannot be written in code page 1252"},
+        {"backslash in a name", [](const std::string& d) { MakeFile(d + "/in/a\\b.txt"); },
+         {"create", "pack.q", "in"}, 3, "a backslash in a file name cannot be stored"},
+        {"colon in a name", [](const std::string& d) { MakeFile(d + "/in/a:b.txt"); },
+         {"create", "pack.q", "in"}, 3, "holds a colon"},
+        {"file of 2 GiB",
+         [](const std::string& d) {
+             MakeFile(d + "/in/big.bin", 0);
+             fs::resize_file(d + "/in/big.bin", uintmax_t{1} << 31);  // sparse
+         },
+         {"create", "pack.q", "in"}, 3, "qarc: in/big.bin: file too large"},
+        {"file given as a directory", [](const std::string& d) { MakeFile(d + "/in/a.txt"); },
+         {"create", "pack.q", "in/a.txt/"}, 3, "qarc: in/a.txt/: Not a directory"},
+        {"archive in the way", [](const std::string& d) { MakeFile(d + "/in/a.txt"), MakeFile(d + "/pack.q", 3); },
+         {"create", "pack.q", "in"}, 4, "qarc: pack.q: already exists (use --force to replace the archive)"},
+        {"continuation volume in the way",
+         [](const std::string& d) { WriteBytes(d + "/in/r.bin", RandomBytes(5000, 3)), MakeFile(d + "/pack.002", 3); },
+         {"create", "--volume-size", "1k", "pack.q", "in"}, 4, "qarc: pack.002: already exists"},
+        {"directory of the archive missing", [](const std::string& d) { MakeFile(d + "/in/a.txt"); },
+         {"create", "nodir/pack.q", "in"}, 4, "qarc: nodir/pack.q: cannot write volume: No such file or directory"},
+        {"more than 65535 files",
+         [](const std::string& d) {
+             fs::create_directories(d + "/in");
+             for (int i = 0; i < 65536; ++i) std::ofstream(d + "/in/" + std::to_string(i));
+         },
+         {"create", "pack.q", "in"}, 3, "qarc: too many files: 65536 (an archive holds at most 65535)"},
+        {"more than 65535 volumes", [](const std::string& d) { WriteBytes(d + "/in/r.bin", RandomBytes(70000, 5)); },
+         {"create", "--volume-size", "3", "pack.q", "in"}, 3, "qarc: pack.q: "},
+    };
+    return cases;
+}
+
+class QarcBadInput : public QarcTest, public ::testing::WithParamInterface<size_t> {
+protected:
+    // Size and modification time of each file, without following links.
+    std::vector<std::string> States(const std::vector<std::string>& names) const {
+        std::vector<std::string> states;
+        for (const std::string& name : names) {
+            struct stat st {};
+            lstat(Path(name).c_str(), &st);
+            states.push_back(std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                             std::to_string(st.st_mtim.tv_nsec));
+        }
+        return states;
+    }
+};
+
+TEST_P(QarcBadInput, RefusedWithOneLineAndNoArchiveLeft) {
+    const BadInput& c = BadInputs()[GetParam()];
+    SCOPED_TRACE(c.label);
+    c.setUp(Path(""));
+    const std::vector<std::string> before = Tree();
+    const std::vector<std::string> statesBefore = States(before);
+    const RunResult r = Qarc(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    // Nothing added, nothing changed: no archive, no temporary volume.
+    EXPECT_EQ(Tree(), before);
+    EXPECT_TRUE(States(before) == statesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QarcBadInput, ::testing::Range(size_t{0}, BadInputs().size()));
+
+TEST_F(QarcTest, ForceReplacesASetAndRemovesItsStaleVolumes) {
+    WriteBytes(Path("r.bin"), RandomBytes(9000, 1));
+    ASSERT_EQ(Qarc({"create", "--volume-size", "2k", "pack.q", "r.bin"}).exitCode, 0);
+    ASSERT_TRUE(Exists("pack.005"));
+    Write("small.txt", {'h', 'i'});
+    const RunResult r = Qarc({"create", "-f", "pack.q", "small.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"pack.q", "r.bin", "small.txt"}));
+    EXPECT_EQ(Lines(Qarc({"list", "-q", "pack.q"}).out).size(), 1u);
+}
+
+}  // namespace
+}  // namespace qarc_testing

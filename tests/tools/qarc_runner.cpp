@@ -1,0 +1,110 @@
+// qarc_runner.cpp — fork, exec and collect; forkpty for the terminal runs.
+#include "tests/tools/qarc_runner.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qarc_testing {
+namespace {
+
+constexpr int kTimeoutSeconds = 60;
+// More prompts than any test answers means qarc asks in a loop.
+constexpr int kMaxAnswers = 20;
+
+[[noreturn]] void ExecQarc(const std::vector<std::string>& args, const std::string& cwd) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(QARC_BINARY));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(QARC_BINARY, argv.data());
+    _exit(127);
+}
+
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdinText) {
+    char dir[] = "/tmp/qarc-run-XXXXXX";
+    if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
+    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+    std::ofstream(in, std::ios::binary) << stdinText;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fdIn = open(in.c_str(), O_RDONLY), fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                  fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fdIn < 0 || fdOut < 0 || fdErr < 0) _exit(126);
+        dup2(fdIn, 0), dup2(fdOut, 1), dup2(fdErr, 2);
+        ExecQarc(args, cwd);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult result;
+    result.exitCode = ExitCodeOf(status);
+    result.out = Slurp(out);
+    result.err = Slurp(err);
+    unlink(in.c_str()), unlink(out.c_str()), unlink(err.c_str()), rmdir(dir);
+    return result;
+}
+
+RunResult RunQarcOnTerminal(const std::vector<std::string>& args, const std::string& cwd, const std::string& prompt,
+                            const std::function<std::string(const std::string&)>& answer) {
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) throw std::runtime_error("forkpty");
+    if (pid == 0) ExecQarc(args, cwd);
+    RunResult result;
+    size_t answeredUpTo = 0;
+    int answers = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;  // EIO once the child has gone
+            result.out.append(buffer, static_cast<size_t>(n));
+        }
+        const size_t found = result.out.find(prompt, answeredUpTo);
+        if (found != std::string::npos && ++answers > kMaxAnswers) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (found != std::string::npos) {
+            answeredUpTo = found + prompt.size();
+            const std::string typed = answer(result.out) + "\n";
+            if (write(master, typed.data(), typed.size()) < 0) break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    result.exitCode = ExitCodeOf(status);
+    return result;
+}
+
+}  // namespace qarc_testing

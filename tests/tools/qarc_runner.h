@@ -1,0 +1,26 @@
+// qarc_runner.h — starts the qarc binary the way a user would: in a working directory, with its
+// output captured, with standard input from a text or from a pseudo-terminal.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qarc_testing {
+
+struct RunResult {
+    int exitCode = -1;  // 128 + n when killed by signal n
+    std::string out;
+    std::string err;
+};
+
+// Runs qarc with args in directory cwd; standard input is stdinText (no terminal).
+RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdinText = "");
+
+// Runs qarc on a pseudo-terminal (standard input, output and error all on it). Each time the
+// terminal output so far contains a prompt's text, answer(output) is called once and its result
+// typed. Returns the exit code and everything shown on the terminal in out.
+RunResult RunQarcOnTerminal(const std::vector<std::string>& args, const std::string& cwd, const std::string& prompt,
+                            const std::function<std::string(const std::string&)>& answer);
+
+}  // namespace qarc_testing

@@ -1,0 +1,167 @@
+// qarc_volume_test.cpp — disc sets: volumes cut to a size, read back, and a missing volume, off a
+// terminal (fail at once, naming it) and on one (the prompt, answered several ways).
+#include <filesystem>
+#include <regex>
+
+#include "tests/tools/qarc_fixture.h"
+
+namespace qarc_testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string VolumeFile(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "pack.%03d", n);
+    return n == 1 ? "pack.q" : name;
+}
+
+class QarcVolumes : public QarcTest {
+protected:
+    // Makes a set from the sample tree; returns the number of volumes.
+    int MakeSet(const std::string& volumeSize) {
+        WriteTree(SampleTree(), "in");
+        const RunResult r = Qarc({"create", "--volume-size", volumeSize, "pack.q", "in"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        int count = 0;
+        while (Exists(VolumeFile(count + 1))) ++count;
+        return count;
+    }
+    // Extracted files that exist are whole: the same bytes as their originals.
+    void ExpectOnlyWholeFiles(const std::string& root) {
+        for (const SampleFile& f : SampleTree()) {
+            if (Exists(root + "/in/" + f.path)) {
+                EXPECT_EQ(Read(root + "/in/" + f.path), f.data) << f.path;
+            }
+        }
+        for (const std::string& name : Tree(root)) EXPECT_EQ(name.find(".qarc"), std::string::npos) << name;
+    }
+    void ExpectAllExtracted(const std::string& root) {
+        for (const SampleFile& f : SampleTree()) EXPECT_EQ(Read(root + "/in/" + f.path), f.data) << f.path;
+    }
+};
+
+class QarcVolumeSizes : public QarcVolumes, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QarcVolumeSizes, SetIsCutToTheSizeAndReadsBack) {
+    uint64_t limit = 0;
+    const std::string size = GetParam();
+    limit = std::stoull(size) * (size.back() == 'k' ? 1024 : 1);
+    const int count = MakeSet(size);
+    ASSERT_GT(count, 1);
+    for (int n = 1; n <= count; ++n) {
+        const std::vector<uint8_t> volume = Read(VolumeFile(n));
+        EXPECT_LE(volume.size(), limit) << n;
+        if (n > 1) {
+            ASSERT_GE(volume.size(), 3u);
+            EXPECT_EQ(volume[0] | volume[1] << 8, n);
+        }
+        // Only the last volume may be short.
+        if (n < count) {
+            EXPECT_EQ(volume.size(), limit) << n;
+        }
+    }
+    const RunResult listed = Qarc({"list", "pack.q"});
+    EXPECT_NE(listed.out.find(" in " + std::to_string(count) + " volumes,"), std::string::npos) << listed.out;
+    const RunResult tested = Qarc({"test", "pack.q"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    const RunResult extracted = Qarc({"extract", "pack.q", "-d", "out", "--keep-paths"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    ExpectAllExtracted("out");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, QarcVolumeSizes, ::testing::Values("700", "1440", "20k"));
+
+TEST_F(QarcVolumes, SetOfAnotherWriterReadsBack) {
+    // 46 volumes of 9 bytes, made by an independent writer.
+    const fs::path source(testing_support::Native(testing_support::SourceFile("tests/data/vectors/good-tiny-volumes")));
+    for (const auto& item : fs::directory_iterator(source)) fs::copy_file(item.path(), Path(item.path().filename()));
+    const RunResult tested = Qarc({"test", "tiny.q"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    EXPECT_NE(Qarc({"list", "tiny.q"}).out.find("in 46 volumes"), std::string::npos);
+}
+
+TEST_F(QarcVolumes, MissingVolumeOffATerminalFailsAtOnceNamingIt) {
+    ASSERT_GE(MakeSet("1440"), 4);
+    fs::rename(Path("pack.003"), Path("elsewhere"));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"test", "pack.q"}, {"extract", "pack.q", "-d", "out", "--keep-paths"}}) {
+        const RunResult r = Qarc(args, "\n\n\n");
+        EXPECT_EQ(r.exitCode, 1) << args[0];
+        EXPECT_EQ(r.err, "qarc: pack.q: volume pack.003: cannot open volume\n") << args[0];
+    }
+    ExpectOnlyWholeFiles("out");
+    // The directory lies in volume 1: listing still works, but the compressed share is not known.
+    const RunResult listed = Qarc({"list", "pack.q"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.out.find("Compressed: unknown"), std::string::npos) << listed.out;
+}
+
+class QarcVolumePrompt : public QarcVolumes {
+protected:
+    void SetUp() override {
+        ASSERT_GE(MakeSet("1440"), 3);
+        fs::create_directory(Path("disc2"));
+        fs::rename(Path("pack.002"), Path("disc2/pack.002"));
+    }
+    void MoveLaterVolumesToDisc2() {
+        for (int n = 3; Exists(VolumeFile(n)); ++n) fs::rename(Path(VolumeFile(n)), Path("disc2/" + VolumeFile(n)));
+    }
+    RunResult ExtractOnTerminal(const std::function<std::string(const std::string&)>& answer) {
+        return RunQarcOnTerminal({"extract", "pack.q", "-d", "out", "--keep-paths"}, Path(""), "or q to give up: ", answer);
+    }
+};
+
+TEST_F(QarcVolumePrompt, AnsweredWithTheDirectoryOfTheVolume) {
+    // Volume 3 is then looked for beside volume 2, so the second answer leads back.
+    int asked = 0;
+    const RunResult r = ExtractOnTerminal([&](const std::string&) { return ++asked == 1 ? Path("disc2") : Path(""); });
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(r.out.find("pack.q: volume 3 not found: " + Path("disc2/pack.003")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pack.q: volume 2 not found: pack.002"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Insert the disc with pack.002"), std::string::npos) << r.out;
+    ExpectAllExtracted("out");
+}
+
+TEST_F(QarcVolumePrompt, AnsweredWithEnterAfterTheDiscIsIn) {
+    int asked = 0;
+    const RunResult r = ExtractOnTerminal([&](const std::string&) {
+        // First Enter with nothing changed asks again; then the disc goes in.
+        if (++asked == 2) fs::rename(Path("disc2/pack.002"), Path("pack.002"));
+        return std::string();
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(asked, 2);
+    ExpectAllExtracted("out");
+}
+
+TEST_F(QarcVolumePrompt, AnsweredWithTheFilePathThenLaterVolumesFollowIt) {
+    // Every volume from 2 on is in disc2: naming volume 2 there makes the stream look there for 3.
+    MoveLaterVolumesToDisc2();
+    int asked = 0;
+    const RunResult r = ExtractOnTerminal([&](const std::string&) {
+        ++asked;
+        return Path("disc2/pack.002");
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(asked, 1);
+    ExpectAllExtracted("out");
+}
+
+TEST_F(QarcVolumePrompt, GivingUpFailsNamingTheVolumeAndLeavesNoPartialFile) {
+    const RunResult r = ExtractOnTerminal([](const std::string&) { return std::string("q"); });
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("qarc: pack.q: volume pack.002: cannot open volume"), std::string::npos) << r.out;
+    ExpectOnlyWholeFiles("out");
+}
+
+TEST_F(QarcVolumePrompt, ProgressIsShownOnATerminal) {
+    MoveLaterVolumesToDisc2();
+    const RunResult r = ExtractOnTerminal([&](const std::string&) { return Path("disc2/pack.002"); });
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("extracting in\\\\.*\\[[#.]+\\] +[0-9]+%"))) << r.out;
+}
+
+}  // namespace
+}  // namespace qarc_testing
