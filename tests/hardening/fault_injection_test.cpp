@@ -186,6 +186,7 @@ TEST(FaultInjection, EveryDirectoryAllocationFailingInTurn) {
 TEST(FaultInjection, EveryReadFailingInTurn) {
     const int reads = TakeCensus().counts.reads;
     ASSERT_GE(reads, int(Sample().volumes.size()));
+    RecordProperty("reads", reads);
     for (int n = 1; n <= reads; ++n) {
         Fault f;
         f.plan.failReadAt = n;
@@ -208,6 +209,7 @@ TEST(FaultInjection, EveryReadFailingInTurn) {
 
 TEST(FaultInjection, EveryWriteComingUpShortInTurn) {
     const Census census = TakeCensus();
+    RecordProperty("writes", census.counts.writes);
     const auto& entries = Sample().entries;
     int entry = 0;
     for (int n = 1; n <= census.counts.writes; ++n) {
