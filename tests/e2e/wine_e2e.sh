@@ -44,14 +44,15 @@ run_launcher() {
   launcher_pid=$!
 }
 running() { kill -0 "$launcher_pid" 2>/dev/null; }
+log_has() { [[ -f $log ]] && tr -d '\r' <"$log" | grep -qxF -- "$1"; }  # the installer writes CR LF
 
 # -- a whole run, with the splash on the screen while setup.q unpacks
 new_case success --big
 QUILLON_INSTALLER_HOLD_MS=4000 QUILLON_INSTALLER_CHILD_HOLD_MS=8000 run_launcher
 check "the splash shows" python3 "$here/screenshot.py" --wait-white "$work/splash.bmp" 60
 check "the splash on its grid" python3 "$here/check_splash.py" "$work/splash.bmp" --find
-check "installer started with the source directory" wait_for grep -qxF "argument: $(zpath "$disc")" <(tr -d '\r' <"$log" 2>/dev/null)
-check "installer is the unpacked one" grep -qxF 'program: C:\windows\install.exe' <(tr -d '\r' <"$log")
+check "installer started with the source directory" wait_for log_has "argument: $(zpath "$disc")"
+check "installer is the unpacked one" log_has 'program: C:\windows\install.exe'
 check "install.exe carries its stored time" mtime_is "$windows/install.exe" "$INSTALL_TIME"
 check "RunLib.DLL carries its stored time" mtime_is "$windows/RunLib.DLL" "$RUNLIB_TIME"
 check "places.dat carries its stored time" mtime_is "$windows/places.dat" "$PLACES_TIME"
@@ -89,7 +90,7 @@ done
 new_case disk1 --disk1 --volume-size 200000
 check "setup.q in several volumes" present "$disc/Disk1/setup.002"
 run_launcher "$launcher_disk1"
-check "installer started" wait_for grep -qxF "argument: $(zpath "$disc")" <(tr -d '\r' <"$log" 2>/dev/null)
+check "installer started" wait_for log_has "argument: $(zpath "$disc")"
 wait "$launcher_pid"
 check "unpacked from Disk1, targets deleted" test -e "$windows/readme.txt" -a ! -e "$windows/install.exe"
 
