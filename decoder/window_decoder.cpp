@@ -153,7 +153,7 @@ ArchiveStatus DecodeEntryReference(int32_t outFile, int32_t size, int32_t notify
     s.outFile = outFile;
     s.remaining = size;
     s.flushStart = s.windowPos;
-    s.flushThreshold = size - s.windowSize + kMaxMatch;
+    s.flushThreshold = FirstFlushThreshold(size, s.windowSize);
     while (s.remaining > 0) {
         if (--progressCountdown == 0) {
             if (pfnArchiveProgress(size - s.remaining, size) == 0) return ARC_CANCELLED;

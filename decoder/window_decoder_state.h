@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 
 #include "decoder/frequency_model.h"
 
@@ -30,6 +31,13 @@ struct State {
 };
 
 extern State state;
+
+// Where the first flush of an entry of size bytes comes: size - windowSize + 259, computed wide so
+// that a damaged size near -2^31 (which ends the entry at once) cannot overflow.
+inline int32_t FirstFlushThreshold(int32_t size, int32_t windowSize) {
+    const int64_t threshold = int64_t(size) - windowSize + 259;
+    return threshold < INT32_MIN ? INT32_MIN : static_cast<int32_t>(threshold);
+}
 
 // Writes the pending bytes (announcing them first) and folds them into the checksum: 0, or -1 when
 // a write failed.
