@@ -186,8 +186,15 @@ ArchiveStatus DecodeEntryReference(int32_t outFile, int32_t size, int32_t notify
     return ARC_OK;
 }
 
+namespace {
+Loop selectedLoop = Loop::Fast;
+}  // namespace
+
+void UseLoop(Loop loop) { selectedLoop = loop; }
+
 ArchiveStatus DecodeEntry(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName) {
-    return DecodeEntryReference(outFile, size, notifyKind, entryName);
+    if (selectedLoop == Loop::Reference) return DecodeEntryReference(outFile, size, notifyKind, entryName);
+    return DecodeEntryFast(outFile, size, notifyKind, entryName);
 }
 
 }  // namespace WindowDecoder

@@ -22,6 +22,13 @@ ArchiveStatus DecodeEntry(int32_t outFile, int32_t size, int32_t notifyKind, con
 // Reference decoder: the straightforward loop, kept to check the fast one against.
 ArchiveStatus DecodeEntryReference(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName);
 
+// The fast loop: the same bytes, statuses and notifications in the same order as the reference.
+ArchiveStatus DecodeEntryFast(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName);
+
+// Which loop DecodeEntry runs: the fast one unless a test or a benchmark asks for the reference.
+enum class Loop { Fast, Reference };
+void UseLoop(Loop loop);
+
 }  // namespace WindowDecoder
 
 // Counts selector symbols across entries and archives; a progress notification every 2048th.

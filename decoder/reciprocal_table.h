@@ -1,0 +1,45 @@
+// reciprocal_table.h — exact division by a model's total through multiplication.
+//
+// For a total d (1..3800) the table holds m = ceil(2^40 / d), and floor(a * m / 2^40) = floor(a / d)
+// for every a <= d * 65536, which covers cumFreq * range (cumFreq <= d, range <= 65536). Proof: with
+// m * d = 2^40 + e, 0 <= e < d, and a = q * d + r, a * m / 2^40 = q + r / d + a * e / (d * 2^40); the
+// last term is below 1/d because a * e < d * 65536 * d <= 3800^2 * 65536 < 2^40, so the sum stays
+// below q + (r + 1) / d <= q + 1. The products a * m stay below 2^57. A test checks every quotient
+// boundary besides.
+//
+// The same for the width of the interval (0x4001..0x10000 between symbols): m = ceil(2^44 / d) gives
+// floor(a / d) for every a < d * 3800, which covers the target's (code - low + 1) * total - 1, since
+// a * e < 2^28 * 2^16 = 2^44 (m < 2^30: a 32-bit table of 192 KiB).
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/frequency_model.h"
+
+namespace WindowDecoder {
+
+constexpr int kReciprocalShift = 40;
+
+struct ReciprocalTable {
+    uint64_t value[FrequencyModel::kMaxTotal + 1];
+    constexpr ReciprocalTable() : value{} {
+        for (uint64_t d = 1; d <= FrequencyModel::kMaxTotal; ++d)
+            value[d] = ((uint64_t(1) << kReciprocalShift) + d - 1) / d;
+    }
+};
+
+extern const ReciprocalTable kReciprocalTable;
+
+constexpr uint32_t kMinRange = 0x4001;
+constexpr int kRangeShift = 44;
+
+struct RangeReciprocalTable {
+    uint32_t value[0x10000 - kMinRange + 1];
+    constexpr RangeReciprocalTable() : value{} {
+        for (uint64_t d = kMinRange; d <= 0x10000; ++d)
+            value[d - kMinRange] = uint32_t(((uint64_t(1) << kRangeShift) + d - 1) / d);
+    }
+};
+extern const RangeReciprocalTable kRangeReciprocals;
+
+}  // namespace WindowDecoder

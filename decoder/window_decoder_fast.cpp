@@ -1,0 +1,307 @@
+// window_decoder_fast.cpp — the fast decoding loop. It gives the same bytes, statuses and
+// notifications in the same order as DecodeEntryReference; what differs is how: hot state in locals,
+// a 64-bit bit buffer, renormalisation and raw fields in one shift, a search without branches or
+// divisions, reciprocals for the narrowing, matches copied in blocks, and a checksum over 16 bytes
+// at a time. Everything is written back to the shared state on every exit, so the two loops can take
+// turns on one archive.
+#include <cstring>
+
+#include "archive/bit_register.h"
+#include "archive/hooks.h"
+#include "archive/volume_stream.h"
+#include "decoder/fast_bit_source.h"
+#include "decoder/fast_model.h"
+#include "decoder/range_decoder.h"
+#include "decoder/tables.h"
+#include "decoder/window_decoder.h"
+#include "decoder/window_decoder_state.h"
+#include "platform/platform.h"
+
+namespace WindowDecoder {
+
+const ReciprocalTable kReciprocalTable;
+const RangeReciprocalTable kRangeReciprocals;
+
+void RescaleFastModel(FastModel& fast, FrequencyModel& model) {
+    fast.To(model);
+    model.Rescale();
+    fast.From(model);
+}
+
+namespace {
+
+constexpr uint16_t kProgressInterval = 2048;
+
+// The loop's copies of the nine models, in the order of State.
+struct FastModels {
+    FastModel selector;
+    FastModel literal[4];
+    FastModel length;
+    FastModel position6;
+    FastModel position4;
+    FastModel position5;
+
+    void From(const State& s) {
+        selector.From(s.selectorModel);
+        for (int k = 0; k < 4; ++k) literal[k].From(s.literalModels[k]);
+        length.From(s.lengthModel);
+        position6.From(s.positionModel6);
+        position4.From(s.positionModel4);
+        position5.From(s.positionModel5);
+    }
+    void To(State& s) const {
+        selector.To(s.selectorModel);
+        for (int k = 0; k < 4; ++k) literal[k].To(s.literalModels[k]);
+        length.To(s.lengthModel);
+        position6.To(s.positionModel6);
+        position4.To(s.positionModel4);
+        position5.To(s.positionModel5);
+    }
+};
+
+FastModels models;
+
+// The checksum of a run without its byte-serial chain. One step is c = rotl1(c ^ b), and rotation
+// distributes over XOR, so after n bytes c = rotl_n(c ^ X) with X the XOR of rotr_i(b_i) over the
+// run. Rotations by i repeat every 16 bytes: X folds the XOR of all 16-byte blocks, one rotation per
+// lane. About 10x faster than the byte loop on 64 KiB runs.
+uint16_t ChecksumRun(uint16_t checksum, const uint8_t* bytes, uint32_t count) {
+    uint64_t lanes[2] = {0, 0};
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        uint64_t a, b;
+        std::memcpy(&a, bytes + i, 8);
+        std::memcpy(&b, bytes + i + 8, 8);
+        lanes[0] ^= a;
+        lanes[1] ^= b;
+    }
+    uint8_t folded[16];
+    std::memcpy(folded, lanes, 16);  // byte k of the memory order is lane k on any byte order
+    for (uint32_t k = i; k < count; ++k) folded[k & 15] = uint8_t(folded[k & 15] ^ bytes[k]);
+    uint32_t x = 0;
+    for (uint32_t k = 0; k < 16; ++k) {
+        const uint32_t lane = folded[k];
+        x ^= ((lane >> k) | (lane << (16 - k))) & 0xFFFFu;
+    }
+    const uint32_t turn = count & 15;
+    const uint32_t c = (uint32_t(checksum) ^ x) & 0xFFFFu;
+    return uint16_t(((c << turn) | (c >> (16 - turn))) & 0xFFFFu);
+}
+
+int32_t WriteOut(uint32_t start, uint32_t count) {
+    State& s = state;
+    if (count == 0) return 0;
+    const uint8_t* bytes = s.window + start;
+    if (s.outFile != -1) {
+        long written = _hwrite(s.outFile, reinterpret_cast<const char*>(bytes), static_cast<long>(count));
+        if (written < static_cast<long>(count)) {
+            s.status = ARC_WRITE_ERROR;
+            const char* name = s.entryName;
+            pfnArchiveError(ARC_WRITE_ERROR, &name);
+            return -1;
+        }
+    }
+    s.checksum = ChecksumRun(s.checksum, bytes, count);
+    return 0;
+}
+
+// Flush with the fast checksum; state.windowPos and state.remaining must be current.
+int32_t FlushFast() {
+    State& s = state;
+    if (s.flushStart == s.windowPos) return 0;
+    pfnArchiveStatus(s.notifyKind, s.entryName);
+    if (s.flushStart < s.windowPos) {
+        if (WriteOut(s.flushStart, s.windowPos - s.flushStart) != 0) return -1;
+    } else {
+        if (WriteOut(s.flushStart, uint32_t(s.windowSize) - s.flushStart) != 0) return -1;
+        if (WriteOut(0, s.windowPos) != 0) return -1;
+    }
+    s.flushStart = s.windowPos;
+    s.flushThreshold = s.remaining - s.windowSize + kMaxMatch;
+    return 0;
+}
+
+// Copies length bytes from offset back. Blocks when neither run wraps and they do not overlap;
+// otherwise byte by byte in increasing order, which repeats the bytes just written as the format
+// requires when offset < length.
+// Short blocks are two overlapping fixed-size moves, both inside the match: nothing outside it is
+// touched, since the bytes just past it are the oldest in the window and still to be copied from.
+// (A call to memmove per match cost 10% on cmake.elf, where most matches are under 16 bytes.)
+inline void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length) {
+    uint64_t a, b;
+    if (length <= 8) {
+        uint32_t c, d;
+        if (length >= 4) {
+            std::memcpy(&c, from, 4);
+            std::memcpy(&d, from + length - 4, 4);
+            std::memcpy(to, &c, 4);
+            std::memcpy(to + length - 4, &d, 4);
+        } else {  // 3
+            uint16_t e;
+            std::memcpy(&e, from, 2);
+            const uint8_t f = from[2];
+            std::memcpy(to, &e, 2);
+            to[2] = f;
+        }
+        return;
+    }
+    while (length > 16) {
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + 8, &b, 8);
+        to += 16;
+        from += 16;
+        length -= 16;
+    }
+    if (length > 8) {
+        std::memcpy(&a, from, 8);
+        std::memcpy(to, &a, 8);
+    }
+    std::memcpy(&b, from + length - 8, 8);
+    std::memcpy(to + length - 8, &b, 8);
+}
+
+inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t mask, uint32_t offset, uint32_t length) {
+    const uint32_t src = (pos - offset) & mask;
+    const uint32_t size = mask + 1;
+    // Disjoint runs, neither wrapping. The source may lie ahead of pos when it reaches back past the
+    // window's start: then its distance is windowSize - offset, not offset.
+    if (src + length <= size && pos + length <= size && (src + length <= pos || pos + length <= src)) {
+        CopyBlock(window + pos, window + src, length);
+        return pos + length == size ? 0 : pos + length;
+    }
+    for (uint32_t i = 0, from = src; i < length; ++i) {
+        window[pos] = window[from];
+        pos = (pos + 1) & mask;
+        from = (from + 1) & mask;
+    }
+    return pos;
+}
+
+inline uint32_t CodeOf(const RangeState& rs) { return (rs.low + rs.offset) & 0xFFFFu; }
+
+// The hot state of one entry's loop.
+struct HotState {
+    RangeState rs;
+    uint8_t* window;
+    uint32_t pos;
+    uint32_t mask;
+    int32_t remaining;
+};
+
+// One selector symbol and what it brings; returns the bytes it added to the entry.
+template <class Bits>
+QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
+    State& s = state;
+    const uint32_t selector = DecodeFast<8>(models.selector, s.selectorModel, l.rs, bits);
+    if (selector < 4) {
+        l.remaining -= 1;
+        l.window[l.pos] =
+            uint8_t(DecodeFast<64>(models.literal[selector], s.literalModels[selector], l.rs, bits));
+        l.pos = (l.pos + 1) & l.mask;
+        return;
+    }
+    uint32_t length, slot, offset;
+    if (selector == 4) {
+        length = 3;
+        slot = DecodeFast<24>(models.position4, s.positionModel4, l.rs, bits);
+    } else if (selector == 5) {
+        length = 4;
+        slot = DecodeFast<40>(models.position5, s.positionModel5, l.rs, bits);
+    } else {
+        const uint32_t lslot = DecodeFast<32>(models.length, s.lengthModel, l.rs, bits);
+        length = uint32_t(kSlotTables.lengthBase[lslot]) + bits.Take(lengthExtraBits[lslot]) + kMinLongMatch;
+        slot = DecodeFast<48>(models.position6, s.positionModel6, l.rs, bits);
+    }
+    offset = uint32_t(kSlotTables.positionBase[slot]) + bits.Take(positionExtraBits[slot]) + 1;
+    l.remaining -= int32_t(length);
+    l.pos = CopyMatch(l.window, l.pos, l.mask, offset, length);
+}
+
+}  // namespace
+
+ArchiveStatus DecodeEntryFast(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName) {
+    // The loop relies on what decoding keeps true: a primed register, a window, an interval wider
+    // than 0x4000 with the code value inside. Any other state (only a test can make one) goes to
+    // the reference, which copes with anything.
+    const uint32_t width = uint32_t(rangeDecoder.high) - rangeDecoder.low + 1;
+    if ((BitRegister::value & 0xFFu) == 0 || state.window == nullptr || width <= 0x4000 ||
+        BitRegister::Code() < rangeDecoder.low || BitRegister::Code() > rangeDecoder.high)
+        return DecodeEntryReference(outFile, size, notifyKind, entryName);
+    State& s = state;
+    if (pfnArchiveProgress(0, size) == 0) return ARC_CANCELLED;
+    s.checksum = 0;
+    s.notifyKind = notifyKind;
+    s.entryName = entryName;
+    s.outFile = outFile;
+    s.remaining = size;
+    s.flushStart = s.windowPos;
+    s.flushThreshold = FirstFlushThreshold(size, s.windowSize);
+
+    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low)}, s.window, s.windowPos,
+               s.windowMask, size};
+    BufferedBits bits;
+    bits.Load();
+    models.From(s);
+    // Writes everything back, so that the shared state is exactly the reference's at this point.
+    auto save = [&]() {
+        rangeDecoder.low = uint16_t(l.rs.low);
+        rangeDecoder.high = uint16_t(l.rs.low + l.rs.width - 1);
+        bits.Save(CodeOf(l.rs));
+        models.To(s);
+        s.windowPos = l.pos;
+        s.remaining = l.remaining;
+    };
+
+    ArchiveStatus result = ARC_OK;
+    while (l.remaining > 0) {
+        if (--progressCountdown == 0) {
+            s.remaining = l.remaining;
+            if (pfnArchiveProgress(size - l.remaining, size) == 0) {
+                save();
+                return ARC_CANCELLED;
+            }
+            progressCountdown = kProgressInterval;
+        }
+        if (bits.HasMargin()) {
+            Step(l, bits);
+        } else {
+            // Near the end of the stream's buffer: the register takes the bits, so a refill or a
+            // volume switch (and its notifications) comes at exactly its place.
+            bits.Save(CodeOf(l.rs));
+            RegisterBits exact;
+            Step(l, exact);
+            bits.Load();
+        }
+        if (l.remaining <= s.flushThreshold) {
+            if (VolumeStream::Status() != ARC_OK) {
+                result = s.status = VolumeStream::Status();
+                break;
+            }
+            s.windowPos = l.pos;
+            s.remaining = l.remaining;
+            if (FlushFast() != 0) {
+                result = s.status = ARC_FLUSH_ERROR;
+                break;
+            }
+        }
+    }
+    save();
+    if (result != ARC_OK) return result;
+    if (s.remaining < 0) {
+        s.status = ARC_BAD_DATA;
+        pfnArchiveError(ARC_BAD_DATA, nullptr);
+        return ARC_BAD_DATA;
+    }
+    if (FlushFast() != 0) return s.status = ARC_WRITE_ERROR;
+    if (BitRegister::ReadBits(16) != s.checksum) {
+        s.status = ARC_CHECKSUM_ERROR;
+        pfnArchiveError(ARC_CHECKSUM_ERROR, nullptr);
+        return ARC_CHECKSUM_ERROR;
+    }
+    if (pfnArchiveProgress(size, size) == 0) return ARC_CANCELLED;
+    return ARC_OK;
+}
+
+}  // namespace WindowDecoder
