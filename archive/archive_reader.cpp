@@ -212,6 +212,7 @@ ArchiveStatus CArchiveReader::ExtractEntry(int32_t write, int32_t index, const c
     if (file == -1) return r != ARC_OK ? r : ARC_CANNOT_CREATE_FILE;
     SetOutputFileTime(file, entry.dosDate, entry.dosTime);
     _lclose(file);
-    if (r != ARC_OK) _unlink(outputPath);
+    // The file is deleted under the name it was created with, which the system may have changed.
+    if (r != ARC_OK) _unlink(CreatedOutputPath());
     return r;
 }

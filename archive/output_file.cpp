@@ -86,6 +86,8 @@ int32_t CreateOutputFile(const char* path) {
     return static_cast<int32_t>(file);
 }
 
+const char* CreatedOutputPath() { return szOutputPath; }
+
 void SetOutputFileTime(int32_t file, uint16_t dosDate, uint16_t dosTime) {
     FILETIME time;
     // An invalid stored date leaves the file with the time of its creation rather than garbage.

@@ -20,5 +20,8 @@ const char* GetExtensionPart(const char* path);
 // Creates (or truncates) the file with its directories; a message box tells of a failure. Returns
 // the file handle, or -1.
 int32_t CreateOutputFile(const char* path);
+// The full path of the file that the last successful CreateOutputFile made: the system may have
+// spelled the name differently from the path asked for (the OEM round trip of unmappable characters).
+const char* CreatedOutputPath();
 // Sets creation, access and write time from the DOS date and time, taken as universal time.
 void SetOutputFileTime(int32_t file, uint16_t dosDate, uint16_t dosTime);

@@ -1,6 +1,9 @@
 // stored_name.cpp — refusing stored names that climb out of the destination.
 #include "archive/stored_name.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace {
@@ -20,6 +23,25 @@ bool IsDotsComponent(const char* begin, const char* end) {
     return dots >= 2;
 }
 
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows in any directory and with any
+// extension: writing "an entry" there would write to the device.
+bool IsDeviceComponent(const char* begin, const char* end) {
+    const char* stem = begin;
+    while (stem < end && *stem != '.') ++stem;
+    while (stem > begin && stem[-1] == ' ') --stem;
+    char upper[5] = {0};
+    const ptrdiff_t length = stem - begin;
+    if (length != 3 && length != 4) return false;
+    for (ptrdiff_t i = 0; i < length; ++i) upper[i] = static_cast<char>(begin[i] >= 'a' && begin[i] <= 'z' ? begin[i] - 32 : begin[i]);
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    if (length == 3) {
+        for (const char* device : kDevices)
+            if (std::memcmp(upper, device, 3) == 0) return true;
+        return false;
+    }
+    return (std::memcmp(upper, "COM", 3) == 0 || std::memcmp(upper, "LPT", 3) == 0) && upper[3] >= '1' && upper[3] <= '9';
+}
+
 }  // namespace
 
 bool IsContainedName(const char* name) {
@@ -28,7 +50,7 @@ bool IsContainedName(const char* name) {
     for (const char* p = name;; p = CharNextA(p)) {
         if (*p == ':') return false;
         if (*p == '\0' || IsSeparator(*p)) {
-            if (IsDotsComponent(component, p)) return false;
+            if (IsDotsComponent(component, p) || IsDeviceComponent(component, p)) return false;
             if (*p == '\0') return true;
             component = p + 1;
         }

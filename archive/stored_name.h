@@ -3,6 +3,6 @@
 
 // False for a name that could leave the destination directory: a ".." component (or one made of
 // dots and spaces only, which Windows reads the same way), a drive or stream colon, or a name that
-// begins with a separator. Both "\" and "/" count as separators; double-byte characters are stepped
+// begins with a separator, or a component that names a device on Windows (CON, NUL, COM1, ...). Both "\" and "/" count as separators; double-byte characters are stepped
 // whole, so a trail byte is never taken for one.
 bool IsContainedName(const char* name);

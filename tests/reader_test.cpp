@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/stored_name.h"
 #include "decoder/window_decoder.h"
 #include "encoder/archive_encoder.h"
 #include "platform/platform.h"
@@ -268,7 +269,8 @@ TEST(ReaderPaths, KeepPathTable) {
 // so the entries after it come out whole.
 TEST(ReaderPaths, HostileNamesAreRefused) {
     const char* hostile[] = {"..\\EVIL", "SUB\\..\\..\\EVIL", "C:\\EVIL", "C:EVIL", "\\\\SERVER\\EVIL",
-                             "a/../../EVIL", "MY DIR\\..\\..\\EVIL", "SUB\\. .\\EVIL", "...\\EVIL"};
+                             "a/../../EVIL", "MY DIR\\..\\..\\EVIL", "SUB\\. .\\EVIL", "...\\EVIL",
+                             "CON", "sub\\nul.txt", "Com1.log", "LPT9"};
     for (int32_t keepPath : {0, 1}) {
         for (const char* name : hostile) {
             TempDir root;
@@ -295,6 +297,17 @@ TEST(ReaderPaths, HostileNamesAreRefused) {
             EXPECT_EQ(ReadFileBytes(dest + "\\GOOD.TXT"), entries[1].data) << name;
         }
     }
+}
+
+TEST(ReaderPaths, ContainedNameRule) {
+    struct Case { const char* name; bool contained; } cases[] = {
+        {"FILE.DLL", true},     {"SUB\\FILE.DLL", true}, {"MY DIR\\FILE", true}, {"a..b\\.x", true},
+        {"CONSOLE.TXT", true},  {"COM0", true},          {"..", false},          {"SUB\\..", false},
+        {"x/../y", false},      {"\\ROOT", false},      {"/ROOT", false},       {"D:X", false},
+        {"con", false},         {"Nul.txt", false},      {"SUB\\AUX \\X", false}, {"COM7.A.B", false},
+        {"FILE:STREAM", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsContainedName(c.name), c.contained) << c.name;
 }
 
 TEST(ReaderPaths, OutputPathLongerThanItsBufferIsRefused) {
