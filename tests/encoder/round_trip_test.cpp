@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,42 +52,41 @@ size_t WriteArchive(const std::vector<encoder::Entry>& entries, const encoder::O
     return volumes.size();
 }
 
+using Contents = std::vector<std::vector<uint8_t>>;
+
 struct RoundTripCase {
     const char* name;
     int windowBits;
     uint64_t maxVolumeSize;
-    std::vector<std::vector<uint8_t>> contents;
+    Contents (*contents)();  // made only for the case that runs: CTest starts one process per test
 };
 
-std::vector<RoundTripCase> RoundTripCases() {
-    std::vector<uint8_t> sameByte(10000, 'x');
-    return {
-        {"NoEntries", 16, 0, {}},
-        {"ZeroSizes", 16, 0, {{}, Bytes("a"), {}, {}}},
-        {"Window9ShorterAndLonger", 9, 0, {Text(100, 1), Text(3000, 2), RandomBytes(700, 3)}},
-        {"Window10", 10, 0, {Text(5000, 4), Skewed(4000, 5), Bytes("abc")}},
-        {"Window16LongerThanWindow", 16, 0, {Text(150000, 6), Skewed(70000, 7)}},
-        {"Window21", 21, 0, {Text(300000, 8), Runs(2200000, 9)}},
-        {"OffsetOneRuns", 16, 0, {sameByte, Runs(50000, 10)}},
-        {"RandomBytes", 16, 0, {RandomBytes(30000, 11)}},
-        {"ManyRescalesAndRebuilds", 12, 0, {Skewed(400000, 12)}},
-        {"SmallestVolumes", 16, 3, {Text(300, 13), {}, Text(50, 14)}},
-        {"TinyVolumes", 10, 9, {Text(2000, 15), RandomBytes(100, 16)}},
-        {"SmallVolumes", 16, 1000, {Text(40000, 17)}},
-    };
-}
+const RoundTripCase kRoundTripCases[] = {
+    {"NoEntries", 16, 0, [] { return Contents{}; }},
+    {"ZeroSizes", 16, 0, [] { return Contents{{}, Bytes("a"), {}, {}}; }},
+    {"Window9ShorterAndLonger", 9, 0, [] { return Contents{Text(100, 1), Text(3000, 2), RandomBytes(700, 3)}; }},
+    {"Window10", 10, 0, [] { return Contents{Text(5000, 4), Skewed(4000, 5), Bytes("abc")}; }},
+    {"Window16LongerThanWindow", 16, 0, [] { return Contents{Text(150000, 6), Skewed(70000, 7)}; }},
+    {"Window21", 21, 0, [] { return Contents{Text(300000, 8), Runs(2200000, 9)}; }},
+    {"OffsetOneRuns", 16, 0, [] { return Contents{std::vector<uint8_t>(10000, 'x'), Runs(50000, 10)}; }},
+    {"RandomBytes", 16, 0, [] { return Contents{RandomBytes(30000, 11)}; }},
+    {"ManyRescalesAndRebuilds", 12, 0, [] { return Contents{Skewed(400000, 12)}; }},
+    {"SmallestVolumes", 16, 3, [] { return Contents{Text(300, 13), {}, Text(50, 14)}; }},
+    {"TinyVolumes", 10, 9, [] { return Contents{Text(2000, 15), RandomBytes(100, 16)}; }},
+    {"SmallVolumes", 16, 1000, [] { return Contents{Text(40000, 17)}; }},
+};
 
 const encoder::Parser kParsers[] = {encoder::Parser::Greedy, encoder::Parser::Lazy, encoder::Parser::Optimal};
 
 class RoundTrip : public testing::TestWithParam<std::tuple<size_t, encoder::Parser>> {};
 
 TEST_P(RoundTrip, ReaderGivesBackEveryEntry) {
-    const RoundTripCase test = RoundTripCases()[std::get<0>(GetParam())];
+    const RoundTripCase& test = kRoundTripCases[std::get<0>(GetParam())];
     encoder::Options options;
     options.windowBits = test.windowBits;
     options.maxVolumeSize = test.maxVolumeSize;
     options.parser = std::get<1>(GetParam());
-    std::vector<encoder::Entry> entries = MakeEntries(test.contents);
+    std::vector<encoder::Entry> entries = MakeEntries(test.contents());
     TempDir dir;
     size_t volumeCount = WriteArchive(entries, options, dir);
     if (test.maxVolumeSize != 0) {
@@ -117,12 +117,12 @@ TEST_P(RoundTrip, ReaderGivesBackEveryEntry) {
 
 std::string CaseName(const testing::TestParamInfo<RoundTrip::ParamType>& info) {
     static const char* const kParserNames[] = {"Greedy", "Lazy", "Optimal"};
-    return std::string(RoundTripCases()[std::get<0>(info.param)].name) + "_" +
+    return std::string(kRoundTripCases[std::get<0>(info.param)].name) + "_" +
            kParserNames[int(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoundTrip,
-                         testing::Combine(testing::Range<size_t>(0, RoundTripCases().size()),
+                         testing::Combine(testing::Range<size_t>(0, std::size(kRoundTripCases)),
                                           testing::ValuesIn(kParsers)),
                          CaseName);
 
