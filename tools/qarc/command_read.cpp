@@ -70,9 +70,10 @@ int RunEntries(QarcReader& reader, const std::vector<Wanted>& wanted, bool testO
     int result = kExitOk;
     size_t done = 0;
     std::set<int32_t> reported;
+    ArchiveStatus lastStatus = ARC_OK;
     for (const Wanted& w : wanted) {
         reader.SetProgressSpan(w.index);
-        ArchiveStatus r;
+        ArchiveStatus& r = lastStatus;
         for (;;) {
             g_lastMessage.clear();
             {
@@ -118,7 +119,8 @@ int RunEntries(QarcReader& reader, const std::vector<Wanted>& wanted, bool testO
     platform::SetMessageBoxPresenter(nullptr);
     console.EndProgress();
     if (result == kExitInterrupted) {
-        console.Error(reader.archivePath() + ": interrupted");
+        // Interrupted inside an entry, the reader's cancel has been reported with that entry's name.
+        if (lastStatus != ARC_CANCELLED) console.Error(reader.archivePath() + ": interrupted");
         return result;
     }
     const std::string count = std::to_string(done) + (done == 1 ? " entry" : " entries");
