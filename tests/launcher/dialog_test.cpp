@@ -79,9 +79,12 @@ StartScreen* g_screen = nullptr;
 std::string g_splashPath;
 bool g_splashSaved = false;
 
-// What a message box's loop does while it is open: the splash gets repainted.
+// What a message box's loop does while it is open: the splash gets repainted (once, so that a
+// launcher that runs its work again shows a second box instead of recursing without end).
+bool g_repainted = false;
 void RepaintWhileOpen(const std::string&) {
-    if (g_screen == nullptr) return;
+    if (g_screen == nullptr || g_repainted) return;
+    g_repainted = true;
     g_splashSaved = framework::SaveWindowImage(g_screen, testing_support::Native(g_splashPath).c_str());
     g_screen->InvalidateRect(nullptr, TRUE);
     framework::PumpMessages();
@@ -99,6 +102,7 @@ protected:
         g_screen = &screen;
         g_splashPath = scratch / "splash.bmp";
         g_splashSaved = false;
+        g_repainted = false;
         boxes.OnShow(RepaintWhileOpen);
     }
     void TearDown() override {
