@@ -158,7 +158,9 @@ int MessageBox(const char* text, const char* caption, unsigned) {
     XSetWindowAttributes attributes;
     attributes.background_pixel = 0xC0C0C0;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask | StructureNotifyMask;
-    int x = (DisplayWidth(g_display, screen) - width) / 2, y = (DisplayHeight(g_display, screen) - height) / 2;
+    // Low on the screen, so that it leaves the centred splash in view.
+    int x = (DisplayWidth(g_display, screen) - width) / 2, y = DisplayHeight(g_display, screen) - height - 8;
+    if (y < 0) y = 0;
     Window box = XCreateWindow(g_display, DefaultRootWindow(g_display), x, y, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 1, CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixel | CWEventMask, &attributes);
@@ -178,7 +180,7 @@ int MessageBox(const char* text, const char* caption, unsigned) {
         for (size_t i = 0; i < lines.size(); ++i)
             XDrawString(g_display, box, gc, margin, margin + static_cast<int>(i) * lineHeight + (font ? font->ascent : 11),
                         lines[i].c_str(), static_cast<int>(lines[i].size()));
-        XSetForeground(g_display, gc, 0xFFFFFF);
+        XSetForeground(g_display, gc, 0xE0E0E0);
         XFillRectangle(g_display, box, gc, buttonX, buttonY, buttonWidth, buttonHeight);
         XSetForeground(g_display, gc, 0x000000);
         XDrawRectangle(g_display, box, gc, buttonX, buttonY, buttonWidth - 1, buttonHeight - 1);
