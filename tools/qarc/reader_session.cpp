@@ -100,6 +100,7 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
 }
 
 void QarcReader::OnArchiveStatus(int32_t kind, const char* name) {
+    if (kind == NOTIFY_EXTRACTING || kind == NOTIFY_SKIPPING) skipping_ = kind == NOTIFY_SKIPPING;
     if (kind == NOTIFY_VOLUME_OPEN) {
         ++volumesOpened_;
         if (volumesOpened_ > 1) console_.Detail("volume " + Cp1252ToUtf8(name));
@@ -110,7 +111,7 @@ int32_t QarcReader::OnArchiveProgress(int32_t done, int32_t) {
     if (InterruptRequested()) return 0;
     const size_t index = static_cast<size_t>(m_nextEntry);
     if (index < entries_.size() && progressTotal_ > 0) {
-        console_.Progress(progressVerb_ + " " + Cp1252ToUtf8(entries_[index].name),
+        console_.Progress((skipping_ ? "skipping " : progressVerb_ + " ") + Cp1252ToUtf8(entries_[index].name),
                           bytesBefore_[index] + static_cast<uint64_t>(done), progressTotal_);
     }
     return 1;

@@ -53,6 +53,7 @@ private:
     std::string progressVerb_ = "reading";
     int volumesOpened_ = 0;
     bool openCalled_ = false;
+    bool skipping_ = false;  // the entry being decoded is only passed over
     std::string missingVolume_;     // native path of the last volume that could not be opened
     char answeredPath_[256] = {};   // a path the user typed, kept alive for the stream
 };
