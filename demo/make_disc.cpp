@@ -2,14 +2,14 @@
 // setup.q (the installer and more files), libs.q (runlib.dll, langlib.dll) and tables.q
 // (places.dat). Used by the demo and by the end-to-end tests.
 //
-//   make_disc INSTALLER [--disk1] [--volume-size N] [--damage ARCHIVE] [--omit ARCHIVE] [--big]
+//   make_disc INSTALLER [--disk1] [--volume-size N] [--damage ARCHIVE] [--omit ARCHIVE] [--big [MB]]
 //
 // INSTALLER    the program stored as install.exe
 // --disk1      put the archives in the subfolder Disk1
 // --volume-size N  cut setup.q into volumes of N bytes (setup.q, setup.002, ...)
 // --damage A   flip bits in the middle of archive A's last volume (its data no longer check)
 // --omit A     leave archive A out
-// --big        add a few megabytes of text to setup.q, so that unpacking takes a visible moment
+// --big [MB]   add MB megabytes of text (default 6) to setup.q, so that unpacking takes a moment
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +92,7 @@ bool Damage(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_disc INSTALLER [--disk1] [--volume-size N] [--damage A] [--omit A] [--big]\n");
+        std::fprintf(stderr, "usage: make_disc INSTALLER [--disk1] [--volume-size N] [--damage A] [--omit A] [--big [MB]]\n");
         return 2;
     }
     std::ifstream installerFile(argv[1], std::ios::binary);
@@ -103,11 +103,14 @@ int main(int argc, char** argv) {
     }
     std::string folder, damaged, omitted;
     uint64_t volumeSize = 0;
-    bool big = false;
+    size_t bigMegabytes = 0;
     for (int i = 2; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--disk1") folder = "Disk1/";
-        else if (option == "--big") big = true;
+        else if (option == "--big") {
+            bigMegabytes = 6;
+            if (i + 1 < argc && argv[i + 1][0] != '-') bigMegabytes = std::strtoul(argv[++i], nullptr, 10);
+        }
         else if (option == "--volume-size" && i + 1 < argc) volumeSize = std::strtoull(argv[++i], nullptr, 10);
         else if (option == "--damage" && i + 1 < argc) damaged = argv[++i];
         else if (option == "--omit" && i + 1 < argc) omitted = argv[++i];
@@ -123,7 +126,8 @@ int main(int argc, char** argv) {
         MakeEntry("install.exe", installer, DosDate(1995, 6, 1), DosTime(12, 0, 0)),
         MakeEntry("SETUP\\setup.dat", Library("setup data", 3000), DosDate(1995, 6, 2), DosTime(8, 15, 30)),
     };
-    if (big) setup.push_back(MakeEntry("manual.txt", BigText(6u << 20), DosDate(1995, 6, 3), DosTime(9, 0, 0)));
+    if (bigMegabytes > 0)
+        setup.push_back(MakeEntry("manual.txt", BigText(bigMegabytes << 20), DosDate(1995, 6, 3), DosTime(9, 0, 0)));
     std::vector<encoder::Entry> libs = {
         MakeEntry("RunLib.DLL", Library("runlib", 20000), DosDate(1995, 8, 24), DosTime(13, 30, 10)),
         MakeEntry("langlib.dll", Library("langlib", 12000), DosDate(1995, 8, 24), DosTime(13, 31, 0)),
