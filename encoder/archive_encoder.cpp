@@ -93,7 +93,7 @@ int ChainStepsFor(Parser parser) {
     switch (parser) {
         case Parser::Greedy: return 16;
         case Parser::Lazy: return 32;
-        case Parser::Optimal: return 32;
+        case Parser::Optimal: return 24;
     }
     return 16;
 }

@@ -37,7 +37,7 @@ private:
     static constexpr int kHash3Bits = 16;
     static constexpr int kHash4Bits = 18;
     static constexpr int kHash5Bits = 20;
-    static constexpr uint32_t kGoodLength = 32;
+    static constexpr uint32_t kGoodLength = 16;
 
     uint32_t Hash3(uint32_t pos) const;
     uint32_t Hash4(uint32_t pos) const;
