@@ -9,7 +9,7 @@ configure_flavour native
 cmake --build build/native -j2
 
 # The demo to run; everything above only builds it.
-demo_command=(build/native/tools/quillon-demo)
+demo_command=(demo/run_demo.sh build/native)
 
 if [[ ! -x ${demo_command[0]} ]]; then
   echo "The demo is not built yet (${demo_command[0]} does not exist)."
