@@ -1,0 +1,115 @@
+// codec_commands.cpp — encoding and decoding through the library, as the benchmark's children run them.
+#include "bench/codec_commands.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "decoder/window_decoder.h"
+#include "encoder/archive_encoder.h"
+
+namespace bench {
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens, decodes every entry without output, closes. The reader stays the owner of the notifications;
+// its defaults never cancel, so the loop runs as it does for a skipped entry.
+ArchiveStatus DecodeWithoutOutput(const std::string& archive) {
+    CArchiveReader reader;
+    ArchiveStatus status = reader.Open(archive.c_str());
+    for (int32_t i = 0; status == ARC_OK && i < reader.m_entryCount; ++i) {
+        const ArchiveEntry& e = reader.m_entries[i];
+        status = WindowDecoder::DecodeEntry(-1, e.size, NOTIFY_SKIPPING, e.name);
+    }
+    reader.Close();
+    return status;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int EncodeCommand(const std::string& archive, const std::string& file, int windowBits, Parser parser) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        return 1;
+    }
+    std::vector<encoder::Entry> entries(1);
+    entries[0].name = BaseName(file);
+    entries[0].data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    encoder::Options options;
+    options.windowBits = windowBits;
+    options.parser = parser == Parser::Greedy ? encoder::Parser::Greedy
+                     : parser == Parser::Lazy ? encoder::Parser::Lazy
+                                              : encoder::Parser::Optimal;
+    std::vector<std::vector<uint8_t>> volumes;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = encoder::EncodeArchive(entries, options, &volumes, &error);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (ok) ok = encoder::WriteVolumes(archive, volumes, &error);
+    if (!ok) {
+        std::fprintf(stderr, "encoding %s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+    size_t output = 0;
+    for (const auto& v : volumes) output += v.size();
+    std::printf("%zu %zu %.6f\n", entries[0].data.size(), output, seconds);
+    return 0;
+}
+
+int DecodeCommand(const std::string& archive, const std::string& destDir, bool reference) {
+    WindowDecoder::UseLoop(reference ? WindowDecoder::Loop::Reference : WindowDecoder::Loop::Fast);
+    ArchiveStatus status;
+    if (destDir.empty()) {
+        status = DecodeWithoutOutput(archive);
+    } else {
+        // The reader takes directories in the Windows form, backslashes from the root.
+        std::string windowsDir = destDir;
+        std::replace(windowsDir.begin(), windowsDir.end(), '/', '\\');
+        CArchiveReader reader;
+        status = reader.Open(archive.c_str());
+        if (status == ARC_OK) status = reader.Extract(-1, windowsDir.c_str(), 0);
+        reader.Close();
+    }
+    if (status != ARC_OK) std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), ArchiveStatusText(status), status);
+    return status == ARC_OK ? 0 : 1;
+}
+
+int CompareCommand(const std::string& archive, int rounds) {
+    std::vector<double> times[2];
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            const int which = (r + k) % 2;  // alternate which loop goes first
+            WindowDecoder::UseLoop(which == 0 ? WindowDecoder::Loop::Reference : WindowDecoder::Loop::Fast);
+            const auto start = std::chrono::steady_clock::now();
+            const ArchiveStatus status = DecodeWithoutOutput(archive);
+            times[which].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (status != ARC_OK) {
+                std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), ArchiveStatusText(status), status);
+                return 1;
+            }
+        }
+    }
+    const double ref = Median(times[0]), fast = Median(times[1]);
+    const double refMin = *std::min_element(times[0].begin(), times[0].end());
+    const double fastMin = *std::min_element(times[1].begin(), times[1].end());
+    std::printf("%s: reference %.4f s, fast %.4f s, speed-up %.2fx (medians of %d; fastest %.4f and %.4f s)\n",
+                archive.c_str(), ref, fast, fast > 0 ? ref / fast : 0, rounds, refMin, fastMin);
+    return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The decoding benchmark in one command: builds build-bench (Release, -O2), builds the corpus, and runs
+# qbench, which compresses every corpus file with our encoder, gzip -9, bzip2 -9, xz -6 and zstd -19,
+# times every decoder on every file in alternating rounds and prints one table with ratios to xz -d.
+#   bench/run.sh [CORPUS_DIR] [ROUNDS] [PARSER]
+# CORPUS_DIR defaults to /tmp/quillon-corpus (built when missing), ROUNDS to 5, PARSER (greedy, lazy,
+# optimal) to optimal. Needs cmake, ninja, a C++ compiler and the four peers (zstd is installed with
+# apt-get when missing and the script runs as root).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+corpus=${1:-/tmp/quillon-corpus}
+rounds=${2:-5}
+parser=${3:-optimal}
+build=$root/build-bench
+
+for tool in gzip bzip2 xz zstd; do
+    if ! command -v "$tool" >/dev/null; then
+        if [ "$tool" = zstd ] && [ "$(id -u)" = 0 ]; then
+            apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq zstd >/dev/null
+        else
+            echo "missing $tool" >&2
+            exit 1
+        fi
+    fi
+done
+
+corpus_script=$root/../shared/bench/corpus.sh
+[ -f "$corpus_script" ] || corpus_script=/work/shared/bench/corpus.sh
+[ -f "$corpus/dict.txt" ] && [ -f "$corpus/cmake.elf" ] || bash "$corpus_script" "$corpus"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DQUILLON_BUILD_TESTS=OFF >/dev/null
+ninja -C "$build" -j4 qbench >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$root" diff --quiet -- decoder archive 2>/dev/null || echo ' (decoder or archive modified)')"
+echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+"$build/bench/qbench" run "$corpus" "$work" -n "$rounds" -p "$parser"
