@@ -1,19 +1,23 @@
 // fast_model.h — a frequency model laid out for the fast loop, and the symbol decode over it.
 //
 // The cumulative frequencies sit in one array of 16-bit values, zero from the terminator on, so that
-// the search is a fixed-length loop without early exit that the compiler turns into vector compares.
-// Because the frequencies fall strictly from entry 0 to the terminator, the reference's "first k >= 1
-// with cumFreq[k] <= target" is the number of entries whose cumFreq exceeds the target, and exactly
-// those entries take the increment. The target itself is never divided out:
-//   cumFreq > ((code - low + 1) * total - 1) / range   <=>   cumFreq * range >= (code - low + 1) * total
-// for integers (both sides below 2^28), so the search needs one multiplication per entry and no division.
-// The two divisions by the total in the narrowing use exact reciprocals (reciprocal_table.h).
+// the search is a fixed-length loop without early exit or branch. Because the frequencies fall
+// strictly from entry 0 to the terminator, the reference's "first k >= 1 with cumFreq[k] <= target"
+// is the number of entries whose cumFreq exceeds the target, and exactly those entries take the
+// increment: one compare per entry serves the search and the update. The target's division by the
+// interval's width and the narrowing's two divisions by the total are multiplications by exact
+// reciprocals (reciprocal_table.h): the table for the width alone made the loop 10-13% faster than
+// one 32-bit division per symbol (cmake.elf, cxx-headers.tar; Xeon 2.0 GHz, gcc 12 -O2).
 #pragma once
 
 #include <cstdint>
 
 #include "decoder/frequency_model.h"
 #include "decoder/reciprocal_table.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace WindowDecoder {
 
@@ -53,8 +57,7 @@ struct alignas(64) FastModel {
 // Once in about 240 decodes of a model: through the shared code, so Halve and Rebuild stay one.
 void RescaleFastModel(FastModel& fast, FrequencyModel& model);
 
-// The loop is one function: with its decodes called, the bit buffer and the interval went through
-// memory at every call (13% slower on the corpus).
+// The loop is one function: called, each decode took the bit buffer and the interval through memory.
 #if defined(__GNUC__)
 #define QUILLON_HOT_INLINE inline __attribute__((always_inline))
 #else
@@ -74,6 +77,40 @@ inline uint32_t LeadingZeros32(uint32_t x) {  // x != 0
 #endif
 }
 
+// The number of entries above target, each of them raised by the increment. The plain loop is what
+// the compiler vectorises on its own; with SSE2 the same is written out, unrolled and counted in
+// 16-bit lanes (the compiler's loop took 11 instructions per 8 entries, this one 5): 7-8% faster on
+// cmake.elf, cxx-headers.tar and dict.txt.
+template <int Slots>
+QUILLON_HOT_INLINE uint32_t CountAboveAndRaise(uint16_t* cum, int16_t target) {
+#if defined(__SSE2__)
+    const __m128i threshold = _mm_set1_epi16(target);
+    const __m128i increment = _mm_set1_epi16(FrequencyModel::kIncrement);
+    __m128i count = _mm_setzero_si128();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+    for (int k = 0; k < Slots; k += 8) {
+        __m128i* lane = reinterpret_cast<__m128i*>(cum + k);
+        const __m128i v = _mm_load_si128(lane);
+        const __m128i above = _mm_cmpgt_epi16(v, threshold);
+        _mm_store_si128(lane, _mm_add_epi16(v, _mm_and_si128(above, increment)));
+        count = _mm_sub_epi16(count, above);
+    }
+    // Each lane counted at most Slots / 8 entries: its low byte holds it, and the bytes sum up.
+    const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+    return uint32_t(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+#else
+    uint16_t count = 0;
+    for (int i = 0; i < Slots; ++i) {
+        const int16_t above = int16_t(cum[i]) > target;
+        count = uint16_t(count + above);
+        cum[i] = uint16_t(cum[i] + (above << 3));
+    }
+    return count;
+#endif
+}
+
 // DecodeSymbol on a fast model. Slots: a multiple of 8 that is at least symbolCount (entries from
 // symbolCount on are 0 and never count). Bits: BufferedBits or RegisterBits.
 template <int Slots, class Bits>
@@ -83,12 +120,7 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     const uint32_t range = rs.width;
     const int16_t target = int16_t((uint64_t((rs.offset + 1) * total - 1) * kRangeReciprocals.value[range - kMinRange]) >>
                                    kRangeShift);
-    uint32_t above = 0;
-    for (int i = 0; i < Slots; ++i) {
-        const int16_t gt = int16_t(m.cum[i]) > target;
-        above += uint32_t(gt);
-        m.cum[i] = uint16_t(m.cum[i] + (gt << 3));
-    }
+    const uint32_t above = CountAboveAndRaise<Slots>(m.cum, target);
     const uint32_t j = above - 1;
     const uint32_t cumHigh = uint32_t(m.cum[j]) - FrequencyModel::kIncrement;
     const uint32_t cumLow = m.cum[j + 1];

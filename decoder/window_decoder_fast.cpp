@@ -64,7 +64,7 @@ FastModels models;
 // The checksum of a run without its byte-serial chain. One step is c = rotl1(c ^ b), and rotation
 // distributes over XOR, so after n bytes c = rotl_n(c ^ X) with X the XOR of rotr_i(b_i) over the
 // run. Rotations by i repeat every 16 bytes: X folds the XOR of all 16-byte blocks, one rotation per
-// lane. About 10x faster than the byte loop on 64 KiB runs.
+// lane.
 uint16_t ChecksumRun(uint16_t checksum, const uint8_t* bytes, uint32_t count) {
     uint64_t lanes[2] = {0, 0};
     uint32_t i = 0;
