@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/win_types.h"
 
@@ -16,6 +18,17 @@ struct DialogInfo {
     int pointSize = 0;
     std::string face;
 };
+
+struct VersionInfo {
+    uint16_t fileVersion[4] = {0, 0, 0, 0};
+    uint16_t productVersion[4] = {0, 0, 0, 0};
+    std::string block;  // the string block's key, e.g. "040904B0"
+    std::vector<std::pair<std::string, std::string>> strings;  // in their order
+    uint32_t translation = 0;  // language in the low word, code page in the high word
+};
+
+// The program's version resource; false when it has none.
+bool LoadVersionInfo(VersionInfo* info);
 
 // The text of string id, in the ANSI code page; false when the string table has none.
 bool LoadResourceString(UINT id, std::string* text);

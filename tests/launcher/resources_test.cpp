@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "launcher/launcher_dlg.h"
 #include "launcher/resources/resource_ids.h"
 #include "platform/framework/framework.h"
 #include "platform/framework/resource_loader.h"
@@ -107,16 +108,28 @@ TEST(Pictures, HaveTheirSizesAndTheLogoItsFrame) {
 }
 
 TEST(VersionResource, Says1001InTheEnglishBlock) {
-    const framework::ResourceModule& table = LauncherResourceTable();
-    EXPECT_EQ(table.fileVersion[0], 1);
-    EXPECT_EQ(table.fileVersion[3], 1);
-    EXPECT_STREQ(table.versionBlock, "040904B0");
+    framework::VersionInfo info;
+    ASSERT_TRUE(framework::LoadVersionInfo(&info));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(info.fileVersion[i], i == 3 ? 1 : (i == 0 ? 1 : 0));
+        EXPECT_EQ(info.productVersion[i], info.fileVersion[i]);
+    }
+    EXPECT_EQ(info.block, "040904B0");
+    EXPECT_EQ(info.translation, 0x04B00409u);  // language 0x0409, code page 1200
     std::string strings;
-    for (size_t i = 0; i < table.versionStringCount; ++i)
-        strings += std::string(table.versionStrings[i].key) + "=" + table.versionStrings[i].value + ";";
+    for (const auto& entry : info.strings) strings += entry.first + "=" + entry.second + ";";
     EXPECT_EQ(strings,
               "CompanyName=;FileDescription=QUILLON MFC Application;FileVersion=1, 0, 0, 1;InternalName=QUILLON;"
               "LegalTrademarks=;OriginalFilename=QUILLON.EXE;ProductName=QUILLON Application;ProductVersion=1, 0, 0, 1;");
+}
+
+TEST(ResourceLoading, FindsTheIconAndBothBitmaps) {
+    CLauncherDlg dialog;
+    EXPECT_NE(dialog.m_hIcon, nullptr);
+    CBitmap logo, banner;
+    EXPECT_TRUE(logo.LoadBitmap(IDB_LOGO));
+    EXPECT_TRUE(banner.LoadBitmap(IDB_BANNER));
+    EXPECT_FALSE(CBitmap().LoadBitmap(133));
 }
 
 }  // namespace

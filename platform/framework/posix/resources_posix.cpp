@@ -1,6 +1,7 @@
 // resources_posix.cpp — resources come from the registered resource module.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/framework/afx_functions.h"
@@ -31,6 +32,19 @@ bool LoadDialogInfo(UINT id, DialogInfo* info) {
     info->cy = dialog->cy;
     info->pointSize = dialog->pointSize;
     info->face = dialog->face;
+    return true;
+}
+
+bool LoadVersionInfo(VersionInfo* info) {
+    const ResourceModule* module = RegisteredResourceModule();
+    if (module == nullptr || module->versionBlock == nullptr) return false;
+    for (int i = 0; i < 4; ++i) info->fileVersion[i] = info->productVersion[i] = module->fileVersion[i];
+    info->block = module->versionBlock;
+    info->strings.clear();
+    for (size_t i = 0; i < module->versionStringCount; ++i)
+        info->strings.emplace_back(module->versionStrings[i].key, module->versionStrings[i].value);
+    unsigned long block = std::strtoul(module->versionBlock, nullptr, 16);
+    info->translation = static_cast<uint32_t>((block >> 16) | (block & 0xFFFF) << 16);
     return true;
 }
 

@@ -15,7 +15,81 @@ const WORD* SkipNameOrOrdinal(const WORD* p) {
     return p + 1;
 }
 
+std::string Narrow(const WORD* text) {
+    std::string out;
+    for (; *text != 0; ++text) out += static_cast<char>(*text < 0x100 ? *text : '?');
+    return out;
+}
+
+// One node of a version resource: length, value length, type, UTF-16 key, then (4-byte aligned) its
+// value and its children.
+struct VersionNode {
+    const BYTE* start;
+    WORD length, valueLength, type;
+    std::string key;
+    const BYTE* value;
+    const BYTE* children;
+    const BYTE* end;
+};
+
+VersionNode ReadVersionNode(const BYTE* at) {
+    VersionNode node{};
+    node.start = at;
+    std::memcpy(&node.length, at, 2);
+    std::memcpy(&node.valueLength, at + 2, 2);
+    std::memcpy(&node.type, at + 4, 2);
+    const WORD* key = reinterpret_cast<const WORD*>(at + 6);
+    node.key = Narrow(key);
+    const BYTE* afterKey = at + 6 + 2 * (node.key.size() + 1);
+    auto align = [&](const BYTE* p) { return at + ((p - at + 3) & ~3); };
+    node.value = align(afterKey);
+    size_t valueBytes = node.type == 1 ? 2u * node.valueLength : node.valueLength;
+    node.children = align(node.value + valueBytes);
+    node.end = at + node.length;
+    return node;
+}
+
 }  // namespace
+
+bool LoadVersionInfo(VersionInfo* info) {
+    HMODULE module = ::GetModuleHandleA(nullptr);
+    HRSRC found = ::FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16));
+    if (found == nullptr) return false;
+    const BYTE* bytes = static_cast<const BYTE*>(::LockResource(::LoadResource(module, found)));
+    if (bytes == nullptr) return false;
+    VersionNode root = ReadVersionNode(bytes);
+    if (root.key != "VS_VERSION_INFO" || root.valueLength < 24) return false;
+    DWORD fixed[6];
+    std::memcpy(fixed, root.value, sizeof fixed);  // signature, struct version, file MS/LS, product MS/LS
+    if (fixed[0] != 0xFEEF04BD) return false;
+    const DWORD parts[4] = {fixed[2], fixed[3], fixed[4], fixed[5]};
+    for (int i = 0; i < 2; ++i) {
+        info->fileVersion[2 * i] = HIWORD(parts[i]);
+        info->fileVersion[2 * i + 1] = LOWORD(parts[i]);
+        info->productVersion[2 * i] = HIWORD(parts[2 + i]);
+        info->productVersion[2 * i + 1] = LOWORD(parts[2 + i]);
+    }
+    info->strings.clear();
+    for (const BYTE* at = root.children; at < root.end;) {
+        VersionNode child = ReadVersionNode(at);
+        if (child.length == 0) break;
+        if (child.key == "StringFileInfo") {
+            VersionNode table = ReadVersionNode(child.children);
+            info->block = table.key;
+            for (const BYTE* s = table.children; s < table.end;) {
+                VersionNode entry = ReadVersionNode(s);
+                if (entry.length == 0) break;
+                info->strings.emplace_back(entry.key, entry.valueLength ? Narrow(reinterpret_cast<const WORD*>(entry.value)) : "");
+                s = entry.start + ((entry.length + 3) & ~3);
+            }
+        } else if (child.key == "VarFileInfo") {
+            VersionNode translation = ReadVersionNode(child.children);
+            if (translation.valueLength >= 4) std::memcpy(&info->translation, translation.value, 4);
+        }
+        at = child.start + ((child.length + 3) & ~3);
+    }
+    return true;
+}
 
 bool LoadResourceString(UINT id, std::string* text) {
     char buffer[4096];
