@@ -86,9 +86,11 @@ for broken in "damage libs.q" "omit tables.q"; do
   check "$broken: install.exe (unpacked, not started) deleted" absent "$windows/install.exe"
 done
 
-# -- the archives in Disk1 with setup.q in volumes (a launcher whose string 1000 is "1")
+# -- the archives in Disk1 with setup.q in volumes (a launcher whose string 1000 is "1"), on a disc
+# whose directory has a space in it: the installer gets it unquoted
 new_case disk1 --disk1 --volume-size 200000
 check "setup.q in several volumes" present "$disc/Disk1/setup.002"
+mv "$disc" "$work/disk1/the disc" && disc="$work/disk1/the disc"
 run_launcher "$launcher_disk1"
 check "installer started" wait_for log_has "argument: $(zpath "$disc")"
 wait "$launcher_pid"
