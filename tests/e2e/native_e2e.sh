@@ -40,7 +40,7 @@ running() { kill -0 "$launcher_pid" 2>/dev/null; }
 
 # -- a whole run: unpacking, the installer's start, the wait while it and its child hold files
 new_case success
-QUILLON_INSTALLER_HOLD_MS=3000 QUILLON_INSTALLER_CHILD_HOLD_MS=6000 run_launcher
+QUILLON_INSTALLER_HOLD_MS=3000 QUILLON_INSTALLER_CHILD_HOLD_MS=9000 run_launcher
 check "installer started with the source directory" wait_for grep -qxF "argument: $disc" "$log"
 check "install.exe carries its stored time" mtime_is "$win/install.exe" "$INSTALL_TIME"
 check "places.dat carries its stored time" mtime_is "$win/places.dat" "$PLACES_TIME"

@@ -48,7 +48,7 @@ log_has() { [[ -f $log ]] && tr -d '\r' <"$log" | grep -qxF -- "$1"; }  # the in
 
 # -- a whole run, with the splash on the screen while setup.q unpacks
 new_case success --big
-QUILLON_INSTALLER_HOLD_MS=4000 QUILLON_INSTALLER_CHILD_HOLD_MS=8000 run_launcher
+QUILLON_INSTALLER_HOLD_MS=4000 QUILLON_INSTALLER_CHILD_HOLD_MS=12000 run_launcher
 check "the splash shows" python3 "$here/screenshot.py" --wait-white "$work/splash.bmp" 60
 check "the splash on its grid" python3 "$here/check_splash.py" "$work/splash.bmp" --find
 check "installer started with the source directory" wait_for log_has "argument: $(zpath "$disc")"
