@@ -30,7 +30,7 @@ corpus_script=$root/../shared/bench/corpus.sh
 [ -f "$corpus/dict.txt" ] && [ -f "$corpus/cmake.elf" ] || bash "$corpus_script" "$corpus"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DQUILLON_BUILD_TESTS=OFF >/dev/null
+    -DQUILLON_BUILD_TESTS=OFF -DQUILLON_SANITIZE=OFF >/dev/null
 ninja -C "$build" -j4 qbench >/dev/null
 
 work=$(mktemp -d)

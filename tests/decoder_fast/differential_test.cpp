@@ -186,8 +186,10 @@ const std::vector<Shape>& Shapes() {
             {"odd_volumes", 14, {{Kind::Text, 60000}, {Kind::Random, 9000}}, 4099},
         };
         // Every window size, wrapping flushes included.
-        for (int bits = 9; bits <= 21; ++bits)
-            s.push_back({"window", bits, {{Kind::Skewed, size_t(3000) << (bits > 14 ? 4 : bits - 10)}, {Kind::Text, 2000}}, 0});
+        for (int bits = 9; bits <= 21; ++bits) {
+            const size_t size = size_t(1500) << (bits > 14 ? 5 : bits - 9);  // a few windows, at most 48000 bytes
+            s.push_back({"window", bits, {{Kind::Skewed, size}, {Kind::Text, 2000}}, 0});
+        }
         return s;
     }();
     return shapes;
