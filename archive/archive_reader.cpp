@@ -2,6 +2,7 @@
 // the forwarders that carry the stream's and the decoder's notifications to the current reader.
 #include "archive/archive_reader.h"
 
+#include <cstring>
 #include <new>
 
 #include "archive/bit_register.h"
@@ -212,7 +213,9 @@ ArchiveStatus CArchiveReader::ExtractEntry(int32_t write, int32_t index, const c
     if (file == -1) return r != ARC_OK ? r : ARC_CANNOT_CREATE_FILE;
     SetOutputFileTime(file, entry.dosDate, entry.dosTime);
     _lclose(file);
-    // The file is deleted under the name it was created with, which the system may have changed.
-    if (r != ARC_OK) _unlink(CreatedOutputPath());
+    // Deleted by its composed path; where the system created it under a name of its own (the OEM
+    // round trip of a character the OEM set lacks), the composed path is not there and that one goes.
+    if (r != ARC_OK && _unlink(outputPath) != 0 && std::strcmp(outputPath, CreatedOutputPath()) != 0)
+        _unlink(CreatedOutputPath());
     return r;
 }
