@@ -12,7 +12,7 @@ struct SuiteOptions {
     std::string corpusDir;
     std::string workDir;  // compressed files and decoded output go here
     int rounds = 5;
-    Parser parser = Parser::Optimal;
+    Parser parser = Parser::Lazy;  // the encoder library's default
     int windowBits = 21;
 };
 

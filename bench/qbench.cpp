@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     int rounds = 0, windowBits = 21;
     bool reference = false;
-    bench::Parser parser = bench::Parser::Optimal;
+    bench::Parser parser = bench::Parser::Lazy;  // the encoder library's default
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-n" && i + 1 < argc) rounds = std::atoi(argv[++i]);

@@ -4,14 +4,15 @@
 # times every decoder on every file in alternating rounds and prints one table with ratios to xz -d.
 #   bench/run.sh [CORPUS_DIR] [ROUNDS] [PARSER]
 # CORPUS_DIR defaults to /tmp/quillon-corpus (built when missing), ROUNDS to 5, PARSER (greedy, lazy,
-# optimal) to optimal. Needs cmake, ninja, a C++ compiler and the four peers (zstd is installed with
+# optimal) to lazy, the encoder library's default (optimal packs 8% smaller but decodes slower:
+# on dict.txt it codes 2.5 times as many literals). Needs cmake, ninja, a C++ compiler and the four peers (zstd is installed with
 # apt-get when missing and the script runs as root).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 corpus=${1:-/tmp/quillon-corpus}
 rounds=${2:-5}
-parser=${3:-optimal}
+parser=${3:-lazy}
 build=$root/build-bench
 
 for tool in gzip bzip2 xz zstd; do
