@@ -126,7 +126,7 @@ int32_t FlushFast() {
 // requires when offset < length.
 // Short blocks are two overlapping fixed-size moves, both inside the match: nothing outside it is
 // touched, since the bytes just past it are the oldest in the window and still to be copied from.
-// (A call to memmove per match cost 10% on cmake.elf, where most matches are under 16 bytes.)
+// (Called per match, memmove took 10% of the decoding time of cmake.elf in a profile.)
 inline void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length) {
     uint64_t a, b;
     if (length <= 8) {
