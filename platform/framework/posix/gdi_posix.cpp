@@ -71,15 +71,6 @@ BOOL DeleteObject(HGDIOBJ object) {
     return TRUE;
 }
 
-CGdiObject::~CGdiObject() { DeleteObject(); }
-
-BOOL CGdiObject::DeleteObject() {
-    if (m_hObject == nullptr) return FALSE;
-    BOOL deleted = ::DeleteObject(m_hObject);
-    m_hObject = nullptr;
-    return deleted;
-}
-
 BOOL CBrush::CreateSolidBrush(COLORREF colour) {
     DeleteObject();
     m_hObject = new GdiObject{GdiObject::Kind::Brush, colour, Image()};

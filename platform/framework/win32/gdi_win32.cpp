@@ -3,15 +3,6 @@
 #include "platform/framework/cwnd.h"
 #include "platform/framework/gdi.h"
 
-CGdiObject::~CGdiObject() { DeleteObject(); }
-
-BOOL CGdiObject::DeleteObject() {
-    if (m_hObject == nullptr) return FALSE;
-    BOOL deleted = ::DeleteObject(m_hObject);
-    m_hObject = nullptr;
-    return deleted;
-}
-
 BOOL CBrush::CreateSolidBrush(COLORREF colour) {
     DeleteObject();
     m_hObject = ::CreateSolidBrush(colour);
