@@ -34,3 +34,24 @@ wait_for() {
   done
   return 1
 }
+
+# start_xvfb GEOMETRY: a private X server for this script (in $work); sets xvfb_pid and DISPLAY.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  wait_for test -s "$work/display" || { echo "no Xvfb" >&2; exit 1; }
+  export DISPLAY=:$(cat "$work/display")
+}
+
+# The Wine side, for scripts that set wine_run and prefix: make the prefix (sets windows), run a
+# program in it, name a file by its Wine path, and end everything the prefix started.
+use_wine_prefix() {
+  timeout 180 "$wine_run" --prefix "$prefix" --init || { echo "no Wine prefix" >&2; exit 1; }
+  windows="$prefix/drive_c/windows"
+}
+wine() { timeout 90 "$wine_run" --prefix "$prefix" "$@"; }
+zpath() { local p=${1//\//\\}; echo "Z:$p"; }
+stop_wine() {
+  "$wine_run" --prefix "$prefix" --stop >/dev/null 2>&1
+  WINEPREFIX=$prefix timeout 10 wineserver -k >/dev/null 2>&1
+}

@@ -16,10 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for test -s "$work/display" || { echo "no Xvfb" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 640x480x24
 
 disc="$work/disc" win="$work/windows"
 mkdir -p "$disc" && mkdir -m 700 "$win"

@@ -13,22 +13,15 @@ wine_run=$1 prefix=$2 launcher=$3 launcher_disk1=$4 make_disc=$5 installer=$6
 work=$(mktemp -d /tmp/quillon-wine-e2e.XXXXXX)
 xvfb_pid=
 cleanup() {
-  "$wine_run" --prefix "$prefix" --stop >/dev/null 2>&1
-  WINEPREFIX=$prefix timeout 10 wineserver -k >/dev/null 2>&1
+  stop_wine
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 export LANG=en_US.UTF-8
 
-Xvfb -displayfd 3 -screen 0 400x300x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for test -s "$work/display" || { echo "no Xvfb" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-timeout 180 "$wine_run" --prefix "$prefix" --init || { echo "no Wine prefix" >&2; exit 1; }
-windows="$prefix/drive_c/windows"
-zpath() { local p=${1//\//\\}; echo "Z:$p"; }
-wine() { timeout 90 "$wine_run" --prefix "$prefix" "$@"; }
+start_xvfb 400x300x24
+use_wine_prefix
 
 new_case() {
   local name=$1; shift

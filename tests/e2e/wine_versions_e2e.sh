@@ -13,21 +13,14 @@ wine_run=$1 prefix=$2 launcher=$3 make_disc=$4 installer=$5
 work=$(mktemp -d /tmp/quillon-wine-versions.XXXXXX)
 xvfb_pid=
 cleanup() {
-  "$wine_run" --prefix "$prefix" --stop >/dev/null 2>&1
-  WINEPREFIX=$prefix timeout 10 wineserver -k >/dev/null 2>&1
+  stop_wine
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 # The start screen is a window: Wine needs a display to make it.
-Xvfb -displayfd 3 -screen 0 400x300x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-wait_for test -s "$work/display" || { echo "no Xvfb" >&2; exit 1; }
-export DISPLAY=:$(cat "$work/display")
-timeout 180 "$wine_run" --prefix "$prefix" --init || { echo "no Wine prefix" >&2; exit 1; }
-windows="$prefix/drive_c/windows"
-zpath() { local p=${1//\//\\}; echo "Z:$p"; }
-wine() { timeout 90 "$wine_run" --prefix "$prefix" "$@"; }
+start_xvfb 400x300x24
+use_wine_prefix
 
 mkdir -p "$work/disc"
 (cd "$work/disc" && wine "$make_disc" "$(zpath "$installer")") || fail "make_disc"
