@@ -370,6 +370,25 @@ TEST(ReaderLifecycle, EmptyArchive) {
     EXPECT_EQ(reader.Count("E 3"), 0);  // no look for a volume that does not exist
 }
 
+// The launcher destroys a reader without Close when Open failed; nothing of that opening may be
+// lost (the leak checker of the sanitizer build watches this) or get in the next reader's way.
+TEST(ReaderLifecycle, DestroyingWithoutCloseReleasesTheOpening) {
+    TempDir dir;
+    const std::string good = MakeArchive(dir, FiveEntries());
+    const std::string bad = dir / "bad.q";
+    WriteFileBytes(bad, {0x44, 0x55, 1, 90, 0, 0, 16, 0, 0, 0, 0, 0});
+    for (const std::string& path : {bad, good}) {
+        RecordingReader reader;
+        reader.Open(path.c_str());
+    }
+    RecordingReader next;
+    ASSERT_EQ(next.Open(good.c_str()), ARC_OK);
+    TempDir out;
+    EXPECT_EQ(next.Extract(-1, out.path().c_str(), 0), ARC_OK);
+    EXPECT_EQ(ListTree(out.path()).size(), 5u);
+    next.Close();
+}
+
 TEST(ReaderLifecycle, CallsAfterCloseAreRefusedSafely) {
     TempDir dir;
     RecordingReader reader;
