@@ -17,6 +17,10 @@
 #include "decoder/window_decoder_state.h"
 #include "platform/platform.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace WindowDecoder {
 
 const ReciprocalTable kReciprocalTable;
@@ -127,7 +131,7 @@ int32_t FlushFast() {
 // Short blocks are two overlapping fixed-size moves, both inside the match: nothing outside it is
 // touched, since the bytes just past it are the oldest in the window and still to be copied from.
 // (Called per match, memmove took 10% of the decoding time of cmake.elf in a profile.)
-inline void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length) {
+QUILLON_HOT_INLINE void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length) {
     uint64_t a, b;
     if (length <= 8) {
         uint32_t c, d;
@@ -162,9 +166,51 @@ inline void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length) {
     std::memcpy(to + length - 8, &b, 8);
 }
 
-inline uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t mask, uint32_t offset, uint32_t length) {
+#if defined(__SSE2__)
+// First 16 bytes all ones, then 16 zeros: loaded at 16 - n, the mask of the first n bytes.
+alignas(16) const uint8_t kLeadingBytesMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// A match whose source lies at least 16 bytes from its destination, neither run wrapping: 16-byte
+// moves, each reading only bytes that are final already (behind it) or untouched (ahead of it), so
+// long matches that overlap their source by 16 or more need no byte loop. Up to 16 bytes it is one
+// masked move that writes the bytes past the match back with their own values: no byte outside the
+// match changes and no branch depends on the length. Its load of the destination often meets the
+// store of the match just before; done at once that stall sat on the decoding chain (cxx-headers.tar
+// 0.070 -> 0.086 s in-process), deferred behind the next symbol (FinishCopy) it does not. The
+// window's slack takes the overhang at its end.
+QUILLON_HOT_INLINE void CopyFar(uint8_t* to, const uint8_t* from, uint32_t length) {
+    const __m128i* source = reinterpret_cast<const __m128i*>(from);
+    __m128i* target = reinterpret_cast<__m128i*>(to);
+    if (length <= 16) {
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLeadingBytesMask + 16 - length));
+        const __m128i old = _mm_loadu_si128(target);
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(mask, _mm_loadu_si128(source)), _mm_andnot_si128(mask, old)));
+        return;
+    }
+    if (length > 32) {
+        uint32_t done = 0;
+        do {
+            _mm_storeu_si128(target + done / 16, _mm_loadu_si128(source + done / 16));
+            done += 16;
+        } while (done + 16 < length);
+    } else {
+        _mm_storeu_si128(target, _mm_loadu_si128(source));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length - 16)));
+}
+#endif
+
+QUILLON_HOT_INLINE uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t mask, uint32_t offset, uint32_t length) {
     const uint32_t src = (pos - offset) & mask;
     const uint32_t size = mask + 1;
+#if defined(__SSE2__)
+    if (src + length <= size && pos + length <= size && (src + 16 <= pos || pos + 16 <= src)) {
+        CopyFar(window + pos, window + src, length);
+        return pos + length == size ? 0 : pos + length;
+    }
+#endif
     // Disjoint runs, neither wrapping. The source may lie ahead of pos when it reaches back past the
     // window's start: then its distance is windowSize - offset, not offset.
     if (src + length <= size && pos + length <= size && (src + length <= pos || pos + length <= src)) {
@@ -188,7 +234,24 @@ struct HotState {
     uint32_t pos;
     uint32_t mask;
     int32_t remaining;
+    // The last match, copied only once the next symbol is decoded (copyLength 0: none pending).
+    // Nothing reads the window while symbols decode, so the copy's loads (its source prefetched when
+    // it was scheduled) and stores overlap the next decode instead of holding it up. With CopyFar:
+    // cxx-headers.tar 2-3% faster in-process (qbench compare, fastest of 11: 0.0684-0.0709 s before,
+    // 0.0671-0.0679 s after), 1.4% more instructions (callgrind: 279.5 M -> 283.2 M).
+    uint32_t copyPos;
+    uint32_t copyOffset;
+    uint32_t copyLength;
 };
+
+// Copies the pending match. It must run before anything else touches the window: a later byte
+// written first could be one the match reads, when its source reaches back nearly a window.
+QUILLON_HOT_INLINE void FinishCopy(HotState& l) {
+    if (l.copyLength != 0) {
+        CopyMatch(l.window, l.copyPos, l.mask, l.copyOffset, l.copyLength);
+        l.copyLength = 0;
+    }
+}
 
 // One selector symbol and what it brings; returns the bytes it added to the entry.
 template <class Bits>
@@ -197,8 +260,10 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
     const uint32_t selector = DecodeFast<8>(models.selector, s.selectorModel, l.rs, bits);
     if (selector < 4) {
         l.remaining -= 1;
-        l.window[l.pos] =
+        const uint8_t literal =
             uint8_t(DecodeFast<64>(models.literal[selector], s.literalModels[selector], l.rs, bits));
+        FinishCopy(l);
+        l.window[l.pos] = literal;
         l.pos = (l.pos + 1) & l.mask;
         return;
     }
@@ -216,7 +281,14 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
     }
     offset = uint32_t(kSlotTables.positionBase[slot]) + bits.Take(positionExtraBits[slot]) + 1;
     l.remaining -= int32_t(length);
-    l.pos = CopyMatch(l.window, l.pos, l.mask, offset, length);
+    FinishCopy(l);
+#if defined(__GNUC__)
+    __builtin_prefetch(l.window + ((l.pos - offset) & l.mask));
+#endif
+    l.copyPos = l.pos;
+    l.copyOffset = offset;
+    l.copyLength = length;
+    l.pos = (l.pos + length) & l.mask;
 }
 
 }  // namespace
@@ -240,12 +312,13 @@ ArchiveStatus DecodeEntryFast(int32_t outFile, int32_t size, int32_t notifyKind,
     s.flushThreshold = FirstFlushThreshold(size, s.windowSize);
 
     HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low)}, s.window, s.windowPos,
-               s.windowMask, size};
+               s.windowMask, size, 0, 0, 0};
     BufferedBits bits;
     bits.Load();
     models.From(s);
     // Writes everything back, so that the shared state is exactly the reference's at this point.
     auto save = [&]() {
+        FinishCopy(l);
         rangeDecoder.low = uint16_t(l.rs.low);
         rangeDecoder.high = uint16_t(l.rs.low + l.rs.width - 1);
         bits.Save(CodeOf(l.rs));
@@ -279,6 +352,7 @@ ArchiveStatus DecodeEntryFast(int32_t outFile, int32_t size, int32_t notifyKind,
                 result = s.status = VolumeStream::Status();
                 break;
             }
+            FinishCopy(l);
             s.windowPos = l.pos;
             s.remaining = l.remaining;
             if (FlushFast() != 0) {

@@ -9,6 +9,10 @@
 
 namespace WindowDecoder {
 
+// Bytes allocated past the window's end, never part of it: the fast loop's 16-byte moves may read
+// or rewrite them (with their own values) when a match ends near the end.
+constexpr int32_t kWindowSlack = 16;
+
 struct State {
     int32_t status;
     uint8_t* window;
