@@ -16,6 +16,8 @@
 
 using fuzzing::Check;
 
+constexpr int32_t kMaxFuzzedEntrySize = 1 << 16;
+
 namespace {
 
 std::string g_log;
@@ -68,7 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int32_t> sizes;
     for (size_t i = 0; i < entries; ++i) {
         const uint8_t* p = data + 2 + 4 * i;
-        sizes.push_back(int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24));
+        int32_t entrySize = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        // Decoding takes time in proportion to the declared size (a failed stream is seen only at
+        // flush points); sizes up to 64 KiB still flush in the middle of an entry for windows up to 2^16, and the
+        // instrumented loop (some 64 traced comparisons a symbol) stays well inside the time limit.
+        if (entrySize > kMaxFuzzedEntrySize) entrySize %= kMaxFuzzedEntrySize;
+        sizes.push_back(entrySize);
     }
     const size_t streamStart = 2 + 4 * entries;
 

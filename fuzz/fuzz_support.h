@@ -17,9 +17,10 @@ inline void Check(bool holds, const char* what) {
     if (!holds) Fail(what);
 }
 
-// Windows sizes up to 2^22 bytes are run; larger ones (up to 2^30) each cost an allocation and a
-// clearing of up to 1 GiB per execution while the position slots never reach beyond 2^21 bytes.
-constexpr int kMaxFuzzedWindowBits = 22;
+// Windows up to 2^16 bytes are run. A larger window changes nothing but the mask and the flush
+// cadence, while an entry below its size decodes whole before the stream's failure is looked at:
+// with 2^22 bytes that is some 4 million instrumented symbols, past the run's time limit.
+constexpr int kMaxFuzzedWindowBits = 16;
 
 // A fresh, empty directory for one execution, with everything below it removed at the end. Short
 // names: the system's path parse holds 127 bytes.

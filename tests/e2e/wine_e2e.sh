@@ -23,6 +23,18 @@ export LANG=en_US.UTF-8
 start_xvfb 400x300x24
 use_wine_prefix
 
+# The first screenshot can come while the paint is still on its way to the screen (a loaded
+# machine): look again for a few seconds before calling the layout wrong.
+splash_on_grid() {
+  local i
+  for ((i = 0; i < 20; i++)); do
+    python3 "$here/check_splash.py" "$work/splash.bmp" --find >/dev/null 2>&1 && return 0
+    sleep 0.5
+    python3 "$here/screenshot.py" "$work/splash.bmp" || return 1
+  done
+  python3 "$here/check_splash.py" "$work/splash.bmp" --find  # tells what is wrong
+}
+
 new_case() {
   local name=$1; shift
   echo "== $name"
@@ -43,7 +55,7 @@ log_has() { [[ -f $log ]] && tr -d '\r' <"$log" | grep -qxF -- "$1"; }  # the in
 new_case success --big
 QUILLON_INSTALLER_HOLD_MS=4000 QUILLON_INSTALLER_CHILD_HOLD_MS=12000 run_launcher
 check "the splash shows" python3 "$here/screenshot.py" --wait-white "$work/splash.bmp" 60
-check "the splash on its grid" python3 "$here/check_splash.py" "$work/splash.bmp" --find
+check "the splash on its grid" splash_on_grid
 check "installer started with the source directory" wait_for log_has "argument: $(zpath "$disc")"
 check "installer is the unpacked one" log_has 'program: C:\windows\install.exe'
 check "install.exe carries its stored time" mtime_is "$windows/install.exe" "$INSTALL_TIME"
