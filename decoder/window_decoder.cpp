@@ -25,7 +25,7 @@ constexpr uint16_t kProgressInterval = 2048;
 constexpr int32_t kMinWindowBits = 9;
 constexpr int32_t kMaxUsableWindowBits = 30;
 
-int32_t WriteOut(uint32_t start, uint32_t count) {
+int32_t WriteOut(uint32_t start, uint32_t count, ChecksumFold fold) {
     State& s = state;
     if (count == 0) return 0;
     const uint8_t* bytes = s.window + start;
@@ -38,12 +38,7 @@ int32_t WriteOut(uint32_t start, uint32_t count) {
             return -1;
         }
     }
-    uint32_t checksum = s.checksum;
-    for (uint32_t i = 0; i < count; ++i) {
-        checksum ^= bytes[i];
-        checksum = ((checksum << 1) | (checksum >> 15)) & 0xFFFFu;
-    }
-    s.checksum = static_cast<uint16_t>(checksum);
+    s.checksum = fold(s.checksum, bytes, count);
     return 0;
 }
 
@@ -89,16 +84,25 @@ void DecodeLongMatch() {
 
 }  // namespace
 
-int32_t Flush() {
+uint16_t ChecksumSerial(uint16_t checksum, const uint8_t* bytes, uint32_t count) {
+    uint32_t c = checksum;
+    for (uint32_t i = 0; i < count; ++i) {
+        c ^= bytes[i];
+        c = ((c << 1) | (c >> 15)) & 0xFFFFu;
+    }
+    return static_cast<uint16_t>(c);
+}
+
+int32_t Flush(ChecksumFold fold) {
     State& s = state;
     if (s.flushStart == s.windowPos) return 0;
     pfnArchiveStatus(s.notifyKind, s.entryName);
     if (s.flushStart < s.windowPos) {
-        if (WriteOut(s.flushStart, s.windowPos - s.flushStart) != 0) return -1;
+        if (WriteOut(s.flushStart, s.windowPos - s.flushStart, fold) != 0) return -1;
     } else {
         // The pending bytes wrap past the end of the window: two runs, in output order.
-        if (WriteOut(s.flushStart, uint32_t(s.windowSize) - s.flushStart) != 0) return -1;
-        if (WriteOut(0, s.windowPos) != 0) return -1;
+        if (WriteOut(s.flushStart, uint32_t(s.windowSize) - s.flushStart, fold) != 0) return -1;
+        if (WriteOut(0, s.windowPos, fold) != 0) return -1;
     }
     s.flushStart = s.windowPos;
     s.flushThreshold = s.remaining - s.windowSize + kMaxMatch;

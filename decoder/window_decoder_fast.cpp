@@ -92,39 +92,6 @@ uint16_t ChecksumRun(uint16_t checksum, const uint8_t* bytes, uint32_t count) {
     return uint16_t(((c << turn) | (c >> (16 - turn))) & 0xFFFFu);
 }
 
-int32_t WriteOut(uint32_t start, uint32_t count) {
-    State& s = state;
-    if (count == 0) return 0;
-    const uint8_t* bytes = s.window + start;
-    if (s.outFile != -1) {
-        long written = _hwrite(s.outFile, reinterpret_cast<const char*>(bytes), static_cast<long>(count));
-        if (written < static_cast<long>(count)) {
-            s.status = ARC_WRITE_ERROR;
-            const char* name = s.entryName;
-            pfnArchiveError(ARC_WRITE_ERROR, &name);
-            return -1;
-        }
-    }
-    s.checksum = ChecksumRun(s.checksum, bytes, count);
-    return 0;
-}
-
-// Flush with the fast checksum; state.windowPos and state.remaining must be current.
-int32_t FlushFast() {
-    State& s = state;
-    if (s.flushStart == s.windowPos) return 0;
-    pfnArchiveStatus(s.notifyKind, s.entryName);
-    if (s.flushStart < s.windowPos) {
-        if (WriteOut(s.flushStart, s.windowPos - s.flushStart) != 0) return -1;
-    } else {
-        if (WriteOut(s.flushStart, uint32_t(s.windowSize) - s.flushStart) != 0) return -1;
-        if (WriteOut(0, s.windowPos) != 0) return -1;
-    }
-    s.flushStart = s.windowPos;
-    s.flushThreshold = s.remaining - s.windowSize + kMaxMatch;
-    return 0;
-}
-
 // Copies length bytes from offset back. Blocks when neither run wraps and they do not overlap;
 // otherwise byte by byte in increasing order, which repeats the bytes just written as the format
 // requires when offset < length.
@@ -355,7 +322,7 @@ ArchiveStatus DecodeEntryFast(int32_t outFile, int32_t size, int32_t notifyKind,
             FinishCopy(l);
             s.windowPos = l.pos;
             s.remaining = l.remaining;
-            if (FlushFast() != 0) {
+            if (Flush(ChecksumRun) != 0) {
                 result = s.status = ARC_FLUSH_ERROR;
                 break;
             }
@@ -368,7 +335,7 @@ ArchiveStatus DecodeEntryFast(int32_t outFile, int32_t size, int32_t notifyKind,
         pfnArchiveError(ARC_BAD_DATA, nullptr);
         return ARC_BAD_DATA;
     }
-    if (FlushFast() != 0) return s.status = ARC_WRITE_ERROR;
+    if (Flush(ChecksumRun) != 0) return s.status = ARC_WRITE_ERROR;
     if (BitRegister::ReadBits(16) != s.checksum) {
         s.status = ARC_CHECKSUM_ERROR;
         pfnArchiveError(ARC_CHECKSUM_ERROR, nullptr);

@@ -43,8 +43,13 @@ inline int32_t FirstFlushThreshold(int32_t size, int32_t windowSize) {
     return threshold < INT32_MIN ? INT32_MIN : static_cast<int32_t>(threshold);
 }
 
-// Writes the pending bytes (announcing them first) and folds them into the checksum: 0, or -1 when
-// a write failed.
-int32_t Flush();
+// Folds count bytes into a running entry checksum.
+using ChecksumFold = uint16_t (*)(uint16_t checksum, const uint8_t* bytes, uint32_t count);
+// Byte by byte, as the format states it.
+uint16_t ChecksumSerial(uint16_t checksum, const uint8_t* bytes, uint32_t count);
+
+// Writes the pending bytes (announcing them first) and folds them into the checksum with fold: 0, or
+// -1 when a write failed. Both decoding loops flush through this one function.
+int32_t Flush(ChecksumFold fold = ChecksumSerial);
 
 }  // namespace WindowDecoder
