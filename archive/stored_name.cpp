@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "archive/format.h"
 #include "platform/platform.h"
 
 namespace {
@@ -55,4 +56,9 @@ bool IsContainedName(const char* name) {
             component = p + 1;
         }
     }
+}
+
+const char* ExtractedPartOf(const char* name, bool keepPath) {
+    const char* part = keepPath ? (name[0] == '\\' ? name + 1 : name) : FileNamePartOf(name);
+    return IsContainedName(part) ? part : nullptr;
 }
