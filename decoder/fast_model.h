@@ -118,14 +118,14 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     bits.Refill();
     const uint32_t total = m.cum[0];
     const uint32_t range = rs.width;
-    const int16_t target = int16_t((uint64_t((rs.offset + 1) * total - 1) * kRangeReciprocals.value[range - kMinRange]) >>
+    const int16_t target = int16_t((uint64_t((rs.offset + 1) * total - 1) * reciprocals.range[range - kMinRange]) >>
                                    kRangeShift);
     const uint32_t above = CountAboveAndRaise<Slots>(m.cum, target);
     const uint32_t j = above - 1;
     const uint32_t cumHigh = uint32_t(m.cum[j]) - FrequencyModel::kIncrement;
     const uint32_t cumLow = m.cum[j + 1];
     const uint32_t symbol = m.symbol[j];
-    const uint64_t reciprocal = kReciprocalTable.value[total];
+    const uint64_t reciprocal = reciprocals.total[total];
     const uint32_t top = uint32_t((uint64_t(cumHigh * range) * reciprocal) >> kReciprocalShift);
     const uint32_t bottom = uint32_t((uint64_t(cumLow * range) * reciprocal) >> kReciprocalShift);
     if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);

@@ -1,4 +1,5 @@
-// reciprocal_table.h — exact division by a model's total through multiplication.
+// reciprocal_table.h — exact division by a model's total and by the interval's width through
+// multiplication.
 //
 // For a total d (1..3800) the table holds m = ceil(2^40 / d), and floor(a * m / 2^40) = floor(a / d)
 // for every a <= d * 65536, which covers cumFreq * range (cumFreq <= d, range <= 65536). Proof: with
@@ -10,6 +11,9 @@
 // The same for the width of the interval (0x4001..0x10000 between symbols): m = ceil(2^44 / d) gives
 // floor(a / d) for every a < d * 3800, which covers the target's (code - low + 1) * total - 1, since
 // a * e < 2^28 * 2^16 = 2^44 (m < 2^30: a 32-bit table of 192 KiB).
+//
+// The tables are filled when the first archive is opened, not compiled in: 222 KiB of constants
+// were part of every program that links the decoder.
 #pragma once
 
 #include <cstdint>
@@ -19,27 +23,18 @@
 namespace WindowDecoder {
 
 constexpr int kReciprocalShift = 40;
-
-struct ReciprocalTable {
-    uint64_t value[FrequencyModel::kMaxTotal + 1];
-    constexpr ReciprocalTable() : value{} {
-        for (uint64_t d = 1; d <= FrequencyModel::kMaxTotal; ++d)
-            value[d] = ((uint64_t(1) << kReciprocalShift) + d - 1) / d;
-    }
-};
-
-extern const ReciprocalTable kReciprocalTable;
-
 constexpr uint32_t kMinRange = 0x4001;
 constexpr int kRangeShift = 44;
 
-struct RangeReciprocalTable {
-    uint32_t value[0x10000 - kMinRange + 1];
-    constexpr RangeReciprocalTable() : value{} {
-        for (uint64_t d = kMinRange; d <= 0x10000; ++d)
-            value[d - kMinRange] = uint32_t(((uint64_t(1) << kRangeShift) + d - 1) / d);
-    }
+struct ReciprocalTables {
+    uint64_t total[FrequencyModel::kMaxTotal + 1];
+    uint32_t range[0x10000 - kMinRange + 1];  // by width - kMinRange
 };
-extern const RangeReciprocalTable kRangeReciprocals;
+
+// Zero until FillReciprocalTables.
+extern ReciprocalTables reciprocals;
+
+// Fills the tables once; every later call returns at once. WindowDecoder::Init calls it.
+void FillReciprocalTables();
 
 }  // namespace WindowDecoder

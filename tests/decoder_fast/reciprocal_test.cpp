@@ -26,8 +26,9 @@ uint64_t FirstWrongDivisor(uint64_t fromDivisor, uint64_t toDivisor, const uint6
 
 TEST(Reciprocals, TotalsUpToTheirLargestProduct) {
     // cumFreq * range with cumFreq <= total and range <= 65536.
+    FillReciprocalTables();
     uint64_t table[FrequencyModel::kMaxTotal];
-    for (int d = 1; d <= FrequencyModel::kMaxTotal; ++d) table[d - 1] = kReciprocalTable.value[d];
+    for (int d = 1; d <= FrequencyModel::kMaxTotal; ++d) table[d - 1] = reciprocals.total[d];
     EXPECT_EQ(FirstWrongDivisor(1, FrequencyModel::kMaxTotal, table, kReciprocalShift,
                                 [](uint64_t d) { return d * 65536; }),
               0u);
@@ -35,8 +36,9 @@ TEST(Reciprocals, TotalsUpToTheirLargestProduct) {
 
 TEST(Reciprocals, RangesUpToTheLargestTarget) {
     // (code - low + 1) * total - 1 with code - low < range and total <= 3800.
+    FillReciprocalTables();
     static uint64_t table[0x10000 - kMinRange + 1];
-    for (uint32_t d = kMinRange; d <= 0x10000; ++d) table[d - kMinRange] = kRangeReciprocals.value[d - kMinRange];
+    for (uint32_t d = kMinRange; d <= 0x10000; ++d) table[d - kMinRange] = reciprocals.range[d - kMinRange];
     EXPECT_EQ(FirstWrongDivisor(kMinRange, 0x10000, table, kRangeShift,
                                 [](uint64_t d) { return d * FrequencyModel::kMaxTotal - 1; }),
               0u);
