@@ -133,13 +133,17 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     const uint32_t high = rs.low + top - 1;
 
     // Renormalisation in one step: first the leading bits on which low and high agree shift out,
-    // then the underflow steps, one for each further bit where low reads 1 and high 0.
+    // then the underflow steps, one for each further bit where low reads 1 and high 0. Both counts
+    // in one: the first bit where they differ (low 0, high 1) is never an underflow, so the bit
+    // after each position takes its place, and the run of agreeing bits goes on into the run of
+    // underflow bits. (Two counts in a row were the longest stretch of the narrowing.)
+    const uint32_t agreeing = ~(low ^ high);
+    const uint32_t underflowing = low & ~high;
+    const uint32_t shift = LeadingZeros32(~((agreeing | (underflowing << 1)) << 16));
     const uint32_t agree = LeadingZeros32(((low ^ high) << 16) | 0x8000u);
-    const uint32_t underflows = LeadingZeros32(((((~low | high) & 0xFFFFu) << 17) | 0x10000u) << agree);
-    const uint32_t shift = agree + underflows;
     rs.offset = ((rs.offset - bottom) << shift) | bits.Take(int32_t(shift));
     rs.width = (top - bottom) << shift;
-    rs.low = (low << shift) & (underflows != 0 ? 0x7FFFu : 0xFFFFu);
+    rs.low = (low << shift) & (shift != agree ? 0x7FFFu : 0xFFFFu);
     return symbol;
 }
 
