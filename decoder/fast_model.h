@@ -27,9 +27,10 @@ namespace WindowDecoder {
 // width only doubles: no masks or inversions on the hot path. The reference's low, high and code are
 // low, low + width - 1 and low + offset.
 struct RangeState {
-    uint32_t low;     // 16 bits
-    uint32_t width;   // high - low + 1: above 0x4000 between symbols, at most 0x10000
-    uint32_t offset;  // code - low, below width
+    uint32_t low;         // 16 bits
+    uint32_t width;       // high - low + 1: above 0x4000 between symbols, at most 0x10000
+    uint32_t offset;      // code - low, below width
+    uint32_t reciprocal;  // reciprocals.range[width] (reciprocal_table.h)
 };
 
 struct alignas(64) FastModel {
@@ -118,16 +119,20 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     bits.Refill();
     const uint32_t total = m.cum[0];
     const uint32_t range = rs.width;
-    const int16_t target = int16_t((uint64_t((rs.offset + 1) * total - 1) * reciprocals.range[range - kMinRange]) >>
-                                   kRangeShift);
+    // ((offset + 1) * total - 1) * reciprocal, with total * reciprocal formed before the code value
+    // is known: one product after it.
+    const uint64_t perCode = uint64_t(total) * rs.reciprocal;
+    const int16_t target = int16_t(((rs.offset + 1) * perCode - rs.reciprocal) >> RangeShift(range));
+    // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
+    // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
+    const uint64_t share = uint64_t(range) * reciprocals.total[total];
     const uint32_t above = CountAboveAndRaise<Slots>(m.cum, target);
     const uint32_t j = above - 1;
     const uint32_t cumHigh = uint32_t(m.cum[j]) - FrequencyModel::kIncrement;
     const uint32_t cumLow = m.cum[j + 1];
     const uint32_t symbol = m.symbol[j];
-    const uint64_t reciprocal = reciprocals.total[total];
-    const uint32_t top = uint32_t((uint64_t(cumHigh * range) * reciprocal) >> kReciprocalShift);
-    const uint32_t bottom = uint32_t((uint64_t(cumLow * range) * reciprocal) >> kReciprocalShift);
+    const uint32_t top = uint32_t((cumHigh * share) >> kReciprocalShift);
+    const uint32_t bottom = uint32_t((cumLow * share) >> kReciprocalShift);
     if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);
     const uint32_t low = rs.low + bottom;
     const uint32_t high = rs.low + top - 1;
@@ -142,6 +147,7 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     const uint32_t shift = LeadingZeros32(~((agreeing | (underflowing << 1)) << 16));
     const uint32_t agree = LeadingZeros32(((low ^ high) << 16) | 0x8000u);
     rs.offset = ((rs.offset - bottom) << shift) | bits.Take(int32_t(shift));
+    rs.reciprocal = reciprocals.range[top - bottom];  // the same for the width, whatever the shift
     rs.width = (top - bottom) << shift;
     rs.low = (low << shift) & (shift != agree ? 0x7FFFu : 0xFFFFu);
     return symbol;

@@ -7,8 +7,11 @@ ReciprocalTables reciprocals;
 
 void FillReciprocalTables() {
     if (reciprocals.total[1] != 0) return;  // filled last
-    for (uint64_t d = kMinRange; d <= 0x10000; ++d)
-        reciprocals.range[d - kMinRange] = uint32_t(((uint64_t(1) << kRangeShift) + d - 1) / d);
+    for (uint64_t d = 1, bits = 1; d <= kMaxRange; ++d) {
+        if ((d >> bits) != 0) ++bits;
+        const uint64_t power = uint64_t(1) << (28 + bits);
+        reciprocals.range[d] = uint32_t((power + d - 1) / d);
+    }
     for (uint64_t d = FrequencyModel::kMaxTotal; d >= 1; --d)
         reciprocals.total[d] = ((uint64_t(1) << kReciprocalShift) + d - 1) / d;
 }

@@ -11,6 +11,7 @@
 #include "decoder/fast_model.h"
 #include "decoder/hooks.h"
 #include "decoder/range_decoder.h"
+#include "decoder/reciprocal_table.h"
 #include "decoder/tables.h"
 #include "decoder/window_decoder.h"
 #include "decoder/window_decoder_state.h"
@@ -267,8 +268,14 @@ ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notify
     const ArchiveStatus begun = BeginEntry(sink, size, notifyKind, entryName);
     if (begun != ARC_OK) return begun;
 
-    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low)}, s.window, s.windowPos,
-               s.windowMask, size, 0, 0, 0};
+    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocals.range[width]},
+               s.window,
+               s.windowPos,
+               s.windowMask,
+               size,
+               0,
+               0,
+               0};
     BufferedBits bits;
     bits.Load();
     models.From(s);
