@@ -19,8 +19,8 @@
 // being 192 KiB) was the longest stretch of the decoding chain: delaying the width by 10 additions
 // cost 9 cycles a symbol, delaying the code value 3.
 //
-// The tables are filled when the first archive is opened, not compiled in: 222 KiB of constants
-// were part of every program that links the decoder.
+// The tables (286 KiB) are filled when the first archive is opened, not compiled in: as constants
+// (222 KiB then) they were part of every program that links the decoder, the launcher included.
 #pragma once
 
 #include <cstdint>
