@@ -7,7 +7,16 @@
 // increment: one compare per entry serves the search and the update. The target's division by the
 // interval's width and the narrowing's two divisions by the total are multiplications by exact
 // reciprocals (reciprocal_table.h): the table for the width alone made the loop 10-13% faster than
-// one 32-bit division per symbol (cmake.elf, cxx-headers.tar; Xeon 2.0 GHz, gcc 12 -O2).
+// one 32-bit division per symbol (cmake.elf, cxx-headers.tar; Xeon 2.0 GHz, gcc 12 -O2), and looking
+// its entry up by top - bottom, beside the renormalisation, 8-9% (corpus) and 19% (random data) more.
+//
+// What bounds the loop is the chain from one symbol's code value to the next: the target, the
+// compares, the entry's frequencies, the bounds, the renormalisation. Ten additions inserted on the
+// target, on the entry's index or on the new code value each made random data 0.07-0.09 s slower in
+// 0.56 s (16 MB: 32 M symbols, so 7-9 of the 10 cycles a symbol); inserted on total or on range /
+// total, nothing. Counting the compares through a mask, comparing 32-bit products of the width
+// in lanes instead of the target, taking the bounds from the compares instead of loading them, and
+// decoding the symbol after the selector before branching on it were each no faster or slower.
 #pragma once
 
 #include <cstdint>
@@ -141,7 +150,7 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // then the underflow steps, one for each further bit where low reads 1 and high 0. Both counts
     // in one: the first bit where they differ (low 0, high 1) is never an underflow, so the bit
     // after each position takes its place, and the run of agreeing bits goes on into the run of
-    // underflow bits. (Two counts in a row were the longest stretch of the narrowing.)
+    // underflow bits. Counted one after the other they were 5% slower (corpus and random data).
     const uint32_t agreeing = ~(low ^ high);
     const uint32_t underflowing = low & ~high;
     const uint32_t shift = LeadingZeros32(~((agreeing | (underflowing << 1)) << 16));
