@@ -146,4 +146,6 @@ void DiscardFileBeside(HFILE file);
 // Shows message boxes as windows while the framework has a display open; null: standard error.
 using MessageBoxPresenter = int (*)(const char* text, const char* caption, unsigned type);
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
+// False while message boxes end up on standard error (no display), where they cannot say more.
+bool MessageBoxesShownAsWindows();
 }  // namespace platform
