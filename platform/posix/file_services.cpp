@@ -279,6 +279,8 @@ int EnterDirectory(int parent, const std::string& name) {
 // The caller's directory, links followed, made along its path when missing.
 int OpenCallersDirectory(const std::string& dest) {
     if (dest.empty()) return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int existing = open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (existing >= 0 || errno != ENOENT) return existing;
     for (size_t slash = dest.find('/', 1); slash != std::string::npos; slash = dest.find('/', slash + 1))
         mkdir(dest.substr(0, slash).c_str(), 0777);
     mkdir(dest.c_str(), 0777);
@@ -332,9 +334,9 @@ HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode) {
         return Fail(errorCode, EISDIR);
     }
     static unsigned serial = 0;
+    static const std::string prefix = ".quillon-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary =
-            ".quillon-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".part";
+        const std::string temporary = prefix + std::to_string(++serial) + ".part";
         const int file = openat(directory, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file >= 0) {
             FilesBeside().push_back(FileBeside{file, directory, temporary, finalName});
