@@ -1,6 +1,8 @@
 // output_file.cpp — path parts, directories, creation of output files and their times.
 #include "archive/output_file.h"
 
+#include <cstring>
+
 #include "archive/format.h"
 #include "platform/platform.h"
 
@@ -8,6 +10,8 @@ namespace {
 
 OFSTRUCT ofsOutput;
 char szOutputPath[kOutputPathSize];
+// The name the file being made will have: the path as given, which is the one it is created by.
+char szCreatedPath[kOutputPathSize];
 
 void ShowCreateFailure(const char* caption, const char* path) {
     // The path is at most 511 bytes, so the text stays within the 1024 bytes wsprintfA writes.
@@ -89,6 +93,8 @@ int32_t CreateOutputFileIn(const char* path, int32_t destLength) {
         ShowCreateFailure("OpenFile failed", szOutputPath);
         return -1;
     }
+    std::strncpy(szCreatedPath, path, kOutputPathSize - 1);
+    szCreatedPath[kOutputPathSize - 1] = '\0';
     return static_cast<int32_t>(file);
 }
 
@@ -100,7 +106,7 @@ bool CommitOutputFile(int32_t file) {
 
 void DiscardOutputFile(int32_t file) { platform::DiscardFileBeside(static_cast<HFILE>(file)); }
 
-const char* CreatedOutputPath() { return szOutputPath; }
+const char* CreatedOutputPath() { return szCreatedPath; }
 
 void SetOutputFileTime(int32_t file, uint16_t dosDate, uint16_t dosTime) {
     FILETIME time;

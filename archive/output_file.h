@@ -30,7 +30,7 @@ int32_t CreateOutputFileIn(const char* path, int32_t destLength);
 bool CommitOutputFile(int32_t file);
 // Closes an output file that failed and removes it.
 void DiscardOutputFile(int32_t file);
-// The full path of the file that the last successful CreateOutputFile is making.
+// The path of the file that the last successful CreateOutputFile is making, as it was given.
 const char* CreatedOutputPath();
 // Sets creation, access and write time from the DOS date and time, taken as universal time.
 void SetOutputFileTime(int32_t file, uint16_t dosDate, uint16_t dosTime);
