@@ -164,6 +164,15 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
         LastProblem() = native + ": " + problem;
         return 0;
     }
+    // Without /proc the descriptor has no name to hand out; the directory is then not to be had.
+    struct stat held, named;
+    const std::string descriptorName = "/proc/self/fd/" + std::to_string(descriptor);
+    if (fstat(descriptor, &held) != 0 || stat(descriptorName.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
+        close(descriptor);
+        LastProblem() = native + ": cannot be held by its descriptor (is /proc mounted?)";
+        return 0;
+    }
     const PinnedDirectory& pinned = Pin(descriptor, native);
     UINT length = static_cast<UINT>(pinned.windowsForm.size());
     // As on Windows: the length without the NUL, or the size needed when the buffer is too small.
