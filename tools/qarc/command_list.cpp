@@ -101,13 +101,13 @@ int RunList(const ListOptions& options, Console& console) {
 
     const bool quiet = console.verbosity() == Verbosity::Quiet;
     if (!quiet) {
-        std::printf("Archive: %s\n", options.archive.c_str());
+        std::printf("Archive: %s\n", Printable(options.archive).c_str());
         std::printf("      Size  Date        Time      Name\n");
         std::printf("----------  ----------  --------  ----\n");
     }
     for (const EntryInfo& e : entries)
         std::printf("%10" PRIu32 "  %s  %s  %s\n", e.size, DosDateText(e.dosDate).c_str(), DosTimeText(e.dosTime).c_str(),
-                    Cp1252ToUtf8(e.name).c_str());
+                    Printable(Cp1252ToUtf8(e.name)).c_str());
     if (!quiet) {
         std::printf("----------                        ----\n");
         std::printf("%10" PRIu64 "                        %zu %s\n", totalSize, entries.size(),

@@ -24,10 +24,18 @@ struct ListOptions {
     bool json = false;
 };
 
+// What extract does with a file that is already there.
+enum class Overwrite {
+    Ask,     // a question per file on a terminal; elsewhere the file is kept and the run fails
+    Never,   // -n: kept, and the run succeeds
+    Always,  // -o: replaced, as are files written earlier in the same run
+};
+
 struct ReadOptions {
     std::string archive;
     std::string destination = ".";
-    bool keepPaths = false;
+    bool junkPaths = false;  // the file-name part of each stored name only
+    Overwrite overwrite = Overwrite::Ask;
     std::vector<std::string> names;  // empty: every entry
 };
 

@@ -10,7 +10,8 @@ namespace {
 const char* kExitCodeText =
     "Exit status: 0 success; 1 the archive cannot be read (missing or damaged volume, bad data, checksum "
     "mismatch); 2 command-line error; 3 an input file cannot be stored; 4 a file or volume cannot be "
-    "written, or an archive is in the way; 5 a NAME is not in the archive; 130 interrupted.";
+    "written, or an archive is in the way; 5 a NAME is not in the archive; 128+N stopped by signal N (130 "
+    "for Ctrl-C, 141 when the output's reader went away, 143 for SIGTERM).";
 
 }  // namespace
 
@@ -61,8 +62,16 @@ int main(int argc, char** argv) {
     extractCommand->add_option("NAME", extract.names, "Entries to extract, matched without regard to case (default: all)");
     extractCommand->add_option("-d,--directory", extract.destination, "Destination directory, made if missing")
         ->capture_default_str();
-    extractCommand->add_flag("--keep-paths", extract.keepPaths,
-                             "Keep the directories of stored names (default: the file-name part only)");
+    bool keepPaths = false;
+    CLI::Option* junk = extractCommand->add_flag(
+        "-j,--junk-paths", extract.junkPaths, "Write each entry under its file-name part only (default: its whole stored path)");
+    extractCommand->add_flag("--keep-paths", keepPaths, "Keep the directories of stored names (the default)")->excludes(junk);
+    bool noOverwrite = false, overwrite = false;
+    CLI::Option* keep = extractCommand->add_flag("-n,--no-overwrite", noOverwrite, "Keep files that are already there");
+    extractCommand->add_flag("-o,--overwrite", overwrite,
+                             "Replace files that are already there, and let a later entry replace an earlier one "
+                             "of the same name (default: ask on a terminal, else keep them and fail)")
+        ->excludes(keep);
     addVerbosity(extractCommand);
     extractCommand->footer(kExitCodeText);
 
@@ -82,5 +91,6 @@ int main(int argc, char** argv) {
     if (*createCommand) return qarc::RunCreate(create, console);
     if (*listCommand) return qarc::RunList(list, console);
     if (*testCommand) return qarc::RunTest(test, console);
+    extract.overwrite = overwrite ? qarc::Overwrite::Always : noOverwrite ? qarc::Overwrite::Never : qarc::Overwrite::Ask;
     return qarc::RunExtract(extract, console);
 }

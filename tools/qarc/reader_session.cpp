@@ -12,6 +12,7 @@
 #include "tools/qarc/exit_codes.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/qarc/text_codec.h"
+#include "tools/qarc/volume_check.h"
 
 namespace qarc {
 
@@ -36,13 +37,9 @@ QarcReader::~QarcReader() {
 }
 
 int QarcReader::OpenAndRead() {
-    struct stat st;
-    if (stat(archivePath_.c_str(), &st) != 0) {
-        console_.Error(archivePath_ + ": " + std::strerror(errno));
-        return kExitArchive;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        console_.Error(archivePath_ + ": is a directory, not an archive");
+    std::string refusedPath, reason;
+    if (!CheckVolumes(archivePath_, &refusedPath, &reason)) {
+        console_.Error(archivePath_ + ": " + (refusedPath == archivePath_ ? "" : "volume " + refusedPath + ": ") + reason);
         return kExitArchive;
     }
     const std::string windowsPath = WindowsFormOf(archivePath_);
@@ -127,7 +124,8 @@ int32_t QarcReader::AskForVolume(const char** path) {
                      "qarc: %s: volume %d not found: %s\n"
                      "Insert the disc with %s and press Enter, type the path of that volume (or of its "
                      "directory), or q to give up: ",
-                     archivePath_.c_str(), volumesOpened_, expected.c_str(), fileName.c_str());
+                     Printable(archivePath_).c_str(), volumesOpened_, Printable(expected).c_str(),
+                     Printable(fileName).c_str());
         std::fflush(stderr);
         char line[4096];
         if (std::fgets(line, sizeof line, stdin) == nullptr) {
@@ -137,10 +135,22 @@ int32_t QarcReader::AskForVolume(const char** path) {
         std::string answer = line;
         while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
         if (answer == "q" || answer == "Q") return 0;
-        if (answer.empty()) return 1;  // the disc is in: try the same path again
+        std::string refused;
+        if (answer.empty()) {  // the disc is in: try the same path again, unless it would block
+            struct stat st;
+            if (stat(expected.c_str(), &st) == 0 && !IsReadableRegularFile(expected, &refused)) {
+                std::fprintf(stderr, "qarc: %s: %s\n", Printable(expected).c_str(), refused.c_str());
+                continue;
+            }
+            return 1;
+        }
         struct stat st;
         if (stat(answer.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             answer += (answer.back() == '/' ? "" : "/") + fileName;
+        if (!IsReadableRegularFile(answer, &refused)) {
+            std::fprintf(stderr, "qarc: %s: %s\n", Printable(answer).c_str(), refused.c_str());
+            continue;
+        }
         const std::string windowsPath = WindowsFormOf(answer);
         if (windowsPath.size() >= sizeof answeredPath_) {
             std::fprintf(stderr, "qarc: path too long (%zu bytes at most)\n", sizeof answeredPath_ - 1);
