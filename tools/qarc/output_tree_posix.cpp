@@ -182,14 +182,14 @@ OutputTree::~OutputTree() {
 
 bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
     State& s = *state_;
-    s.destination = destination;
+    s.destination = destination.empty() ? "." : destination;
     std::error_code ec;
-    std::filesystem::create_directories(destination, ec);
+    std::filesystem::create_directories(s.destination, ec);
     if (ec) {
         s.Fail(failure, "", "cannot create: " + ec.message(), true);
         return false;
     }
-    s.root = open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    s.root = open(s.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (s.root < 0) {
         s.Fail(failure, "", std::string("cannot open: ") + std::strerror(errno), true);
         return false;

@@ -205,14 +205,14 @@ OutputTree::~OutputTree() {
 
 bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
     State& s = *state_;
-    s.destination = destination;
+    s.destination = destination.empty() ? "." : destination;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(Wide(destination)), ec);
+    std::filesystem::create_directories(std::filesystem::path(Wide(s.destination)), ec);
     if (ec) {
         s.Fail(failure, "", "cannot create: " + ec.message(), true);
         return false;
     }
-    s.root = LongForm(Wide(destination));
+    s.root = LongForm(Wide(s.destination));
     while (s.root.size() > 7 && s.root.back() == L'\\') s.root.pop_back();
     // The destination itself may be reached through a link the user chose; below it, nothing is.
     s.rootHandle = CreateFileW(s.root.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
