@@ -88,13 +88,17 @@ TEST_F(QarcVolumes, MissingVolumeOffATerminalFailsAtOnceNamingIt) {
              {"test", "pack.q"}, {"extract", "pack.q", "-d", "out", "--keep-paths"}}) {
         const RunResult r = Qarc(args, "\n\n\n");
         EXPECT_EQ(r.exitCode, 1) << args[0];
-        EXPECT_EQ(r.err, "qarc: pack.q: volume pack.003: cannot open volume\n") << args[0];
+        EXPECT_EQ(r.err, "qarc: pack.q: the archive ends early (volume pack.003 missing, or the file is truncated)\n")
+            << args[0];
     }
     ExpectOnlyWholeFiles("out");
-    // The directory lies in volume 1: listing still works, but the compressed share is not known.
+    // The directory lies in volume 1: listing still works, but the set ends in a full volume, so
+    // later ones are missing and the compressed share is not known.
     const RunResult listed = Qarc({"list", "pack.q"});
-    EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_NE(listed.out.find("Compressed: unknown"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_NE(listed.out.find("Compressed: unknown (volumes missing from pack.003 (volume 3) on)"), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(listed.err, "qarc: pack.q: volumes missing from pack.003 (volume 3) on\n");
 }
 
 class QarcVolumePrompt : public QarcVolumes {
@@ -152,7 +156,9 @@ TEST_F(QarcVolumePrompt, AnsweredWithTheFilePathThenLaterVolumesFollowIt) {
 TEST_F(QarcVolumePrompt, GivingUpFailsNamingTheVolumeAndLeavesNoPartialFile) {
     const RunResult r = ExtractOnTerminal([](const std::string&) { return std::string("q"); });
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("qarc: pack.q: volume pack.002: cannot open volume"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qarc: pack.q: the archive ends early (volume pack.002 missing, or the file is truncated)"),
+              std::string::npos)
+        << r.out;
     ExpectOnlyWholeFiles("out");
 }
 

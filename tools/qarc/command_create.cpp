@@ -3,6 +3,7 @@
 
 #include "encoder/archive_encoder.h"
 #include "tools/qarc/archive_writer.h"
+#include "tools/qarc/digest.h"
 #include "tools/qarc/commands.h"
 #include "tools/qarc/exit_codes.h"
 #include "tools/qarc/input_scan.h"
@@ -67,6 +68,7 @@ int RunCreate(const CreateOptions& options, Console& console) {
     uint64_t totalSize = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         if (int bad = LoadInput(files[i], console, &entries[i])) return bad;
+        entries[i].extra = DigestExtraOf(entries[i].data);
         totalSize += entries[i].data.size();
     }
 

@@ -1,6 +1,7 @@
-// commands.h — the four commands; each prints its own failures and returns the exit code.
+// commands.h — the commands; each prints its own failures and returns the exit code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,21 @@ struct CreateOptions {
 
 struct ListOptions {
     std::string archive;
+    std::string volumeDir;
     bool json = false;
+    bool details = false;  // info, or list -v: the header, the volumes and each entry's place
+    bool fullRead = false;  // info --full: decode everything to learn what only the stream tells
 };
 
 struct ReadOptions {
     std::string archive;
     std::string destination = ".";
+    std::string volumeDir;
     bool keepPaths = false;
+    bool toStdout = false;
     std::vector<std::string> names;  // empty: every entry
+    // test: where each entry's decoding began (the volume number), for info --full.
+    std::vector<int32_t>* startVolumes = nullptr;
 };
 
 int RunCreate(const CreateOptions& options, Console& console);

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "tools/qarc/reader_session.h"
 
 namespace qarc {
 namespace {
@@ -50,7 +49,7 @@ bool StagingArea::Create(const std::string& nearDir, std::string* error) {
         *error = std::string("cannot make a working directory: ") + std::strerror(errno);
         return false;
     }
-    readerDirectory_ = WindowsFormOf(directory_);
+    readerDirectory_ = directory_;  // the reader takes POSIX paths as they are
     return true;
 }
 

@@ -1,7 +1,6 @@
 // text_codec.cpp — UTF-8 and code page 1252 in both directions.
 #include "tools/qarc/text_codec.h"
 
-#include "platform/platform.h"
 #include "quillon/names.h"
 
 namespace qarc {
@@ -19,8 +18,33 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* cp1252) {
 std::string Cp1252ToUtf8(const std::string& cp1252) { return quillon::Cp1252ToUtf8(cp1252); }
 
 std::string UpperCp1252(std::string text) {
-    CharUpperA(&text[0]);
+    for (char& c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        unsigned char upper = b;
+        if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) upper = static_cast<unsigned char>(b - 0x20);
+        else if (b == 0x9A || b == 0x9C || b == 0x9E) upper = static_cast<unsigned char>(b - 0x10);  // š œ ž
+        else if (b == 0xFF) upper = 0x9F;                                                              // ÿ
+        c = static_cast<char>(upper);
+    }
     return text;
+}
+
+std::string ShownText(const std::string& cp1252) {
+    static const char kDigits[] = "0123456789abcdef";
+    const std::string utf8 = Cp1252ToUtf8(cp1252);
+    std::string shown;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        // C0 controls, DEL, and the C1 controls (U+0080 to U+009F, from the unassigned bytes).
+        const bool c1 = b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+        if (b < 0x20 || b == 0x7F || c1) {
+            const unsigned char code = c1 ? static_cast<unsigned char>(utf8[++i]) : b;
+            shown += "\\x", shown += kDigits[code >> 4], shown += kDigits[code & 15];
+        } else {
+            shown += utf8[i];
+        }
+    }
+    return shown;
 }
 
 }  // namespace qarc
