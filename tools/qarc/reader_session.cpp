@@ -59,8 +59,10 @@ int QarcReader::OpenAndRead(bool copyDirectory) {
     }
     openCalled_ = true;
     opening_ = true;
-    const ArchiveStatus status = Open(readerPath.c_str());
+    ArchiveStatus status = Open(readerPath.c_str());
     opening_ = false;
+    // A directory cut short still opens: the stream's failure is only in the call's record.
+    if (status == ARC_OK && LastFailure().status != ARC_OK) status = LastFailure().status;
     if (status != ARC_OK) {
         console_.Error(archivePath_ + ": " + OpenFailureText(CauseOf(status)));
         return InterruptRequested() ? kExitInterrupted : kExitArchive;
@@ -146,13 +148,20 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
         triedVolumeDir_ = false;
     }
     if (!volumeDir_.empty() && !triedVolumeDir_) {
+        // The stream names each volume after the one before, wherever that was found: so DIR, and
+        // then the first volume's directory, for sets spread over both.
         triedVolumeDir_ = true;
-        const std::string candidate = Below(volumeDir_, FileNameOf(expectedPath_));
-        std::string readerPath;
-        if (FactsOf(candidate).regular && ReaderPathOf(candidate, &readerPath) && readerPath.size() < sizeof answeredPath_) {
-            std::memcpy(answeredPath_, readerPath.c_str(), readerPath.size() + 1);
-            *path = answeredPath_;
-            return 1;
+        const size_t slash = archivePath_.find_last_of("/\\");
+        const std::string firstDirectory = slash == std::string::npos ? std::string() : archivePath_.substr(0, slash + 1);
+        for (const std::string& candidate :
+             {Below(volumeDir_, FileNameOf(expectedPath_)), firstDirectory + FileNameOf(expectedPath_)}) {
+            std::string readerPath;
+            if (candidate != expectedPath_ && FactsOf(candidate).regular && ReaderPathOf(candidate, &readerPath) &&
+                readerPath.size() < sizeof answeredPath_) {
+                std::memcpy(answeredPath_, readerPath.c_str(), readerPath.size() + 1);
+                *path = answeredPath_;
+                return 1;
+            }
         }
     }
     // The first volume is the archive the user named, and a volume missing while the header and the
