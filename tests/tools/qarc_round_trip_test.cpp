@@ -102,7 +102,7 @@ TEST_F(QarcRoundTrip, ExtractKeepingPathsGivesTheTreeBack) {
 
 TEST_F(QarcRoundTrip, ExtractWithoutPathsTakesFileNamesAndReplacesFiles) {
     Write("flat/readme.txt", {'o', 'l', 'd'});
-    const RunResult r = Qarc({"extract", "pack.q", "-d", "flat"});
+    const RunResult r = Qarc({"extract", "pack.q", "-d", "flat", "-j", "-o"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ExpectExtracted("flat", false);
 }
@@ -121,7 +121,7 @@ TEST_F(QarcRoundTrip, ExtractNamedEntriesWithoutRegardToCase) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string out = "sel" + std::to_string(n++);
-        std::vector<std::string> args = {"extract", "pack.q", "-d", out};
+        std::vector<std::string> args = {"extract", "pack.q", "-d", out, "-j"};
         args.insert(args.end(), c.names.begin(), c.names.end());
         const RunResult r = Qarc(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -130,7 +130,7 @@ TEST_F(QarcRoundTrip, ExtractNamedEntriesWithoutRegardToCase) {
 }
 
 TEST_F(QarcRoundTrip, UnknownNameIsReportedAndTheOthersExtracted) {
-    const RunResult r = Qarc({"extract", "pack.q", "-d", "out", "nothere.txt", "in\\empty.dat"});
+    const RunResult r = Qarc({"extract", "pack.q", "-d", "out", "-j", "nothere.txt", "in\\empty.dat"});
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.err, "qarc: pack.q: nothere.txt: no such entry\n");
     EXPECT_EQ(Tree("out"), std::vector<std::string>{"empty.dat"});

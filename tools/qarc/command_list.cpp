@@ -132,7 +132,7 @@ int RunList(const ListOptions& options, Console& console) {
 
     const bool quiet = console.verbosity() == Verbosity::Quiet;
     if (options.details && !quiet) {
-        std::printf("Archive: %s\n", options.archive.c_str());
+        std::printf("Archive: %s\n", Printable(options.archive).c_str());
         std::printf("Header: version %u.%u, window byte %u (2^%d = %" PRIu64 " bytes), reserved byte %u\n",
                     layout.version1, layout.version2, layout.windowBits, window, uint64_t{1} << window, layout.reserved);
         std::printf("Directory: %d %s in %" PRId64 " bytes (after the 8 header bytes)\n", layout.entryCount,
@@ -144,7 +144,7 @@ int RunList(const ListOptions& options, Console& console) {
         std::printf("    Offset        Size  Date        Time      %sName\n", startVolumes.empty() ? "" : "Volume  ");
         std::printf("----------  ----------  ----------  --------  %s----\n", startVolumes.empty() ? "" : "------  ");
     } else if (!quiet) {
-        std::printf("Archive: %s\n", options.archive.c_str());
+        std::printf("Archive: %s\n", Printable(options.archive).c_str());
         std::printf("      Size  Date        Time      Name\n");
         std::printf("----------  ----------  --------  ----\n");
     }

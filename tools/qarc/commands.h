@@ -28,11 +28,19 @@ struct ListOptions {
     bool fullRead = false;  // info --full: decode everything to learn what only the stream tells
 };
 
+// What extract does with a file that is already there.
+enum class Overwrite {
+    Ask,     // a question per file on a terminal; elsewhere the file is kept and the run fails
+    Never,   // -n: kept, and the run succeeds
+    Always,  // -o: replaced, as are files written earlier in the same run
+};
+
 struct ReadOptions {
     std::string archive;
     std::string destination = ".";
     std::string volumeDir;
-    bool keepPaths = false;
+    bool junkPaths = false;  // the file-name part of each stored name only
+    Overwrite overwrite = Overwrite::Ask;
     bool toStdout = false;
     std::vector<std::string> names;  // empty: every entry
     // test: where each entry's decoding began (the volume number), for info --full.

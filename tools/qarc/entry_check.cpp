@@ -1,10 +1,13 @@
 // entry_check.cpp — name safety, digest checks and the standard-output sink.
 #include "tools/qarc/entry_check.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
 #include "quillon/names.h"
+#include "tools/qarc/interrupt.h"
 
 namespace qarc {
 namespace {
@@ -42,7 +45,10 @@ bool CheckingSink::DigestMatches() {
 }
 
 bool StdoutSink::Write(const uint8_t* bytes, size_t count) {
-    return std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0;
+    if (std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0) return true;
+    // The reader of the output went away: stop as SIGPIPE would, without a word.
+    if (errno == EPIPE) RequestStop(SIGPIPE);
+    return false;
 }
 
 bool FileMatchesDigest(const std::string& path, const StoredDigest& stored) {

@@ -20,7 +20,7 @@ const char* kExitCodeText =
     "Exit status: 0 success; 1 the archive cannot be read (missing or damaged volume, bad data, checksum or digest "
     "mismatch, a stored name that cannot be extracted safely); 2 command-line error; 3 an input file cannot be "
     "stored; 4 a file or volume cannot be written, or an archive is in the way; 5 a NAME is not in the archive; "
-    "130 interrupted.";
+    "128+N stopped by signal N (130 for Ctrl-C, 141 when the output's reader went away, 143 for SIGTERM).";
 
 const char* kNameText =
     "Entries to use (default: all): exact names, wildcards (*, ?, [a-z]; case ignored, / and \\ alike, a leading ./ "
@@ -106,8 +106,16 @@ int QarcMain(const std::vector<std::string>& args) {
     extractCommand->add_option("-d,--directory", extract.destination, "Destination directory, made if missing")
         ->capture_default_str()
         ->type_name("DIR");
-    extractCommand->add_flag("--keep-paths", extract.keepPaths,
-                             "Keep the directories of stored names (default: the file-name part only)");
+    bool keepPaths = false;
+    CLI::Option* junk = extractCommand->add_flag(
+        "-j,--junk-paths", extract.junkPaths, "Write each entry under its file-name part only (default: its whole stored path)");
+    extractCommand->add_flag("--keep-paths", keepPaths, "Keep the directories of stored names (the default)")->excludes(junk);
+    bool noOverwrite = false, overwrite = false;
+    CLI::Option* keep = extractCommand->add_flag("-n,--no-overwrite", noOverwrite, "Keep files that are already there");
+    extractCommand->add_flag("-o,--overwrite", overwrite,
+                             "Replace files that are already there, and let a later entry replace an earlier one "
+                             "of the same name (default: ask on a terminal, else keep them and fail)")
+        ->excludes(keep);
     extractCommand->add_flag("-p,--stdout", extract.toStdout,
                              "Write the entries' bytes to standard output, in directory order, as they decode");
     addVolumeDir(extractCommand, extract.volumeDir);
@@ -154,6 +162,7 @@ int QarcMain(const std::vector<std::string>& args) {
     }
     if (*infoCommand) return RunList(info, console);
     if (*testCommand) return RunTest(test, console);
+    extract.overwrite = overwrite ? Overwrite::Always : noOverwrite ? Overwrite::Never : Overwrite::Ask;
     return RunExtract(extract, console);
 }
 

@@ -8,6 +8,7 @@
 #include "tools/qarc/file_system.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/qarc/text_codec.h"
+#include "tools/qarc/volume_check.h"
 #include "tools/qarc/volume_names.h"
 
 namespace qarc {
@@ -38,13 +39,9 @@ QarcReader::~QarcReader() {
 }
 
 int QarcReader::OpenAndRead(bool copyDirectory) {
-    const PathFacts facts = FactsOf(archivePath_);
-    if (!facts.exists) {
-        console_.Error(archivePath_ + ": " + facts.error);
-        return kExitArchive;
-    }
-    if (facts.directory) {
-        console_.Error(archivePath_ + ": is a directory, not an archive");
+    std::string refusedPath, reason;
+    if (!CheckVolumes(archivePath_, &refusedPath, &reason)) {
+        console_.Error(archivePath_ + ": " + (refusedPath == archivePath_ ? "" : "volume " + refusedPath + ": ") + reason);
         return kExitArchive;
     }
     std::string readerPath;
@@ -194,7 +191,8 @@ int32_t QarcReader::AskForVolume(const char** path) {
                      "qarc: %s: volume %d not found: %s\n"
                      "Insert the disc with %s and press Enter, type the path of that volume (or of its "
                      "directory), or q to give up: ",
-                     archivePath_.c_str(), askedVolume_, expectedPath_.c_str(), fileName.c_str());
+                     Printable(archivePath_).c_str(), askedVolume_, Printable(expectedPath_).c_str(),
+                     Printable(fileName).c_str());
         std::fflush(stderr);
         char line[4096];
         if (std::fgets(line, sizeof line, stdin) == nullptr) {
@@ -204,8 +202,16 @@ int32_t QarcReader::AskForVolume(const char** path) {
         std::string answer = line;
         while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
         if (answer == "q" || answer == "Q") return 0;
-        if (answer.empty()) answer = expectedPath_;  // the disc is in: try where it belongs again
+        const bool again = answer.empty();
+        if (again) answer = expectedPath_;  // the disc is in: try where it belongs again
         if (FactsOf(answer).directory) answer = Below(answer, fileName);
+        // A FIFO would block the reader's open. A disc said to be in that is not is asked for again
+        // by the reader's next question.
+        std::string refused;
+        if ((!again || FactsOf(answer).exists) && !IsReadableRegularFile(answer, &refused)) {
+            std::fprintf(stderr, "qarc: %s: %s\n", Printable(answer).c_str(), refused.c_str());
+            continue;
+        }
         std::string readerPath;
         if (!ReaderPathOf(answer, &readerPath) || readerPath.size() >= sizeof answeredPath_) {
             std::fprintf(stderr, "qarc: path too long or not spelt in the system's code page (%zu bytes at most)\n",

@@ -2,6 +2,7 @@
 #include "tools/qarc/text_codec.h"
 
 #include "quillon/names.h"
+#include "tools/qarc/console.h"
 
 namespace qarc {
 
@@ -29,22 +30,6 @@ std::string UpperCp1252(std::string text) {
     return text;
 }
 
-std::string ShownText(const std::string& cp1252) {
-    static const char kDigits[] = "0123456789abcdef";
-    const std::string utf8 = Cp1252ToUtf8(cp1252);
-    std::string shown;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        // C0 controls, DEL, and the C1 controls (U+0080 to U+009F, from the unassigned bytes).
-        const bool c1 = b == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
-        if (b < 0x20 || b == 0x7F || c1) {
-            const unsigned char code = c1 ? static_cast<unsigned char>(utf8[++i]) : b;
-            shown += "\\x", shown += kDigits[code >> 4], shown += kDigits[code & 15];
-        } else {
-            shown += utf8[i];
-        }
-    }
-    return shown;
-}
+std::string ShownText(const std::string& cp1252) { return Printable(Cp1252ToUtf8(cp1252)); }
 
 }  // namespace qarc
