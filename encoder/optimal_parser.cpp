@@ -29,7 +29,7 @@ struct Node {
 
 class OptimalParser {
 public:
-    OptimalParser(MatchFinder& finder, const uint8_t* data, TokenEncoder& tokens)
+    OptimalParser(MatchFinder& finder, const uint8_t* data, TokenRecorder& tokens)
         : finder_(finder), data_(data), tokens_(tokens), nodes_(kBlockSize + 1) {
         finder_.SetNiceLength(kNiceLength);
     }
@@ -120,7 +120,7 @@ private:
 
     MatchFinder& finder_;
     const uint8_t* data_;
-    TokenEncoder& tokens_;
+    TokenRecorder& tokens_;
     PriceTable prices_;
     std::vector<Node> nodes_;
     std::vector<uint32_t> steps_;
@@ -128,7 +128,7 @@ private:
 
 }  // namespace
 
-void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens) {
+void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens) {
     OptimalParser(finder, data, tokens).Parse(start, end);
 }
 
