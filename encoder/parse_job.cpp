@@ -15,8 +15,9 @@ namespace {
 // Incompressible input is recognised per chunk of this size by its byte entropy.
 constexpr uint32_t kChunkSize = 1u << 16;
 // A chunk whose bytes carry this many bits each is searched only at every kProbeStride-th position
-// (random bytes measure 7.997). Literals cost about 8 bits there anyway, and matches into random bytes
-// are rare; a repeat of such a chunk is still found, as its probes meet the recorded positions.
+// (random bytes measure 7.997), though every position is recorded. Literals cost about 8 bits there
+// anyway, and matches into random bytes are rare; a repeat of such a chunk is still found by the
+// probes, and parsed as usual from there.
 constexpr double kIncompressibleBits = 7.95;
 constexpr uint32_t kProbeStride = 32;
 // A probe that finds a match this long ends the sparse search: the chunk is parsed as usual from there.
@@ -53,17 +54,16 @@ void ParseDense(Parser parser, MatchFinder& finder, const uint8_t* data, uint32_
     }
 }
 
-// The first position from start that lies on the probe grid through phase.
-uint32_t FirstProbe(uint32_t start, uint32_t phase) {
-    return start + (phase % kProbeStride + kProbeStride - start % kProbeStride) % kProbeStride;
-}
-
-// Literals over [start, end) with a probe at every stride-th position from phase; returns where a
-// probe's long match was taken and dense parsing should go on, or end.
+// Literals over [start, end) with a probe at every stride-th position after phase (positions before
+// start are recorded); returns where a probe's long match was taken and dense parsing goes on, or end.
 uint32_t ParseSparse(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, uint32_t phase,
                      TokenRecorder& tokens) {
     Match matches[MatchFinder::kMaxMatches];
-    for (uint32_t pos = FirstProbe(start, phase); pos < end; pos += kProbeStride) {
+    for (uint32_t pos = start; pos < end; ++pos) {
+        if ((pos - phase) % kProbeStride != 0) {
+            finder.Skip(pos);
+            continue;
+        }
         int count = finder.Find(pos, std::min<uint32_t>(kMaxMatch, end - pos), matches);
         if (count == 0 || matches[count - 1].length < kProbeLength) continue;
         const Match& best = matches[count - 1];
@@ -86,16 +86,7 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
                        settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser));
     TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
 
-    // The window, in chunks aligned as the segments before saw them (segments start on a chunk
-    // boundary); a partial chunk where the window begins.
-    for (uint32_t chunkStart = 0, chunkEnd = history % kChunkSize != 0 ? history % kChunkSize : std::min(history, kChunkSize);
-         chunkStart < history; chunkStart = chunkEnd, chunkEnd = std::min(history, chunkEnd + kChunkSize)) {
-        if (Incompressible(data + chunkStart, chunkEnd - chunkStart)) {
-            for (uint32_t pos = FirstProbe(chunkStart, history); pos < chunkEnd; pos += kProbeStride) finder.Skip(pos);
-        } else {
-            for (uint32_t pos = chunkStart; pos < chunkEnd; ++pos) finder.Skip(pos);
-        }
-    }
+    for (uint32_t pos = 0; pos < history; ++pos) finder.Skip(pos);
 
     // The segment: pieces between entry ends, cut further at chunk boundaries.
     std::vector<bool> incompressible;
