@@ -36,11 +36,14 @@ bool Incompressible(const uint8_t* bytes, uint32_t size) {
     return bits >= kIncompressibleBits;
 }
 
+// With every core parsing, the optimal parser can search deeper than the 24 steps it took alone: 32
+// made the corpus 0.4 % smaller (every file below the single-threaded size) at 4.1-4.4 times the
+// speed; 64 gave 1 % but only 2.8 times.
 int ChainStepsFor(Parser parser) {
     switch (parser) {
         case Parser::Greedy: return 16;
         case Parser::Lazy: return 32;
-        case Parser::Optimal: return 24;
+        case Parser::Optimal: return 32;
     }
     return 16;
 }

@@ -27,9 +27,10 @@ struct EntryHeader {
 using StreamOutput = std::function<bool(const uint8_t* bytes, size_t size, std::string* error)>;
 
 // Segments of the stream parsed on their own; a multiple of the chunk size that parse_job.cpp checks
-// for incompressible input. At 1 MiB a 2 MiB window costs every segment about a fifth more time on
-// recording the window's positions.
-constexpr uint32_t kSegmentSize = 1u << 20;
+// for incompressible input. Smaller segments let more threads work on a small file and the coder
+// start sooner, but each records the whole window first. On the corpus with 16 threads, 256 KiB
+// took 2.2-2.3 s, 512 KiB 2.4-2.5 s, 1 MiB 2.9 s; sizes within 0.1 %.
+constexpr uint32_t kSegmentSize = 1u << 18;
 
 class StreamEncoder {
 public:

@@ -78,17 +78,14 @@ TEST(StreamEncoder, ThreadCountDoesNotChangeTheArchive) {
 
 TEST(StreamEncoder, PiecesOfAnySizeGiveTheSameArchive) {
     const std::vector<encoder::Entry> entries = SegmentCrossingEntries();
-    encoder::Options options;
-    options.threads = 2;
+    encoder::Options options;  // one thread: each segment is coded as soon as it is full
     const std::vector<uint8_t> whole = Encode(entries, options);
 
     std::vector<encoder::EntryHeader> directory;
     for (const encoder::Entry& e : entries) directory.push_back({e.name, e.extra, e.data.size(), e.dosTime, e.dosDate});
     std::vector<uint8_t> streamed;
-    size_t outputCalls = 0;
     encoder::StreamEncoder encoder(options, [&](const uint8_t* bytes, size_t size, std::string*) {
         streamed.insert(streamed.end(), bytes, bytes + size);
-        ++outputCalls;
         return true;
     });
     std::string error;
@@ -102,10 +99,10 @@ TEST(StreamEncoder, PiecesOfAnySizeGiveTheSameArchive) {
         }
         ASSERT_TRUE(encoder.EndEntry(&error)) << error;
     }
+    // Handed out as it was made, not in one piece at the end.
+    EXPECT_GT(streamed.size(), whole.size() / 2);
     ASSERT_TRUE(encoder.Finish(&error)) << error;
     EXPECT_TRUE(streamed == whole);
-    // Handed out as it was made, not in one piece at the end.
-    EXPECT_GT(outputCalls, 3u);
 }
 
 TEST(StreamEncoder, RefusesBytesThatDisagreeWithTheDirectory) {
