@@ -3,9 +3,11 @@
 #include "archive/archive_reader.h"
 
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "archive/bit_register.h"
+#include "archive/format.h"
 #include "archive/hooks.h"
 #include "archive/output_file.h"
 #include "archive/stored_name.h"
@@ -17,35 +19,59 @@ CArchiveReader* pCurrentReader = nullptr;
 
 namespace {
 
-int32_t ForwardError(int32_t code, void* data) { return pCurrentReader->OnArchiveError(code, data); }
-void ForwardStatus(int32_t kind, const char* name) { pCurrentReader->OnArchiveStatus(kind, name); }
-int32_t ForwardProgress(int32_t done, int32_t total) { return pCurrentReader->OnArchiveProgress(done, total); }
+// Writes through a file handle of the platform's.
+class FileSink final : public quillon::EntrySink {
+public:
+    explicit FileSink(int32_t file) : file_(file) {}
+    bool Write(const uint8_t* bytes, size_t count) override {
+        const long length = static_cast<long>(count);
+        return _hwrite(file_, reinterpret_cast<const char*>(bytes), length) == length;
+    }
 
-// Composes destDir, a backslash unless destDir ends with one, and the part of the stored name that
-// is kept. Returns false when the result would not fit the buffer or the name could leave destDir.
+private:
+    int32_t file_;
+};
+
+}  // namespace
+
+struct ReaderNotifications {
+    static int32_t Error(int32_t code, void* data) {
+        pCurrentReader->RecordFailure(code, data);
+        return pCurrentReader->OnArchiveError(code, data);
+    }
+    static void Status(int32_t kind, const char* name) {
+        if (kind == NOTIFY_VOLUME_OPEN) ++pCurrentReader->m_volumesOpened;
+        pCurrentReader->OnArchiveStatus(kind, name);
+    }
+    static int32_t Progress(int32_t done, int32_t total) { return pCurrentReader->OnArchiveProgress(done, total); }
+};
+
+namespace {
+
+// Composes destDir, a backslash unless destDir is empty (the current directory) or ends with a
+// separator, and the part of the stored name that is kept, in the system's form of a file name.
+// Returns false when the result would not fit the buffer or the name could leave destDir.
 bool ComposeOutputPath(char (&out)[kOutputPathSize], const char* destDir, const char* name, int32_t keepPath) {
-    const bool emptyDest = destDir[0] == '\0';
-    const char* appended;
-    if (keepPath != 0)
-        appended = (name[0] == '\\' && !emptyDest) ? name + 1 : name;
-    else
-        appended = GetFileNamePart(name);
-    if (!IsContainedName(appended)) return false;
+    const char* appended = ExtractedPartOf(name, keepPath != 0);
+    if (appended == nullptr) return false;
+    char systemName[kOutputPathSize];
+    if (!platform::StoredNameToSystem(appended, systemName, sizeof systemName)) return false;
     const int32_t destLength = lstrlenA(destDir);
-    const bool needsSeparator = emptyDest || *CharPrevA(destDir, destDir + destLength) != '\\';
-    if (destLength + (needsSeparator ? 1 : 0) + lstrlenA(appended) >= kOutputPathSize) return false;
+    const char last = destLength == 0 ? '\\' : *CharPrevA(destDir, destDir + destLength);
+    const bool needsSeparator = last != '\\' && last != '/';
+    if (destLength + (needsSeparator ? 1 : 0) + lstrlenA(systemName) >= kOutputPathSize) return false;
     lstrcpyA(out, destDir);
     if (needsSeparator) lstrcatA(out, "\\");
-    lstrcatA(out, appended);
+    lstrcatA(out, systemName);
     return true;
 }
 
 }  // namespace
 
 CArchiveReader::CArchiveReader() {
-    pfnArchiveError = ForwardError;
-    pfnArchiveStatus = ForwardStatus;
-    pfnArchiveProgress = ForwardProgress;
+    pfnArchiveError = ReaderNotifications::Error;
+    pfnArchiveStatus = ReaderNotifications::Status;
+    pfnArchiveProgress = ReaderNotifications::Progress;
 }
 
 CArchiveReader::~CArchiveReader() {
@@ -64,20 +90,62 @@ int32_t CArchiveReader::OnArchiveError(int32_t, void*) { return 0; }
 void CArchiveReader::OnArchiveStatus(int32_t, const char*) {}
 int32_t CArchiveReader::OnArchiveProgress(int32_t, int32_t) { return 1; }
 
+void CArchiveReader::BeginCall() { m_failure = quillon::ArchiveFailure(); }
+
+void CArchiveReader::Report(ArchiveStatus code) {
+    RecordFailure(code, nullptr);
+    OnArchiveError(code, nullptr);
+}
+
+void CArchiveReader::RecordFailure(int32_t code, void* data) {
+    if (code == ARC_QUERY_RETRY_VOLUME || m_failure.status != ARC_OK) return;
+    m_failure.status = code;
+    m_failure.entry = m_decodingEntry;
+    // A stream of another reader's opening is not this call's to name.
+    m_failure.volume = pCurrentReader == this ? VolumeStream::CurrentVolumeNumber() : 0;
+    // For a volume that cannot be opened the path comes with the notification; else it is the one read.
+    const char* volumePath = VolumeStream::CurrentPath();
+    if (code == ARC_CANNOT_OPEN_VOLUME && data != nullptr) volumePath = *static_cast<const char**>(data);
+    m_failure.volumePath = m_failure.volume > 0 ? platform::SystemPathOf(volumePath) : std::string();
+}
+
+quillon::ArchiveLayout CArchiveReader::Layout() const {
+    quillon::ArchiveLayout layout;
+    layout.version1 = static_cast<uint8_t>(m_version1);
+    layout.version2 = static_cast<uint8_t>(m_version2);
+    layout.windowBits = static_cast<uint8_t>(m_windowBits);
+    layout.reserved = m_reserved;
+    layout.entryCount = m_entryCount;
+    if (m_entries != nullptr) {
+        for (int32_t i = 0; i < m_entryCount && m_entries[i].extra != nullptr; ++i) {
+            const int64_t nameLength = lstrlenA(m_entries[i].name);
+            const int64_t extraLength = m_entries[i].extraLength;
+            // Each counted string takes one length byte below 128, two from there; then the 8 fixed bytes.
+            layout.directoryBytes += (nameLength < 0x80 ? 1 : 2) + nameLength + (extraLength < 0x80 ? 1 : 2) + extraLength + 8;
+        }
+    }
+    layout.volumesOpened = m_volumesOpened;
+    layout.currentVolume = m_opened ? VolumeStream::CurrentVolumeNumber() : 0;
+    return layout;
+}
+
 ArchiveStatus CArchiveReader::Open(const char* path) {
+    BeginCall();
     if (pCurrentReader != nullptr) {
         m_status = ARC_ALREADY_OPEN;
-        OnArchiveError(ARC_ALREADY_OPEN, nullptr);
+        Report(ARC_ALREADY_OPEN);
         return ARC_ALREADY_OPEN;
     }
     m_status = ARC_OK;
     m_entries = nullptr;
     m_nextEntry = 0;
+    m_volumesOpened = 0;
+    m_decodingEntry = -1;
     pCurrentReader = this;
     m_opened = true;
     if (path == nullptr) {
         m_status = ARC_NO_ARCHIVE_NAME;
-        OnArchiveError(ARC_NO_ARCHIVE_NAME, nullptr);
+        Report(ARC_NO_ARCHIVE_NAME);
         return ARC_NO_ARCHIVE_NAME;
     }
     VolumeStream::Open(path);
@@ -89,22 +157,23 @@ ArchiveStatus CArchiveReader::Open(const char* path) {
     const ArchiveHeader header = ParseArchiveHeader(headerBytes);
     if (!HasArchiveMagic(header)) {
         m_status = ARC_BAD_DATA;
-        OnArchiveError(ARC_BAD_DATA, nullptr);
+        Report(ARC_BAD_DATA);
         return ARC_BAD_DATA;
     }
     m_version1 = header.version1;
     m_version2 = header.version2;
     m_entryCount = header.entryCount;
     m_windowBits = header.windowBits;
+    m_reserved = header.reserved;
     if (!IsAcceptedVersion(header.version1, header.version2)) {
         m_status = ARC_BAD_VERSION;
-        OnArchiveError(ARC_BAD_VERSION, nullptr);
+        Report(ARC_BAD_VERSION);
         return ARC_BAD_VERSION;
     }
     ArchiveStatus directoryStatus = ReadDirectory();
     if (directoryStatus != ARC_OK) {
         m_status = directoryStatus;
-        OnArchiveError(directoryStatus, nullptr);
+        Report(directoryStatus);
         return directoryStatus;
     }
     WindowDecoder::Init(m_windowBits);
@@ -152,64 +221,101 @@ void CArchiveReader::Close() {
 }
 
 ArchiveStatus CArchiveReader::GetEntry(int32_t index, ArchiveEntry* out) {
+    BeginCall();
     if (m_status != ARC_OK) return m_status;
     if (index >= 0 && index < m_entryCount && m_entries != nullptr) {
         *out = m_entries[index];
         return ARC_OK;
     }
     const ArchiveStatus code = index == m_entryCount ? ARC_NO_MORE_ENTRIES : ARC_BAD_INDEX;
-    OnArchiveError(code, nullptr);
+    Report(code);
     return code;
 }
 
-ArchiveStatus CArchiveReader::Extract(int32_t index, const char* destDir, int32_t keepPath) {
+ArchiveStatus CArchiveReader::CheckDecodable(int32_t index) {
     if (m_status != ARC_OK) return m_status;
     if (index >= m_entryCount) {
         const ArchiveStatus code = index == m_entryCount ? ARC_NO_MORE_ENTRIES : ARC_BAD_INDEX;
-        OnArchiveError(code, nullptr);
+        Report(code);
         return code;
     }
     // Nothing to decode from once the opening was released (or never made).
     if (!m_opened || m_closed) {
-        OnArchiveError(ARC_BAD_INDEX, nullptr);
+        Report(ARC_BAD_INDEX);
         return ARC_BAD_INDEX;
     }
-    if (index == -1) {
-        for (int32_t i = m_nextEntry; i < m_entryCount; ++i) {
-            const ArchiveStatus r = Extract(i, destDir, keepPath);
-            if (r != ARC_OK) {
-                OnArchiveError(r, nullptr);
-                return r;
-            }
-        }
-        return ARC_OK;
-    }
-    if (index < m_nextEntry) {
-        OnArchiveError(ARC_BAD_INDEX, nullptr);
-        return ARC_BAD_INDEX;
-    }
-    ArchiveStatus r;
-    do {
-        r = ExtractEntry(m_nextEntry == index ? 1 : 0, m_nextEntry, destDir, keepPath);
+    return ARC_OK;
+}
+
+ArchiveStatus CArchiveReader::PassOverUntil(int32_t index) {
+    ArchiveStatus r = ARC_OK;
+    while (r == ARC_OK && m_nextEntry < index) {
+        const ArchiveEntry& entry = m_entries[m_nextEntry];
+        m_decodingEntry = m_nextEntry;
+        r = WindowDecoder::DecodeEntry(nullptr, entry.size, NOTIFY_SKIPPING, entry.name);
         ++m_nextEntry;
-    } while (r == ARC_OK && m_nextEntry <= index);
-    if (r != ARC_OK) OnArchiveError(r, nullptr);
+    }
     return r;
 }
 
-ArchiveStatus CArchiveReader::ExtractEntry(int32_t write, int32_t index, const char* destDir, int32_t keepPath) {
+ArchiveStatus CArchiveReader::Extract(int32_t index, const char* destDir, int32_t keepPath) {
+    BeginCall();
+    ARC_FORWARD_IF_ERROR(CheckDecodable(index));
+    const bool all = index == -1;
+    if (index < m_nextEntry && !all) {
+        Report(ARC_BAD_INDEX);
+        return ARC_BAD_INDEX;
+    }
+    const int32_t first = all ? m_nextEntry : index;
+    const int32_t last = all ? m_entryCount - 1 : index;
+    for (int32_t i = first; i <= last; ++i) {
+        ArchiveStatus r = PassOverUntil(i);
+        if (r == ARC_OK) {
+            r = ExtractEntry(i, destDir, keepPath);
+            ++m_nextEntry;
+        }
+        m_decodingEntry = -1;
+        if (r != ARC_OK) {
+            Report(r);
+            // Extracting everything reports a failure once more, for the whole call.
+            if (all) Report(r);
+            return r;
+        }
+    }
+    return ARC_OK;
+}
+
+ArchiveStatus CArchiveReader::ExtractTo(int32_t index, quillon::EntrySink& sink) {
+    BeginCall();
+    ARC_FORWARD_IF_ERROR(CheckDecodable(index));
+    if (index < m_nextEntry) {
+        Report(ARC_BAD_INDEX);
+        return ARC_BAD_INDEX;
+    }
+    ArchiveStatus r = PassOverUntil(index);
+    if (r == ARC_OK) {
+        const ArchiveEntry& entry = m_entries[index];
+        m_decodingEntry = index;
+        r = WindowDecoder::DecodeEntry(&sink, entry.size, NOTIFY_EXTRACTING, entry.name);
+        ++m_nextEntry;
+    }
+    m_decodingEntry = -1;
+    if (r != ARC_OK) Report(r);
+    return r;
+}
+
+ArchiveStatus CArchiveReader::ExtractEntry(int32_t index, const char* destDir, int32_t keepPath) {
     const ArchiveEntry& entry = m_entries[index];
+    m_decodingEntry = index;
     int32_t file = -1;
     char outputPath[kOutputPathSize];
-    if (write != 0) {
-        // A name that would leave destDir, or a path too long for the buffer, is never created; like
-        // a file that cannot be created, the entry is still decoded so the stream stays in step.
-        if (ComposeOutputPath(outputPath, destDir, entry.name, keepPath)) file = CreateOutputFile(outputPath);
-        if (file == -1) pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
-    }
-    const ArchiveStatus r = WindowDecoder::DecodeEntry(file, entry.size, write != 0 ? NOTIFY_EXTRACTING : NOTIFY_SKIPPING,
-                                                       entry.name);
-    if (write == 0) return r;
+    // A name that would leave destDir, or a path too long for the buffer, is never created; like a
+    // file that cannot be created, the entry is still decoded so the stream stays in step.
+    if (ComposeOutputPath(outputPath, destDir, entry.name, keepPath)) file = CreateOutputFile(outputPath);
+    if (file == -1) pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
+    FileSink fileSink(file);
+    const ArchiveStatus r =
+        WindowDecoder::DecodeEntry(file != -1 ? &fileSink : nullptr, entry.size, NOTIFY_EXTRACTING, entry.name);
     if (file == -1) return r != ARC_OK ? r : ARC_CANNOT_CREATE_FILE;
     SetOutputFileTime(file, entry.dosDate, entry.dosTime);
     _lclose(file);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "quillon/archive_entry.h"
+
 enum : uint8_t { ARCHIVE_MAGIC_0 = 0x44, ARCHIVE_MAGIC_1 = 0x53 };
 
 constexpr int kArchiveHeaderSize = 8;
@@ -19,16 +21,6 @@ struct ArchiveHeader {
     uint16_t entryCount;
     uint8_t windowBits;
     uint8_t reserved;
-};
-
-// The in-memory directory record; the texts are heap blocks of length + 1 bytes owned by the reader.
-struct ArchiveEntry {
-    char* name;
-    int32_t extraLength;
-    char* extra;
-    int32_t size;
-    uint16_t dosTime;
-    uint16_t dosDate;
 };
 
 // Splits the 8 header bytes into their fields.

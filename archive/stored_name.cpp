@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
+#include "archive/format.h"
+#include "quillon/names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -56,3 +59,25 @@ bool IsContainedName(const char* name) {
         }
     }
 }
+
+const char* ExtractedPartOf(const char* name, bool keepPath) {
+    const char* part = keepPath ? (name[0] == '\\' ? name + 1 : name) : FileNamePartOf(name);
+    return IsContainedName(part) ? part : nullptr;
+}
+
+namespace quillon {
+
+const char* FileNamePart(const char* storedName) { return FileNamePartOf(storedName); }
+
+const char* ExtractedPart(const char* storedName, bool keepPath) { return ExtractedPartOf(storedName, keepPath); }
+
+std::string Cp1252ToUtf8(const std::string& cp1252) {
+    std::string utf8(cp1252.size() * 3 + 1, '\0');
+    platform::Cp1252ToUtf8Exact(cp1252.c_str(), &utf8[0], utf8.size());
+    utf8.resize(std::strlen(utf8.c_str()));
+    return utf8;
+}
+
+bool Utf8ToCp1252(const std::string& utf8, std::string* cp1252) { return platform::Utf8ToCp1252(utf8, cp1252); }
+
+}  // namespace quillon

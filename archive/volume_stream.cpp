@@ -139,6 +139,8 @@ int32_t BufferSize() { return bufferSize; }
 
 const char* CurrentPath() { return path; }
 
+int32_t CurrentVolumeNumber() { return volumeNumber; }
+
 uint8_t FetchByteSlow() {
     for (;;) {
         if (status != ARC_OK) return 0;

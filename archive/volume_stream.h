@@ -43,5 +43,7 @@ int32_t BufferSize();
 // may point the text pointer it receives at another path (at most 255 bytes): the stream then tries
 // that path, and names the volumes after it from it.
 const char* CurrentPath();
+// Number of the volume being read (1 = the first), or 0 before an opening.
+int32_t CurrentVolumeNumber();
 
 }  // namespace VolumeStream

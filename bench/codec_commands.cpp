@@ -28,7 +28,7 @@ ArchiveStatus DecodeWithoutOutput(const std::string& archive) {
     ArchiveStatus status = reader.Open(archive.c_str());
     for (int32_t i = 0; status == ARC_OK && i < reader.m_entryCount; ++i) {
         const ArchiveEntry& e = reader.m_entries[i];
-        status = WindowDecoder::DecodeEntry(-1, e.size, NOTIFY_SKIPPING, e.name);
+        status = WindowDecoder::DecodeEntry(nullptr, e.size, NOTIFY_SKIPPING, e.name);
     }
     reader.Close();
     return status;

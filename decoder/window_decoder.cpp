@@ -29,9 +29,8 @@ int32_t WriteOut(uint32_t start, uint32_t count, ChecksumFold fold) {
     State& s = state;
     if (count == 0) return 0;
     const uint8_t* bytes = s.window + start;
-    if (s.outFile != -1) {
-        long written = _hwrite(s.outFile, reinterpret_cast<const char*>(bytes), static_cast<long>(count));
-        if (written < static_cast<long>(count)) {
+    if (s.sink != nullptr) {
+        if (!s.sink->Write(bytes, count)) {
             s.status = ARC_WRITE_ERROR;
             const char* name = s.entryName;
             pfnArchiveError(ARC_WRITE_ERROR, &name);
@@ -148,13 +147,13 @@ void Free() {
 
 ArchiveStatus Status() { return state.status; }
 
-ArchiveStatus DecodeEntryReference(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName) {
+ArchiveStatus DecodeEntryReference(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
     State& s = state;
     if (pfnArchiveProgress(0, size) == 0) return ARC_CANCELLED;
     s.checksum = 0;
     s.notifyKind = notifyKind;
     s.entryName = entryName;
-    s.outFile = outFile;
+    s.sink = sink;
     s.remaining = size;
     s.flushStart = s.windowPos;
     s.flushThreshold = FirstFlushThreshold(size, s.windowSize);
@@ -196,9 +195,9 @@ Loop selectedLoop = Loop::Fast;
 
 void UseLoop(Loop loop) { selectedLoop = loop; }
 
-ArchiveStatus DecodeEntry(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName) {
-    if (selectedLoop == Loop::Reference) return DecodeEntryReference(outFile, size, notifyKind, entryName);
-    return DecodeEntryFast(outFile, size, notifyKind, entryName);
+ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
+    if (selectedLoop == Loop::Reference) return DecodeEntryReference(sink, size, notifyKind, entryName);
+    return DecodeEntryFast(sink, size, notifyKind, entryName);
 }
 
 }  // namespace WindowDecoder

@@ -6,6 +6,7 @@
 
 #include "archive/status.h"
 #include "decoder/frequency_model.h"
+#include "quillon/entry_sink.h"
 
 namespace WindowDecoder {
 
@@ -15,15 +16,15 @@ void Init(int32_t windowBits);
 void Free();
 ArchiveStatus Status();
 
-// Decodes the next entry of the stream. outFile: an open file or -1 for none; notifyKind is passed to
+// Decodes the next entry of the stream into sink (null: decoded and checked only); notifyKind is passed to
 // the flush notifications; entryName to every notification. Never writes outside the window.
-ArchiveStatus DecodeEntry(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName);
+ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
 
 // Reference decoder: the straightforward loop, kept to check the fast one against.
-ArchiveStatus DecodeEntryReference(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName);
+ArchiveStatus DecodeEntryReference(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
 
 // The fast loop: the same bytes, statuses and notifications in the same order as the reference.
-ArchiveStatus DecodeEntryFast(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName);
+ArchiveStatus DecodeEntryFast(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
 
 // Which loop DecodeEntry runs: the fast one unless a test or a benchmark asks for the reference.
 enum class Loop { Fast, Reference };

@@ -260,20 +260,20 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
 
 }  // namespace
 
-ArchiveStatus DecodeEntryFast(int32_t outFile, int32_t size, int32_t notifyKind, const char* entryName) {
+ArchiveStatus DecodeEntryFast(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
     // The loop relies on what decoding keeps true: a primed register, a window, an interval wider
     // than 0x4000 with the code value inside. Any other state (only a test can make one) goes to
     // the reference, which copes with anything.
     const uint32_t width = uint32_t(rangeDecoder.high) - rangeDecoder.low + 1;
     if ((BitRegister::value & 0xFFu) == 0 || state.window == nullptr || width <= 0x4000 ||
         BitRegister::Code() < rangeDecoder.low || BitRegister::Code() > rangeDecoder.high)
-        return DecodeEntryReference(outFile, size, notifyKind, entryName);
+        return DecodeEntryReference(sink, size, notifyKind, entryName);
     State& s = state;
     if (pfnArchiveProgress(0, size) == 0) return ARC_CANCELLED;
     s.checksum = 0;
     s.notifyKind = notifyKind;
     s.entryName = entryName;
-    s.outFile = outFile;
+    s.sink = sink;
     s.remaining = size;
     s.flushStart = s.windowPos;
     s.flushThreshold = FirstFlushThreshold(size, s.windowSize);

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "decoder/frequency_model.h"
+#include "quillon/entry_sink.h"
 
 namespace WindowDecoder {
 
@@ -21,7 +22,7 @@ struct State {
     int32_t windowSize;
     uint32_t flushStart;
     int32_t flushThreshold;
-    int32_t outFile;
+    quillon::EntrySink* sink;  // null: the bytes are only checked
     int32_t remaining;
     int32_t notifyKind;
     const char* entryName;

@@ -34,7 +34,7 @@ struct EntryResult {
     }
 };
 
-using Decode = ArchiveStatus (*)(int32_t, int32_t, int32_t, const char*);
+using Decode = ArchiveStatus (*)(quillon::EntrySink*, int32_t, int32_t, const char*);
 
 std::vector<EntryResult> Run(Decode decode, const std::string& path, int32_t windowBits,
                              const std::vector<int32_t>& sizes) {
@@ -46,7 +46,7 @@ std::vector<EntryResult> Run(Decode decode, const std::string& path, int32_t win
         WindowDecoder::Init(windowBits);
         if (WindowDecoder::Status() == ARC_OK) {
             for (int32_t size : sizes) {
-                const ArchiveStatus status = decode(-1, size, NOTIFY_SKIPPING, "E");
+                const ArchiveStatus status = decode(nullptr, size, NOTIFY_SKIPPING, "E");
                 const WindowDecoder::State& s = WindowDecoder::state;
                 results.push_back({status, s.checksum, s.windowPos, s.remaining, VolumeStream::Status()});
                 Check(s.windowPos < uint32_t(s.windowSize), "window position outside the window");

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -19,6 +21,23 @@ bool ToNativePath(const char* path, char* native, size_t size) {
     return true;
 }
 
+std::string SystemPathOf(const char* path) {
+    std::string native(path);
+    for (char& c : native)
+        if (c == '\\') c = '/';
+    return native;
+}
+
+bool StoredNameToSystem(const char* name, char* out, size_t size) {
+    if (AnsiCodePage() != 1252) {
+        // Only 1252 has a mapping here; under another code page (tests) the bytes stay as they are.
+        if (std::strlen(name) + 1 > size) return false;
+        std::strcpy(out, name);
+        return true;
+    }
+    return Cp1252ToUtf8Exact(name, out, size);
+}
+
 void FromNativePath(const char* native, char* path, size_t size) {
     size_t i = 0;
     for (; native[i] != '\0' && i + 1 < size; ++i) path[i] = native[i] == '/' ? '\\' : native[i];
@@ -30,6 +49,10 @@ void FromNativePath(const char* native, char* path, size_t size) {
 namespace {
 
 constexpr size_t kNativePathMax = 4096;
+
+// Both separators count, as on Windows: callers here pass the system's paths with "/", the reader
+// joins stored names with "\\".
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 WORD ErrorCodeOf(int error) {
     switch (error) {
@@ -49,7 +72,7 @@ WORD ErrorCodeOf(int error) {
 // current directory, "." and ".." components are resolved and repeated backslashes merged.
 bool FullPathOf(const char* path, char* full, size_t size) {
     char joined[kNativePathMax];
-    if (path[0] == '\\') {
+    if (IsSeparator(path[0])) {
         if (std::strlen(path) + 1 > sizeof joined) return false;
         std::strcpy(joined, path);
     } else {
@@ -63,9 +86,9 @@ bool FullPathOf(const char* path, char* full, size_t size) {
     size_t out = 0;
     const char* p = joined;
     while (*p != '\0') {
-        while (*p == '\\') ++p;
+        while (IsSeparator(*p)) ++p;
         const char* end = p;
-        while (*end != '\0' && *end != '\\') ++end;
+        while (*end != '\0' && !IsSeparator(*end)) ++end;
         size_t len = static_cast<size_t>(end - p);
         if (len == 0) break;
         if (len == 1 && p[0] == '.') {

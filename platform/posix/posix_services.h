@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -124,8 +125,11 @@ namespace platform {
 bool ToNativePath(const char* path, char* native, size_t size);
 // The Windows form of a native path: slashes become backslashes.
 void FromNativePath(const char* native, char* path, size_t size);
-// Converts text in code page 1252 to UTF-8 for a terminal.
-void Cp1252ToUtf8(const char* text, char* out, size_t size);
+// The path as the file system takes it (a copy with "/" for every "\\").
+std::string SystemPathOf(const char* path);
+// A stored name (code page 1252) in the system's form of a file name, UTF-8 here; false when the
+// result and its NUL do not fit out.
+bool StoredNameToSystem(const char* name, char* out, size_t size);
 // Shows message boxes as windows while the framework has a display open; null: standard error.
 using MessageBoxPresenter = int (*)(const char* text, const char* caption, unsigned type);
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);

@@ -16,3 +16,15 @@ void FromNativePath(const char* native, char* path, size_t size) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string SystemPathOf(const char* path) { return path; }
+
+bool StoredNameToSystem(const char* name, char* out, size_t size) {
+    if (std::strlen(name) + 1 > size) return false;
+    std::strcpy(out, name);
+    return true;
+}
+
+}  // namespace platform

@@ -15,6 +15,7 @@
 #include <mbstring.h>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifndef INVALID_FILE_ATTRIBUTES
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
@@ -41,5 +42,8 @@ namespace platform {
 // On Windows a path is already in the file system's form.
 bool ToNativePath(const char* path, char* native, size_t size);
 void FromNativePath(const char* native, char* path, size_t size);
-void Cp1252ToUtf8(const char* text, char* out, size_t size);
+// The path as given: Windows takes either separator.
+std::string SystemPathOf(const char* path);
+// Stored names are already in the system's (ANSI) code page: a copy; false when it does not fit.
+bool StoredNameToSystem(const char* name, char* out, size_t size);
 }  // namespace platform

@@ -1,0 +1,49 @@
+# The installed package: the reader's and the encoder's libraries, the public headers (quillon/), a
+# CMake package (find_package(Quillon CONFIG) gives Quillon::reader and Quillon::encoder) and a
+# pkg-config file (quillon).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(quillon_reader_libraries quillon_reader quillon_decoder quillon_archive_input quillon_platform)
+set(quillon_installed_libraries ${quillon_reader_libraries})
+if(TARGET quillon_encoder)
+  list(APPEND quillon_installed_libraries quillon_encoder)
+  set_target_properties(quillon_encoder PROPERTIES EXPORT_NAME encoder)
+endif()
+set_target_properties(quillon_reader PROPERTIES EXPORT_NAME reader)
+foreach(lib quillon_decoder quillon_archive_input quillon_platform)
+  string(REPLACE "quillon_" "" short ${lib})
+  set_target_properties(${lib} PROPERTIES EXPORT_NAME ${short})
+endforeach()
+add_library(Quillon::reader ALIAS quillon_reader)
+if(TARGET quillon_encoder)
+  add_library(Quillon::encoder ALIAS quillon_encoder)
+endif()
+
+install(TARGETS ${quillon_installed_libraries} EXPORT QuillonTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/quillon DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET quillon_encoder)
+  install(FILES ${PROJECT_SOURCE_DIR}/encoder/archive_encoder.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon
+          RENAME encoder.h)
+endif()
+install(EXPORT QuillonTargets NAMESPACE Quillon:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillon)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuillonConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/QuillonConfig.cmake
+                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillon)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuillonConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/QuillonConfig.cmake ${PROJECT_BINARY_DIR}/QuillonConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillon)
+
+# Static libraries: a program links all of them, the reader first.
+set(quillon_pc_libs "")
+foreach(lib ${quillon_installed_libraries})
+  if(NOT lib STREQUAL "quillon_encoder")
+    string(APPEND quillon_pc_libs " -l${lib}")
+  endif()
+endforeach()
+if(TARGET quillon_encoder)
+  set(quillon_pc_libs " -lquillon_encoder${quillon_pc_libs}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quillon.pc.in ${PROJECT_BINARY_DIR}/quillon.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quillon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
