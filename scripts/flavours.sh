@@ -10,7 +10,9 @@ configure_flavour() {
   local args=(-S . -B "build/$name" -G Ninja -DQUILLON_WERROR=ON)
   case $name in
     native) args+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
-    sanitize) args+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQUILLON_SANITIZE=ON) ;;
+    # Unoptimised, as before the default build type: the sanitizers see every access, and g++ 12 at
+    # -O2 with ASan warns falsely inside std::regex.
+    sanitize) args+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQUILLON_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
     windows) args+=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw32.cmake") ;;
     *) echo "unknown flavour: $name" >&2; return 2 ;;
   esac

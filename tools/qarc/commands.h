@@ -17,6 +17,7 @@ struct CreateOptions {
     int version1 = 1;
     int version2 = 90;
     std::string parser;  // empty: the encoder's default
+    int threads = 0;     // parse threads; 0: one per core
     bool force = false;
 };
 

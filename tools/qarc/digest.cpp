@@ -84,8 +84,11 @@ std::string HexOf(const uint8_t* bytes, size_t count) {
 std::string DigestExtraOf(const std::vector<uint8_t>& data) {
     Sha256 sha;
     sha.Update(data.data(), data.size());
-    const std::array<uint8_t, 32> digest = sha.Finish();
-    return std::string(kSha256Key) + "=" + HexOf(digest.data(), digest.size());
+    return DigestExtraOf(sha.Finish());
+}
+
+std::string DigestExtraOf(const std::array<uint8_t, 32>& sha256) {
+    return std::string(kSha256Key) + "=" + HexOf(sha256.data(), sha256.size());
 }
 
 StoredDigest StoredDigestOf(const std::string& extra) {

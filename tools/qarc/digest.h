@@ -31,8 +31,9 @@ private:
 
 std::string HexOf(const uint8_t* bytes, size_t count);
 
-// The extra string that records data's digest.
+// The extra string that records data's digest, or a digest already computed.
 std::string DigestExtraOf(const std::vector<uint8_t>& data);
+std::string DigestExtraOf(const std::array<uint8_t, 32>& sha256);
 
 // A digest named in an extra string: algorithm "sha256" and its hex value, or empty when the string
 // carries none qarc knows.

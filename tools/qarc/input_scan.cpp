@@ -55,6 +55,8 @@ public:
         }
         InputFile file;
         file.path = path;
+        file.size = static_cast<uint64_t>(st.st_size);
+        file.modified = static_cast<int64_t>(st.st_mtime);
         bool stripped = false;
         std::string reason;
         if (!StoredNameOf(path, &file.stored, &stripped, &reason)) {
@@ -123,7 +125,19 @@ int ScanInputs(const std::vector<std::string>& operands, dev_t skipDevice, ino_t
     return kExitOk;
 }
 
-int LoadInput(const InputFile& file, Console& console, encoder::Entry* entry) {
+encoder::EntryHeader EntryHeaderOf(const InputFile& file, Console& console) {
+    const DosStamp stamp = DosStampFromUnix(file.modified);
+    if (stamp.clamped) console.Warning(file.path + ": modification time outside 1980-2107, stored as the nearest");
+    encoder::EntryHeader header;
+    header.name = file.stored;
+    header.size = file.size;
+    header.dosDate = stamp.date;
+    header.dosTime = stamp.time;
+    return header;
+}
+
+int ReadInput(const InputFile& file, Console& console, std::vector<uint8_t>* buffer,
+              const std::function<int(const uint8_t* bytes, size_t size)>& consume) {
     const int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         console.Error(file.path + ": " + std::strerror(errno));
@@ -135,11 +149,17 @@ int LoadInput(const InputFile& file, Console& console, encoder::Entry* entry) {
         close(fd);
         return kExitInput;
     }
-    std::vector<uint8_t> data;
-    data.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxEntrySize)));
-    uint8_t buffer[65536];
+    auto changed = [&] {
+        console.Error(file.path + ": changed while being read (the directory gives it " + std::to_string(file.size) +
+                      " bytes)");
+        close(fd);
+        return kExitInput;
+    };
+    uint64_t done = 0;
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        // One byte beyond the size is asked for, so that a file that grew is noticed.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer->size(), file.size - done + 1));
+        const ssize_t n = read(fd, buffer->data(), want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             console.Error(file.path + ": " + std::strerror(errno));
@@ -147,22 +167,15 @@ int LoadInput(const InputFile& file, Console& console, encoder::Entry* entry) {
             return kExitInput;
         }
         if (n == 0) break;
-        // A file that grows while it is read must not slip past the size limit.
-        if (data.size() + static_cast<size_t>(n) > kMaxEntrySize) {
-            console.Error(file.path + ": file too large (an entry holds less than 2 GiB)");
+        if (done + static_cast<uint64_t>(n) > file.size) return changed();
+        done += static_cast<uint64_t>(n);
+        if (int stop = consume(buffer->data(), static_cast<size_t>(n))) {
             close(fd);
-            return kExitInput;
+            return stop;
         }
-        data.insert(data.end(), buffer, buffer + n);
     }
     close(fd);
-    const DosStamp stamp = DosStampFromUnix(static_cast<int64_t>(st.st_mtime));
-    if (stamp.clamped) console.Warning(file.path + ": modification time outside 1980-2107, stored as the nearest");
-    entry->name = file.stored;
-    entry->extra.clear();
-    entry->data = std::move(data);
-    entry->dosDate = stamp.date;
-    entry->dosTime = stamp.time;
+    if (done != file.size) return changed();
     return kExitOk;
 }
 

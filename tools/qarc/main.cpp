@@ -64,7 +64,10 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_option("--version1", create.version1, "Header byte version1, 0 to 255")->capture_default_str();
     createCommand->add_option("--version2", create.version2, "Header byte version2, 0 to 255; 90 or more unless version1 is 0")
         ->capture_default_str();
-    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: the encoder's)");
+    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: optimal)");
+    createCommand->add_option("-T,--threads", create.threads,
+                              "Threads that parse at once, 0 for one per core (the default); the archive is the "
+                              "same whatever the number");
     createCommand->add_flag("-f,--force", create.force, "Replace an existing archive");
     addVerbosity(createCommand);
     createCommand->footer(kExitCodeText);
