@@ -1,6 +1,4 @@
 // command_create.cpp — qarc create: scan, then read, encode and write as a stream; all volumes or none.
-#include <sys/stat.h>
-
 #include "encoder/stream_encoder.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
@@ -9,6 +7,7 @@
 #include "tools/qarc/input_scan.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/qarc/size_text.h"
+#include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
 
 namespace qarc {
@@ -63,10 +62,10 @@ int RunCreate(const CreateOptions& options, Console& console) {
     if (int bad = CheckOptions(options, &encoderOptions, console)) return bad;
     if (!options.force && CheckNothingInTheWay(options.archive, 1, console) != kExitOk) return kExitOutput;
 
-    struct stat existing {};
-    const bool replacing = stat(options.archive.c_str(), &existing) == 0;
+    sys::FileStat existing;
+    const bool replacing = sys::Stat(options.archive, &existing);
     std::vector<InputFile> files;
-    if (int bad = ScanInputs(options.inputs, replacing ? existing.st_dev : 0, replacing ? existing.st_ino : 0,
+    if (int bad = ScanInputs(options.inputs, replacing ? existing.device : 0, replacing ? existing.inode : 0,
                              console, &files))
         return bad;
 
