@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary)
+    fs::create_directories(fs::u8path(path).parent_path());
+    std::ofstream(fs::u8path(path), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -171,6 +171,7 @@ TEST_F(QarcTest, VerdictsOnWhatIsNoArchive) {
 }
 
 TEST_F(QarcTest, TruncatedFileOnATerminalAsksForNoDisc) {
+    if (!OnPosix()) GTEST_SKIP() << "no pseudo-terminal on this system";
     Write("a.txt", RandomBytes(3000, 4));
     ASSERT_EQ(Qarc({"create", "pack.q", "a.txt"}).exitCode, 0);
     const std::vector<uint8_t> whole = Read("pack.q");
@@ -205,7 +206,7 @@ TEST_F(QarcTest, TestChecksThatEveryStoredNameCanBeExtracted) {
 }
 
 TEST_F(QarcTest, TestCreatesNoFileAndNoDirectory) {
-    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    if (!OnPosix() || std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "pack.q", "in"}).exitCode, 0);
     const std::string trace = Path("trace.txt");
@@ -341,6 +342,7 @@ TEST_F(QarcTest, VolumeDirIsWhereLaterVolumesAreLookedFor) {
 }
 
 TEST_F(QarcTest, PromptKeepsTheVolumeItAsksForAfterAWrongAnswer) {
+    if (!OnPosix()) GTEST_SKIP() << "no pseudo-terminal on this system";
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "--volume-size", "1440", "pack.q", "in"}).exitCode, 0);
     fs::rename(Path("pack.002"), Path("away.002"));
@@ -379,6 +381,7 @@ TEST_F(QarcTest, ManPageAndCompletionComeFromTheOptionTable) {
     }
     const RunResult bash = Qarc({"--help-bash-completion"});
     ASSERT_EQ(bash.exitCode, 0);
+    if (!OnPosix()) return;  // no bash to try the completion with
     Write("qarc.bash", Bytes(bash.out));
     Write("complete.sh", Bytes("source ./qarc.bash\n"
                                "COMP_WORDS=(qarc x --st); COMP_CWORD=2; _qarc; echo \"${COMPREPLY[*]}\"\n"

@@ -156,7 +156,9 @@ TEST_F(QarcRoundTrip, StoredNamesAreRelative) {
     const RunResult listed = Qarc({"list", "-q", "abs.q"});
     const std::vector<std::string> lines = Lines(listed.out);
     ASSERT_EQ(lines.size(), 2u);
-    std::string stored = Path("in/docs/readme.txt").substr(1);
+    // Stored without the leading "/" (or, on Windows, the drive and the separator after it).
+    std::string stored = Path("in/docs/readme.txt");
+    stored = stored.substr(stored.find_first_of("/\\") + 1);
     std::replace(stored.begin(), stored.end(), '/', '\\');
     EXPECT_EQ(lines[0].substr(lines[0].rfind("  ") + 2), stored);
     EXPECT_EQ(lines[1].substr(lines[1].rfind("  ") + 2), "empty.dat");

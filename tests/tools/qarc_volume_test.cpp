@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, QarcVolumeSizes, ::testing::Values("700", "1440"
 TEST_F(QarcVolumes, SetOfAnotherWriterReadsBack) {
     // 46 volumes of 9 bytes, made by an independent writer.
     const fs::path source(testing_support::Native(testing_support::SourceFile("tests/data/vectors/good-tiny-volumes")));
-    for (const auto& item : fs::directory_iterator(source)) fs::copy_file(item.path(), Path(item.path().filename()));
+    for (const auto& item : fs::directory_iterator(source)) fs::copy_file(item.path(), Path(item.path().filename().string()));
     const RunResult tested = Qarc({"test", "tiny.q"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
     EXPECT_NE(Qarc({"list", "tiny.q"}).out.find("in 46 volumes"), std::string::npos);
@@ -104,6 +104,7 @@ TEST_F(QarcVolumes, MissingVolumeOffATerminalFailsAtOnceNamingIt) {
 class QarcVolumePrompt : public QarcVolumes {
 protected:
     void SetUp() override {
+        if (!OnPosix()) GTEST_SKIP() << "no pseudo-terminal on this system";
         ASSERT_GE(MakeSet("1440"), 3);
         fs::create_directory(Path("disc2"));
         fs::rename(Path("pack.002"), Path("disc2/pack.002"));

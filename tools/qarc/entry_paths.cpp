@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quillon/names.h"
+#include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
 
 namespace qarc {
@@ -26,7 +27,8 @@ std::vector<std::string> Components(const std::string& path, const char* separat
 
 }  // namespace
 
-bool StoredNameOf(const std::string& nativePath, std::string* stored, bool* stripped, std::string* reason) {
+bool StoredNameOf(const std::string& givenPath, std::string* stored, bool* stripped, std::string* reason) {
+    const std::string nativePath = sys::PortablePath(givenPath);
     *stripped = !nativePath.empty() && nativePath[0] == '/';
     std::vector<std::string> kept;
     for (const std::string& part : Components(nativePath, "/")) {

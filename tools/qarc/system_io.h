@@ -21,6 +21,10 @@ struct FileStat {
     uint64_t inode = 0;
 };
 
+// path with "/" between directories and without a drive: the same on POSIX; on Windows "\" becomes
+// "/" and a leading "C:" goes (a name can then be stored as on POSIX).
+std::string PortablePath(const std::string& path);
+
 // The system's words for the last failure (errno or GetLastError).
 std::string LastError();
 

@@ -32,6 +32,8 @@ sigset_t g_held;
 
 }  // namespace
 
+std::string PortablePath(const std::string& path) { return path; }
+
 std::string LastError() { return std::strerror(errno); }
 
 bool Stat(const std::string& path, FileStat* st) {

@@ -80,7 +80,18 @@ bool StatWith(const std::string& path, FileStat* st, DWORD flags) {
     // No access asked for: attributes and identity only, so even a file open elsewhere is seen.
     const HANDLE file = CreateFileW(WideOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FailWin32(GetLastError());
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // "file.txt/" names no directory: said as POSIX says it rather than "invalid name".
+        if (!path.empty() && (path.back() == '/' || path.back() == '\\')) {
+            FileStat parent;
+            if (StatWith(path.substr(0, path.size() - 1), &parent, 0) && parent.kind != Kind::Directory) {
+                g_error = "Not a directory";
+                return false;
+            }
+        }
+        return FailWin32(code);
+    }
     const bool filled = FillFromHandle(file, st);
     if (filled && (flags & FILE_FLAG_OPEN_REPARSE_POINT)) {
         const DWORD attributes = GetFileAttributesW(WideOf(path).c_str());
@@ -91,6 +102,16 @@ bool StatWith(const std::string& path, FileStat* st, DWORD flags) {
 }
 
 }  // namespace
+
+std::string PortablePath(const std::string& path) {
+    std::string portable = path;
+    for (char& c : portable)
+        if (c == '\\') c = '/';
+    if (portable.size() >= 2 && portable[1] == ':' &&
+        ((portable[0] >= 'A' && portable[0] <= 'Z') || (portable[0] >= 'a' && portable[0] <= 'z')))
+        portable.erase(0, 2);
+    return portable;
+}
 
 std::string LastError() { return g_error; }
 

@@ -1,4 +1,4 @@
-// qarc_runner.cpp — fork, exec and collect; forkpty for the terminal runs.
+// qarc_runner_posix.cpp — fork, exec and collect; forkpty for the terminal runs.
 #include "tests/tools/qarc_runner.h"
 
 #include <cerrno>
@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,21 @@ std::string Slurp(const std::string& path) {
 }
 
 }  // namespace
+
+bool OnPosix() { return true; }
+
+void SetModificationTime(const std::string& path, int64_t seconds) {
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+int64_t ModificationTimeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
 RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdinText) {
     char dir[] = "/tmp/qarc-run-XXXXXX";
