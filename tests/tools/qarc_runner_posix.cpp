@@ -2,6 +2,7 @@
 #include "tests/tools/qarc_runner.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -43,6 +44,21 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
+// The exit code, or that of a SIGKILL once seconds have passed.
+int WaitWithin(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(2000);
+    }
+    return ExitCodeOf(status);
+}
+
 }  // namespace
 
 bool OnPosix() { return true; }
@@ -60,6 +76,31 @@ int64_t ModificationTimeOf(const std::string& path) {
 
 bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
+Background StartQarc(const std::vector<std::string>& args, const std::string& cwd, int outFd) {
+    char name[] = "/tmp/qarc-err-XXXXXX";
+    const int errFd = mkstemp(name);
+    if (errFd < 0) throw std::runtime_error("mkstemp");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fdIn = open("/dev/null", O_RDONLY);
+        if (fdIn < 0) _exit(126);
+        dup2(fdIn, 0), dup2(outFd, 1), dup2(errFd, 2);
+        ExecQarc(args, cwd);
+    }
+    close(errFd);
+    Background run;
+    run.pid = pid;
+    run.errPath = name;
+    return run;
+}
+
+int FinishQarc(const Background& run, int seconds, std::string* err) {
+    const int code = WaitWithin(run.pid, seconds);
+    *err = Slurp(run.errPath);
+    unlink(run.errPath.c_str());
+    return code;
+}
+
 RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdinText) {
     char dir[] = "/tmp/qarc-run-XXXXXX";
     if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
@@ -73,10 +114,8 @@ RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, 
         dup2(fdIn, 0), dup2(fdOut, 1), dup2(fdErr, 2);
         ExecQarc(args, cwd);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     RunResult result;
-    result.exitCode = ExitCodeOf(status);
+    result.exitCode = WaitWithin(pid, kTimeoutSeconds);
     result.out = Slurp(out);
     result.err = Slurp(err);
     unlink(in.c_str()), unlink(out.c_str()), unlink(err.c_str()), rmdir(dir);

@@ -196,8 +196,8 @@ int Extraction::Run(const std::vector<Wanted>& wanted, size_t selected, int resu
     std::string summary = reader_.archivePath() + ": " +
                           (done_ == selected ? std::to_string(done_) : std::to_string(done_) + " of " + std::to_string(selected)) +
                           (selected == 1 ? " entry" : " entries") + " extracted to " + options_.destination;
-    if (done_ > 0) summary += VerificationText(verified_, done_ - verified_);
     if (kept_ > 0) summary += ", " + std::to_string(kept_) + (kept_ == 1 ? " existing file kept" : " existing files kept");
+    if (done_ > 0) summary += VerificationText(verified_, done_ - verified_);
     console_.Info(summary);
     return result_;
 }
