@@ -158,11 +158,13 @@ private:
 struct StreamEncoder::State {
     State(const Options& o, StreamOutput out)
         : options(o), output(std::move(out)), windowSize(uint32_t(1) << std::clamp(o.windowBits, kMinWindowBits, kMaxWindowBits)),
+          segmentSize(SegmentSize(o.parser)),
           writer(&coded), merger(&writer), coder(&merger), tokens(windowSize, &coder) {}
 
     Options options;
     StreamOutput output;
     uint32_t windowSize;
+    uint32_t segmentSize;
     ParseSettings settings{};
 
     std::vector<uint64_t> entrySizes;
@@ -189,7 +191,7 @@ struct StreamEncoder::State {
 
     void StartJob() {
         filling = std::make_unique<PendingJob>();
-        filling->job.bytes.reserve(window.size() + kSegmentSize);
+        filling->job.bytes.reserve(window.size() + segmentSize);
         filling->job.bytes.assign(window.begin(), window.end());
         filling->job.historySize = uint32_t(window.size());
     }
@@ -307,11 +309,11 @@ bool StreamEncoder::Append(const uint8_t* bytes, size_t size, std::string* error
     }
     s.checksum = checksum;
     while (size > 0) {
-        size_t take = std::min<size_t>(size, kSegmentSize - s.SegmentFill());
+        size_t take = std::min<size_t>(size, s.segmentSize - s.SegmentFill());
         s.filling->job.bytes.insert(s.filling->job.bytes.end(), bytes, bytes + take);
         bytes += take;
         size -= take;
-        if (s.SegmentFill() == kSegmentSize && !s.Dispatch(error)) return s.Fail(*error, error);
+        if (s.SegmentFill() == s.segmentSize && !s.Dispatch(error)) return s.Fail(*error, error);
     }
     return true;
 }
