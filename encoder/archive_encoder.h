@@ -27,8 +27,8 @@ struct Options {
     // Candidates looked at per position on the match finder's chains; 0: the parser's default. More
     // finds longer and nearer matches, slower.
     int searchSteps = 0;
-    // Threads that parse segments of the stream at once; 0: one per core. The archive is the same
-    // whatever the number.
+    // Threads that parse segments of the stream at once; 0: one per core. With more than one, the
+    // range coder also runs on a thread of its own. The archive is the same whatever the number.
     int threads = 1;
     // Called now and then with the bytes coded so far and the total; may be empty.
     std::function<void(uint64_t done, uint64_t total)> progress;

@@ -60,8 +60,7 @@ public:
 
     uint64_t Shifts() const { return shifts_; }
 
-private:
-    static constexpr int kCodeBits = 16;
+    // Narrows the interval to [cumLow, cumHigh) of total and puts out the bits that settles.
 
     void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
         uint32_t range = uint32_t(high_) - low_ + 1;
@@ -93,6 +92,9 @@ private:
         low_ = uint16_t(low);
         high_ = uint16_t(high);
     }
+
+private:
+    static constexpr int kCodeBits = 16;
 
     BitMerger* merger_;
     uint16_t low_ = 0;

@@ -26,6 +26,8 @@ constexpr int kMinWindowBits = 9;  // below, a 259-byte match would overrun byte
 constexpr int kMaxWindowBits = 21;
 // Coded bytes are handed out in pieces of at least this size.
 constexpr size_t kOutputPiece = 1u << 16;
+// Coding operations go to the range coder in pieces of this many (512 KiB).
+constexpr size_t kOpsPiece = 1u << 16;
 
 void PutLittleEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(value >> (8 * i)));
@@ -153,16 +155,125 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// The range coder and the output. Threaded, it replays the operations on a thread of its own while
+// the caller follows the models through the next ones: each half took about half of the serial
+// coder's time on random bytes.
+class CodingStage {
+public:
+    CodingStage(StreamOutput* output, bool threaded) : output_(output), writer_(&coded_), merger_(&writer_), coder_(&merger_) {
+        if (threaded) thread_ = std::thread([this] { Run(); });
+    }
+    ~CodingStage() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // Takes the operations (leaving *ops empty). False with *error once the output has failed.
+    bool Submit(std::vector<uint64_t>* ops, std::string* error) {
+        if (!thread_.joinable()) {
+            CodingOps::Replay(*ops, coder_);
+            ops->clear();
+            return Flush(false, error);
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return failed_ || queue_.size() < kQueued; });
+        if (failed_) {
+            *error = failure_;
+            return false;
+        }
+        queue_.push_back(std::move(*ops));
+        ops->clear();
+        changed_.notify_all();
+        return true;
+    }
+
+    // After the last operations: ends the stream and puts out the rest.
+    bool Finish(std::string* error) {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                finishing_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+            if (failed_) {
+                *error = failure_;
+                return false;
+            }
+        }
+        coder_.Finish();
+        // The decoder holds the byte with its next unread bit: when the last bit it takes ends a byte,
+        // it fetches one more. That byte must exist, or it would look for a volume behind the last.
+        if (writer_.BitCount() % 8 == 0)
+            writer_.PutBits(0, 8);
+        else
+            writer_.PadToByte();
+        return Flush(true, error);
+    }
+
+private:
+    static constexpr size_t kQueued = 4;
+
+    void Run() {
+        for (;;) {
+            std::vector<uint64_t> ops;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || finishing_ || !queue_.empty(); });
+                if (stopping_ || queue_.empty()) return;
+                ops = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            changed_.notify_all();
+            CodingOps::Replay(ops, coder_);
+            std::string error;
+            if (!Flush(false, &error)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                failed_ = true;
+                failure_ = error;
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    bool Flush(bool all, std::string* error) {
+        if (coded_.empty() || (!all && coded_.size() < kOutputPiece)) return true;
+        if (!(*output_)(coded_.data(), coded_.size(), error)) return false;
+        coded_.clear();
+        return true;
+    }
+
+    StreamOutput* output_;
+    std::vector<uint8_t> coded_;
+    BitWriter writer_;
+    BitMerger merger_;
+    RangeEncoder coder_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<uint64_t>> queue_;
+    bool stopping_ = false, finishing_ = false, failed_ = false;
+    std::string failure_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 struct StreamEncoder::State {
     State(const Options& o, StreamOutput out)
         : options(o), output(std::move(out)), windowSize(uint32_t(1) << std::clamp(o.windowBits, kMinWindowBits, kMaxWindowBits)),
-          writer(&coded), merger(&writer), coder(&merger), tokens(windowSize, &coder) {}
+          segmentSize(SegmentSize(o.parser)),
+          tokens(windowSize, &ops) {}
 
     Options options;
     StreamOutput output;
     uint32_t windowSize;
+    uint32_t segmentSize;
     ParseSettings settings{};
 
     std::vector<uint64_t> entrySizes;
@@ -179,29 +290,20 @@ struct StreamEncoder::State {
     size_t maxInFlight = 1;
     std::unique_ptr<ParsePool> pool;
 
-    std::vector<uint8_t> coded;
-    BitWriter writer;
-    BitMerger merger;
-    RangeEncoder coder;
+    CodingOps ops;
     TokenEncoder tokens;
+    std::unique_ptr<CodingStage> stage;
     bool failed = false;
     std::string failure;
 
     void StartJob() {
         filling = std::make_unique<PendingJob>();
-        filling->job.bytes.reserve(window.size() + kSegmentSize);
+        filling->job.bytes.reserve(window.size() + segmentSize);
         filling->job.bytes.assign(window.begin(), window.end());
         filling->job.historySize = uint32_t(window.size());
     }
 
     uint32_t SegmentFill() const { return uint32_t(filling->job.bytes.size()) - filling->job.historySize; }
-
-    bool Flush(bool all, std::string* error) {
-        if (coded.empty() || (!all && coded.size() < kOutputPiece)) return true;
-        if (!output(coded.data(), coded.size(), error)) return false;
-        coded.clear();
-        return true;
-    }
 
     bool Code(PendingJob& pending, std::string* error) {
         const ParseJob& job = pending.job;
@@ -216,12 +318,16 @@ struct StreamEncoder::State {
                 tokens.Checksum(checksums.front());
                 checksums.pop_front();
             } else {
-                for (uint32_t end = pos + word; pos < end; ++pos) tokens.Literal(data[pos]);
+                for (uint32_t end = pos + word; pos < end; ++pos) {
+                    tokens.Literal(data[pos]);
+                    if (ops.Size() >= kOpsPiece && !stage->Submit(&ops.Ops(), error)) return false;
+                }
             }
+            if (ops.Size() >= kOpsPiece && !stage->Submit(&ops.Ops(), error)) return false;
         }
         codedSize += pos - job.historySize;
         if (options.progress) options.progress(codedSize, totalSize);
-        return Flush(false, error);
+        return true;
     }
 
     // Hands the filled job to the parsers and codes those that are due.
@@ -263,8 +369,11 @@ StreamEncoder::StreamEncoder(const Options& options, StreamOutput output)
     : state_(std::make_unique<State>(options, std::move(output))) {}
 
 StreamEncoder::~StreamEncoder() {
-    // Workers may still be parsing queued jobs: stop them before the jobs go.
-    if (state_) state_->pool.reset();
+    // Workers may still be parsing queued jobs, or coding: stop them before the jobs go.
+    if (state_) {
+        state_->pool.reset();
+        state_->stage.reset();
+    }
 }
 
 int StreamEncoder::ThreadsFor(int requested) {
@@ -284,6 +393,7 @@ bool StreamEncoder::Begin(const std::vector<EntryHeader>& directory, std::string
     }
     s.settings = {s.options.parser, s.windowSize, s.options.searchSteps};
     int threads = ThreadsFor(s.options.threads);
+    s.stage = std::make_unique<CodingStage>(&s.output, threads > 1);
     if (threads > 1) {
         s.pool = std::make_unique<ParsePool>(threads, s.settings);
         // Two more than the threads, so that none waits while the coder works through the oldest.
@@ -307,11 +417,11 @@ bool StreamEncoder::Append(const uint8_t* bytes, size_t size, std::string* error
     }
     s.checksum = checksum;
     while (size > 0) {
-        size_t take = std::min<size_t>(size, kSegmentSize - s.SegmentFill());
+        size_t take = std::min<size_t>(size, s.segmentSize - s.SegmentFill());
         s.filling->job.bytes.insert(s.filling->job.bytes.end(), bytes, bytes + take);
         bytes += take;
         size -= take;
-        if (s.SegmentFill() == kSegmentSize && !s.Dispatch(error)) return s.Fail(*error, error);
+        if (s.SegmentFill() == s.segmentSize && !s.Dispatch(error)) return s.Fail(*error, error);
     }
     return true;
 }
@@ -341,14 +451,7 @@ bool StreamEncoder::Finish(std::string* error) {
     }
     while (!s.inFlight.empty())
         if (!s.CodeOldest(error)) return s.Fail(*error, error);
-    s.coder.Finish();
-    // The decoder holds the byte with its next unread bit: when the last bit it takes ends a byte, it
-    // fetches one more. That byte must exist, or it would look for a volume behind the last.
-    if (s.writer.BitCount() % 8 == 0)
-        s.writer.PutBits(0, 8);
-    else
-        s.writer.PadToByte();
-    if (!s.Flush(true, error)) return s.Fail(*error, error);
+    if (!s.stage->Submit(&s.ops.Ops(), error) || !s.stage->Finish(error)) return s.Fail(*error, error);
     s.failed = true;
     s.failure = "the stream has ended";
     return true;

@@ -26,11 +26,13 @@ struct EntryHeader {
 // *error to stop the encoder.
 using StreamOutput = std::function<bool(const uint8_t* bytes, size_t size, std::string* error)>;
 
-// Segments of the stream parsed on their own; a multiple of the chunk size that parse_job.cpp checks
-// for incompressible input. Smaller segments let more threads work on a small file and the coder
-// start sooner, but each records the whole window first. On the corpus with 16 threads, 256 KiB
-// took 2.2-2.3 s, 512 KiB 2.4-2.5 s, 1 MiB 2.9 s; sizes within 0.1 %.
-constexpr uint32_t kSegmentSize = 1u << 18;
+// Bytes of the stream parsed on their own as one segment; a multiple of the chunk size in which
+// parse_job.cpp looks for incompressible input. Smaller segments let more threads work on a small
+// file and the coder start sooner, but each first records the whole window (2 MiB). The optimal
+// parser's deep search dwarfs that: on the corpus with 16 threads 256 KiB took 2.2-2.3 s, 512 KiB
+// 2.4-2.5 s, 1 MiB 2.9 s, sizes within 0.1 %. The fast parsers spend most of their time on it, so
+// theirs are larger.
+inline uint32_t SegmentSize(Parser parser) { return parser == Parser::Optimal ? 1u << 18 : 1u << 20; }
 
 class StreamEncoder {
 public:

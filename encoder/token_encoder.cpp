@@ -51,7 +51,7 @@ void Models::FollowMatch(uint32_t matchLength, uint32_t offset) {
     }
 }
 
-TokenEncoder::TokenEncoder(uint32_t windowSize, RangeEncoder* coder) : coder_(coder), reach_(ReachFor(windowSize)) {
+TokenEncoder::TokenEncoder(uint32_t windowSize, CodingOps* coder) : coder_(coder), reach_(ReachFor(windowSize)) {
     models_.Reset(windowSize);
 }
 

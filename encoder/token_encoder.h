@@ -2,7 +2,9 @@
 // order the decoder draws them; and the same models followed without coding, for the parsers' prices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "decoder/frequency_model.h"
 #include "encoder/range_encoder.h"
@@ -46,9 +48,39 @@ struct Models {
     void FollowMatch(uint32_t length, uint32_t offset);
 };
 
+// What coding a token asks of the range coder, in order: narrowings by a model's frequencies and raw
+// bits. The models are followed here; the range coder can then replay the operations on a thread of
+// its own, as it needs nothing else.
+class CodingOps {
+public:
+    void Code(const FrequencyModel& model, int j) {
+        ops_.push_back(uint64_t(model.entries[j + 1].cumFreq) | uint64_t(model.entries[j].cumFreq) << 16 |
+                       uint64_t(model.entries[0].cumFreq) << 32);
+    }
+    void PutRaw(uint32_t value, int count) {
+        if (count > 0) ops_.push_back(kRaw | uint64_t(count) << 32 | value);
+    }
+
+    size_t Size() const { return ops_.size(); }
+    std::vector<uint64_t>& Ops() { return ops_; }
+    // Runs every operation through coder.
+    static void Replay(const std::vector<uint64_t>& ops, RangeEncoder& coder) {
+        for (uint64_t op : ops) {
+            if ((op & kRaw) != 0)
+                coder.PutRaw(uint32_t(op), int((op >> 32) & 63));
+            else
+                coder.Narrow(uint32_t(op & 0xFFFF), uint32_t((op >> 16) & 0xFFFF), uint32_t((op >> 32) & 0xFFFF));
+        }
+    }
+
+private:
+    static constexpr uint64_t kRaw = uint64_t(1) << 63;
+    std::vector<uint64_t> ops_;
+};
+
 class TokenEncoder {
 public:
-    TokenEncoder(uint32_t windowSize, RangeEncoder* coder);
+    TokenEncoder(uint32_t windowSize, CodingOps* coder);
 
     void Literal(uint8_t byte);
     // length 3..259; offset 1.. within the reach of the kind the length selects.
@@ -66,7 +98,7 @@ private:
     }
     void Position(IndexedModel& model, uint32_t offset);
 
-    RangeEncoder* coder_;
+    CodingOps* coder_;
     Models models_;
     MatchReach reach_;
 };

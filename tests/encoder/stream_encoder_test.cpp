@@ -22,10 +22,11 @@ using encoder_test::Skewed;
 using encoder_test::Text;
 using testing_support::TempDir;
 
-constexpr size_t kSegment = encoder::kSegmentSize;
+const size_t kSegment = encoder::SegmentSize(encoder::Parser::Optimal);
 
-// Entries whose ends fall inside segments, exactly on a segment boundary and on one another (empty
-// entries), with text, random bytes and runs, so every parser path crosses a segment boundary.
+// Entries whose ends fall inside segments, exactly on a segment boundary of the optimal parser and on
+// one another (empty entries), with text, random bytes and runs, so every parser path crosses a
+// segment boundary.
 std::vector<encoder::Entry> SegmentCrossingEntries() {
     std::vector<std::vector<uint8_t>> contents = {
         Text(kSegment - 1000, 1), RandomBytes(1000, 2), {}, Skewed(kSegment / 2, 3), RandomBytes(kSegment / 2, 4), {},

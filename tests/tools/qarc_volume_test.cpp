@@ -72,6 +72,26 @@ TEST_P(QarcVolumeSizes, SetIsCutToTheSizeAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, QarcVolumeSizes, ::testing::Values("700", "1440", "20k"));
 
+TEST_F(QarcVolumes, ThreadCountLeavesEveryVolumeUnchanged) {
+    // Several segments for the parse threads: text, then random bytes, then the text again.
+    std::vector<uint8_t> data;
+    for (const SampleFile& f : SampleTree()) data.insert(data.end(), f.data.begin(), f.data.end());
+    while (data.size() < 400000) data.insert(data.end(), data.begin(), data.begin() + std::min<size_t>(data.size(), 90000));
+    const std::vector<uint8_t> random = RandomBytes(300000, 8);
+    data.insert(data.end(), random.begin(), random.end());
+    data.insert(data.end(), data.begin(), data.begin() + 200000);
+    Write("in/big.bin", data);
+    std::vector<std::vector<uint8_t>> sets[2];
+    for (int k = 0; k < 2; ++k) {
+        const RunResult r = Qarc({"create", "-f", "-T", k == 0 ? "1" : "4", "--volume-size", "100k", "pack.q", "in"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (int n = 1; Exists(VolumeFile(n)); ++n) sets[k].push_back(Read(VolumeFile(n)));
+    }
+    EXPECT_GT(sets[0].size(), 2u);
+    EXPECT_TRUE(sets[0] == sets[1]);
+    EXPECT_EQ(Qarc({"test", "-q", "pack.q"}).exitCode, 0);
+}
+
 TEST_F(QarcVolumes, SetOfAnotherWriterReadsBack) {
     // 46 volumes of 9 bytes, made by an independent writer.
     const fs::path source(testing_support::Native(testing_support::SourceFile("tests/data/vectors/good-tiny-volumes")));
