@@ -285,6 +285,31 @@ TEST_F(QarcTest, DigestSeesDamageTheChecksumMisses) {
     EXPECT_EQ(Qarc({"test", "made.q"}).out, "made.q: 1 entry OK, verified (sha256)\n");
 }
 
+// --salvage keeps a damaged entry's decoded bytes beside it, never under its own name.
+TEST_F(QarcTest, SalvageKeepsWhatDecodedAsNameDotDamaged) {
+    fs::copy_file(testing_support::Native(testing_support::SourceFile("tests/data/vectors/bad-checksum/csum.q")),
+                  Path("csum.q"));
+    const RunResult plain = Qarc({"extract", "csum.q", "-d", "plain"});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(Tree("plain"), std::vector<std::string>{"P1.TXT"});
+    const RunResult r = Qarc({"extract", "--salvage", "csum.q", "-d", "out"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Tree("out"), (std::vector<std::string>{"P1.TXT", "P2.TXT.damaged"}));
+    EXPECT_NE(r.err.find("P2.TXT: checksum mismatch"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("out/P2.TXT.damaged: what decoded of P2.TXT before the damage"), std::string::npos) << r.err;
+    // A later run does not replace that salvage without -o.
+    const RunResult again = Qarc({"extract", "--salvage", "-n", "csum.q", "-d", "out"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("P2.TXT.damaged: already exists"), std::string::npos) << again.err;
+
+    // Damage the checksum missed, seen by the digest: salvaged the same way.
+    WriteBytes(Path("pack.q"), Encode({EntryOf("bad.txt", "bad", "sha256=" + std::string(64, '0'))}));
+    const RunResult digest = Qarc({"extract", "--salvage", "pack.q", "-d", "dig"});
+    EXPECT_EQ(digest.exitCode, 1);
+    EXPECT_EQ(Tree("dig"), std::vector<std::string>{"bad.txt.damaged"});
+    EXPECT_EQ(Read("dig/bad.txt.damaged"), Bytes("bad"));
+}
+
 TEST_F(QarcTest, InfoShowsTheLayoutAndAfterAFullReadWhereEntriesBegin) {
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "--volume-size", "20k", "-w", "16", "pack.q", "in"}).exitCode, 0);

@@ -163,11 +163,17 @@ private:
     // Whether the entry may take the place of what has its name; false when it is not written.
     bool MayReplace(Occupant occupant, const std::string& shown, bool* replace);
     Step Failed(const OutputFailure& failure, const std::string& shown);
+    // --salvage: a second temporary, for NAME.damaged, that receives the same bytes.
+    bool BeginSalvage(const Wanted& w);
+    void KeepSalvage(const EntryInfo& entry, const std::string& shown);
 
     QarcReader& reader_;
     const ReadOptions& options_;
     Console& console_;
     OutputTree tree_;
+    OutputTree salvageTree_;
+    bool salvaging_ = false;
+    bool salvageReplace_ = false;
     Overwrite overwrite_;  // the options' answer, or the one a person gave for all files
     bool allAnswered_ = false;
     int result_ = kExitOk;
@@ -182,7 +188,8 @@ private:
 int Extraction::Run(const std::vector<Wanted>& wanted, size_t selected, int result) {
     result_ = result;
     OutputFailure failure;
-    if (!tree_.Open(options_.destination, &failure)) {
+    if (!tree_.Open(options_.destination, &failure) ||
+        (options_.salvage && !salvageTree_.Open(options_.destination, &failure))) {
         console_.Error(failure.path + ": " + failure.reason);
         return WorseExit(result_, kExitOutput);
     }
@@ -278,15 +285,20 @@ Extraction::Step Extraction::ExtractOne(const Wanted& w) {
     if (!tree_.Begin(&failure)) return Failed(failure, shown);
     reader_.SetProgressSpan(w.index);
     const EntryInfo& entry = reader_.entries()[static_cast<size_t>(w.index)];
-    CheckingSink checking(entry.extra, &tree_.Sink());
+    salvaging_ = options_.salvage && BeginSalvage(w);
+    TeeSink both(&tree_.Sink(), &salvageTree_.Sink());
+    CheckingSink checking(entry.extra, salvaging_ ? static_cast<quillon::EntrySink*>(&both) : &tree_.Sink());
     const ArchiveStatus r = Decode(reader_, w.index, checking, &reported_, &result_, console_);
     last_ = r;
     if (InterruptRequested()) {
         tree_.Abandon();
+        salvageTree_.Abandon();
         return Step::Stop;
     }
     if (r != ARC_OK) {
         tree_.Abandon();
+        if (!tree_.SinkFailed(&failure) && r != ARC_WRITE_ERROR) KeepSalvage(entry, shown);
+        salvageTree_.Abandon();
         if (tree_.SinkFailed(&failure)) {
             Failed(failure, shown);
             return Step::Stop;  // the decoder stopped in the middle of the stream
@@ -301,13 +313,43 @@ Extraction::Step Extraction::ExtractOne(const Wanted& w) {
         tree_.Abandon();
         console_.Error(DigestMismatchText(reader_, entry, checking.algorithm()));
         result_ = WorseExit(result_, kExitArchive);
+        KeepSalvage(entry, shown);
+        salvageTree_.Abandon();
         return Step::Next;
     }
+    salvageTree_.Abandon();
     if (checking.hasDigest()) ++verified_;
     if (!tree_.Commit(entry.dosDate, entry.dosTime, replace, &failure)) return Failed(failure, shown);
     console_.Detail(shown);
     ++done_;
     return Step::Next;
+}
+
+bool Extraction::BeginSalvage(const Wanted& w) {
+    OutputFailure failure;
+    Occupant occupant;
+    const std::string relative = w.relative + ".damaged";
+    if (!salvageTree_.Prepare(relative, &occupant, &failure)) return false;
+    // An earlier salvage of the same name is replaced only with -o; a file of another kind never.
+    if (occupant != Occupant::Nothing && !(occupant == Occupant::File && options_.overwrite == Overwrite::Always)) {
+        console_.Warning(salvageTree_.Shown(relative) + ": already exists; this entry's bytes are not salvaged");
+        return false;
+    }
+    salvageReplace_ = occupant == Occupant::File;
+    return salvageTree_.Begin(&failure);
+}
+
+void Extraction::KeepSalvage(const EntryInfo& entry, const std::string& shown) {
+    if (!salvaging_) return;
+    salvaging_ = false;
+    OutputFailure failure;
+    if (salvageTree_.SinkFailed(&failure) ||
+        !salvageTree_.Commit(entry.dosDate, entry.dosTime, salvageReplace_, &failure)) {
+        console_.Error(failure.path + ": " + failure.reason + " (the salvage of " + shown + ")");
+        result_ = WorseExit(result_, kExitOutput);
+        return;
+    }
+    console_.Warning(shown + ".damaged: what decoded of " + ShownText(entry.name) + " before the damage (not verified)");
 }
 
 }  // namespace

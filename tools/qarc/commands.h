@@ -43,6 +43,7 @@ struct ReadOptions {
     bool junkPaths = false;  // the file-name part of each stored name only
     Overwrite overwrite = Overwrite::Ask;
     bool toStdout = false;
+    bool salvage = false;  // extract: a damaged entry's decoded bytes kept as NAME.damaged
     std::vector<std::string> names;  // empty: every entry
     // test: where each entry's decoding began (the volume number), for info --full.
     std::vector<int32_t>* startVolumes = nullptr;

@@ -31,6 +31,19 @@ private:
     quillon::EntrySink* inner_;
 };
 
+// Gives every run to two sinks, the first one first; fails when either does.
+class TeeSink final : public quillon::EntrySink {
+public:
+    TeeSink(quillon::EntrySink* first, quillon::EntrySink* second) : first_(first), second_(second) {}
+    bool Write(const uint8_t* bytes, size_t count) override {
+        return first_->Write(bytes, count) && second_->Write(bytes, count);
+    }
+
+private:
+    quillon::EntrySink* first_;
+    quillon::EntrySink* second_;
+};
+
 // Writes to standard output as the bytes arrive.
 class StdoutSink final : public quillon::EntrySink {
 public:

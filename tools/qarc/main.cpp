@@ -121,6 +121,9 @@ int QarcMain(const std::vector<std::string>& args) {
         ->excludes(keep);
     extractCommand->add_flag("-p,--stdout", extract.toStdout,
                              "Write the entries' bytes to standard output, in directory order, as they decode");
+    extractCommand->add_flag("--salvage", extract.salvage,
+                             "Keep what decodes of a damaged entry, before the damage, as NAME.damaged (never under "
+                             "its own name)");
     addVolumeDir(extractCommand, extract.volumeDir);
     addVerbosity(extractCommand);
     extractCommand->footer(kExitCodeText);
