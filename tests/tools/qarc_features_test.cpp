@@ -310,6 +310,34 @@ TEST_F(QarcTest, SalvageKeepsWhatDecodedAsNameDotDamaged) {
     EXPECT_EQ(Read("dig/bad.txt.damaged"), Bytes("bad"));
 }
 
+TEST_F(QarcTest, CreateSkipsWhatItCannotStoreStoresDuplicatesOnceAndWarns) {
+    Write("in/a.txt", Bytes("a"));
+    Write("in/d/b.txt", Bytes("b"));
+    fs::create_directories(Path("in/empty"));
+    const bool special = OnPosix() && MakeFifo(Path("in/pipe"));
+    if (special) fs::create_symlink("/proc/self/mem", Path("in/mem"));  // unreadable, found only by reading
+    const RunResult refused = Qarc({"create", "refused.q", "in"});
+    EXPECT_EQ(refused.exitCode, special ? 3 : 0) << refused.err;
+    const RunResult r = Qarc({"create", "--skip-unstorable", "pack.q", "in", "in/a.txt", "./in/d"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> expected = {"qarc: warning: in/empty: empty directory not stored (archives hold files only)"};
+    if (special) expected.push_back("qarc: warning: in/pipe: not a regular file or directory; left out");
+    expected.push_back("qarc: warning: in/a.txt: stored name in\\a.txt already taken; stored once");
+    expected.push_back("qarc: warning: ./in/d/b.txt: stored name in\\d\\b.txt already taken; stored once");
+    if (special) expected.insert(expected.end(), {"qarc: in/mem: Input/output error", "qarc: warning: in/mem: left out"});
+    EXPECT_EQ(Lines(r.err), expected);
+    EXPECT_EQ(Qarc({"extract", "-p", "pack.q"}).out, "ab");
+
+    // A longer set's later volume beside a new archive of the same name is pointed out.
+    Write("r.bin", RandomBytes(5000, 8));
+    ASSERT_EQ(Qarc({"create", "--volume-size", "1k", "old.q", "r.bin"}).exitCode, 0);
+    fs::remove(Path("old.q"));
+    const RunResult stale = Qarc({"create", "old.q", "in/a.txt"});
+    EXPECT_EQ(stale.exitCode, 0);
+    EXPECT_EQ(stale.err, "qarc: warning: old.002: a volume 2 of another set lies beside the new archive (--force "
+                         "removes such volumes)\n");
+}
+
 TEST_F(QarcTest, InfoShowsTheLayoutAndAfterAFullReadWhereEntriesBegin) {
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "--volume-size", "20k", "-w", "16", "pack.q", "in"}).exitCode, 0);

@@ -66,17 +66,14 @@ int RunCreate(const CreateOptions& options, Console& console) {
     const bool replacing = sys::Stat(options.archive, &existing);
     std::vector<InputFile> files;
     if (int bad = ScanInputs(options.inputs, replacing ? existing.device : 0, replacing ? existing.inode : 0,
-                             console, &files))
+                             console, &files, options.skipUnstorable))
         return bad;
 
     std::vector<encoder::EntryHeader> directory;
     uint64_t totalSize = 0;
     std::vector<uint8_t> buffer(size_t{1} << 18);
-    for (const InputFile& file : files) {
-        directory.push_back(EntryHeaderOf(file, console));
-        if (int bad = DigestInput(file, console, &buffer, &directory.back().extra)) return bad;
-        totalSize += file.size;
-    }
+    if (int bad = DigestInputs(&files, options.skipUnstorable, console, &buffer, &directory)) return bad;
+    for (const InputFile& file : files) totalSize += file.size;
 
     // Temporary volumes exist from here on: an interrupt must end the run through their removal.
     CatchInterrupts();
@@ -121,6 +118,7 @@ int RunCreate(const CreateOptions& options, Console& console) {
         return kExitInterrupted;
     }
     if (int bad = output.Commit(console)) return bad;
+    if (!options.force) WarnOfStaleVolume(options.archive, output.VolumeCount(), console);
 
     const uint64_t archiveBytes = output.ArchiveBytes();
     const size_t volumes = static_cast<size_t>(output.VolumeCount());

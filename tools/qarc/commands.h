@@ -19,6 +19,7 @@ struct CreateOptions {
     std::string parser;  // empty: the encoder's default
     int threads = 0;     // parse threads; 0: one per core
     bool force = false;
+    bool skipUnstorable = false;  // leave out, with a warning, files that cannot be stored
 };
 
 struct ListOptions {

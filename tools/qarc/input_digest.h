@@ -17,6 +17,15 @@ namespace qarc {
 // kExitInput when it cannot be read.
 int DigestInput(const InputFile& file, Console& console, std::vector<uint8_t>* buffer, std::string* extra);
 
+// The directory for files, each entry with its digest. skipUnstorable: a file that cannot be read is
+// left out of files with a warning; else that is a failure (kExitInput).
+int DigestInputs(std::vector<InputFile>* files, bool skipUnstorable, Console& console, std::vector<uint8_t>* buffer,
+                 std::vector<encoder::EntryHeader>* directory);
+
+// Warns when a volume beside the new set carries the number of the volume after its last: another,
+// longer set's, which a reader counting volumes would take for this one's.
+void WarnOfStaleVolume(const std::string& archivePath, int volumeCount, Console& console);
+
 // The second digest, over the bytes as they are encoded.
 class InputRecheck {
 public:

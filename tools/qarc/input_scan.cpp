@@ -2,12 +2,14 @@
 #include "tools/qarc/input_scan.h"
 
 #include <algorithm>
+#include <set>
 
 #include "archive/format.h"
 #include "tools/qarc/dos_time.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
 #include "tools/qarc/system_io.h"
+#include "tools/qarc/text_codec.h"
 
 namespace qarc {
 namespace {
@@ -18,8 +20,8 @@ constexpr size_t kMaxEntries = 65535;
 
 class Scanner {
 public:
-    Scanner(uint64_t skipDevice, uint64_t skipInode, Console& console)
-        : skipDevice_(skipDevice), skipInode_(skipInode), console_(console) {}
+    Scanner(uint64_t skipDevice, uint64_t skipInode, Console& console, bool skipUnstorable)
+        : skipDevice_(skipDevice), skipInode_(skipInode), console_(console), skipUnstorable_(skipUnstorable) {}
 
     void Visit(const std::string& path, bool operand) {
         sys::FileStat st;
@@ -83,6 +85,10 @@ private:
     }
 
     void Fail(const std::string& line) {
+        if (skipUnstorable_) {
+            console_.Warning(line + "; left out");
+            return;
+        }
         console_.Error(line);
         failed = true;
     }
@@ -90,15 +96,27 @@ private:
     uint64_t skipDevice_;
     uint64_t skipInode_;
     Console& console_;
+    bool skipUnstorable_;
     bool warnedStripped_ = false;
 };
 
 }  // namespace
 
 int ScanInputs(const std::vector<std::string>& operands, uint64_t skipDevice, uint64_t skipInode, Console& console,
-               std::vector<InputFile>* files) {
-    Scanner scanner(skipDevice, skipInode, console);
+               std::vector<InputFile>* files, bool skipUnstorable) {
+    Scanner scanner(skipDevice, skipInode, console, skipUnstorable);
     for (const std::string& operand : operands) scanner.Visit(operand, true);
+    // One entry per stored name, compared as Windows compares names: the reader would otherwise
+    // write the later over the earlier. The same file met twice is silently stored once.
+    std::set<std::string> seen;
+    std::vector<InputFile> unique;
+    for (InputFile& file : scanner.files) {
+        if (seen.insert(UpperCp1252(file.stored)).second)
+            unique.push_back(std::move(file));
+        else
+            console.Warning(file.path + ": stored name " + Cp1252ToUtf8(file.stored) + " already taken; stored once");
+    }
+    scanner.files = std::move(unique);
     if (scanner.files.size() > kMaxEntries) {
         console.Error("too many files: " + std::to_string(scanner.files.size()) + " (an archive holds at most " +
                       std::to_string(kMaxEntries) + ")");

@@ -69,6 +69,9 @@ int QarcMain(const std::vector<std::string>& args) {
                               "Threads that parse at once, 0 for one per core (the default); the archive is the "
                               "same whatever the number");
     createCommand->add_flag("-f,--force", create.force, "Replace an existing archive");
+    createCommand->add_flag("--skip-unstorable", create.skipUnstorable,
+                            "Leave out, with a warning, files that cannot be stored (special, unreadable, too large, "
+                            "names code page 1252 cannot write) instead of failing");
     addVerbosity(createCommand);
     createCommand->footer(kExitCodeText);
 
