@@ -197,7 +197,7 @@ TEST_F(QarcSafety, EntriesThatMeetInOneFileAreRefusedUnlessOverwriting) {
                                         "extracted (-o lets a later entry replace an earlier one)",
                                         "qarc: pack.q: three\\X.TXT: goes to the same file as X.TXT (flat/X.TXT), not "
                                         "extracted (-o lets a later entry replace an earlier one)"}));
-    EXPECT_EQ(junked.out, "pack.q: 2 of 4 entries extracted to flat\n");
+    EXPECT_EQ(junked.out, "pack.q: 2 of 4 entries extracted to flat, checksum only\n");
     // Names are compared as this file system compares them: X.TXT is another file than x.txt.
     EXPECT_EQ(Tree("flat"), (std::vector<std::string>{"X.TXT", "x.txt"}));
     EXPECT_EQ(Read("flat/x.txt"), Bytes("first"));

@@ -1,16 +1,20 @@
-// command_read.cpp — qarc test and qarc extract: the wanted entries in directory order, decoded by the
-// reader into a sink of qarc's: nothing for test, a temporary file in the output tree for extract,
-// which takes the entry's name only once the entry is verified.
+// command_read.cpp — qarc test and qarc extract: the selected entries in directory order, decoded by
+// the reader into a sink of qarc's: nothing for test, standard output for extract -p, a temporary
+// file in the output tree for extract, which takes the entry's name only once the entry is verified.
+// Beside the format's checksum, every entry whose extra string carries a digest is verified on the
+// way through the sink.
 #include <algorithm>
 #include <csignal>
 #include <map>
 #include <set>
 
-#include "archive/volume_stream.h"
 #include "tools/qarc/commands.h"
+#include "tools/qarc/entry_check.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/file_system.h"
 #include "tools/qarc/interrupt.h"
+#include "tools/qarc/matching.h"
 #include "tools/qarc/output_tree.h"
 #include "tools/qarc/reader_session.h"
 #include "tools/qarc/text_codec.h"
@@ -26,16 +30,21 @@ struct Wanted {
 // Decodes entry w.index into sink. A failure of an entry passed over on the way is reported (once)
 // and, where the stream is still in step (a checksum mismatch), the way goes on to w.index.
 ArchiveStatus Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set<int32_t>* reported,
-                     int* result, Console& console) {
+                     int* result, Console& console, bool toStdout = false) {
     for (;;) {
         ArchiveStatus r = reader.ExtractTo(index, sink);
         if (r == ARC_OK || InterruptRequested()) return r;
         // Once a volume is missing or unreadable the stream gives zeros, and the decoder's own
         // complaint (a checksum, say) would hide the cause.
-        if (VolumeStream::Status() != ARC_OK) r = VolumeStream::Status();
-        const int32_t failed = reader.NextEntry() - 1;
+        r = reader.CauseOf(r);
+        const int32_t failed = reader.LastFailure().entry >= 0 ? reader.LastFailure().entry : reader.NextEntry() - 1;
         if (r == ARC_WRITE_ERROR && failed == index) return r;  // the sink's: its owner says why
-        if (reported->insert(failed).second) console.Error(reader.FailureText(r, failed));
+        if (reported->insert(failed).second) {
+            // Standard output has the bytes already: the line says so.
+            const bool sent = toStdout && failed == index;
+            console.Error(reader.archivePath() + ": " + reader.FailureText(r) +
+                          (sent ? " (its bytes were already written to standard output)" : ""));
+        }
         *result = WorseExit(*result, kExitArchive);
         if (r == ARC_CHECKSUM_ERROR && reader.NextEntry() <= index) continue;
         return r;
@@ -51,33 +60,90 @@ int Interrupted(QarcReader& reader, ArchiveStatus last, Console& console) {
     console.EndProgress();
     if (StopSignal() != SIGPIPE) {
         const int32_t cancelled = last != ARC_OK ? reader.NextEntry() - 1 : -1;
-        console.Error(cancelled >= 0 ? reader.FailureText(ARC_CANCELLED, cancelled) : reader.archivePath() + ": interrupted");
+        const std::vector<EntryInfo>& entries = reader.entries();
+        console.Error(reader.archivePath() + ": " +
+                      (cancelled >= 0 && static_cast<size_t>(cancelled) < entries.size()
+                           ? ShownText(entries[static_cast<size_t>(cancelled)].name) + ": interrupted"
+                           : std::string("interrupted")));
     }
     return InterruptExitCode();
 }
 
-int TestEntries(QarcReader& reader, Console& console) {
+std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
+
+std::string VerificationText(size_t verified, size_t checksumOnly) {
+    if (verified == 0) return ", checksum only";
+    if (checksumOnly == 0) return ", verified (sha256)";
+    return ", " + std::to_string(verified) + " verified (sha256), " + std::to_string(checksumOnly) + " checksum only";
+}
+
+std::string DigestMismatchText(QarcReader& reader, const EntryInfo& entry, const std::string& algorithm) {
+    return reader.archivePath() + ": " + ShownText(entry.name) + ": the data differs from its stored " + algorithm +
+           " digest (damage the checksum missed)";
+}
+
+// Decodes the wanted entries into nothing (test) or standard output (extract -p). startVolumes, when
+// given, receives the volume each entry's decoding began in.
+int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool toStdout, int result, Console& console,
+                  std::vector<int32_t>* startVolumes) {
     reader.SetProgressLabel("testing");
-    int result = kExitOk;
-    size_t done = 0;
+    size_t done = 0, verified = 0;
     std::set<int32_t> reported;
-    const size_t count = reader.entries().size();
-    for (size_t i = 0; i < count; ++i) {
-        const auto index = static_cast<int32_t>(i);
+    const std::vector<EntryInfo>& entries = reader.entries();
+    StdoutSink out;
+    for (const int32_t index : wanted) {
+        const EntryInfo& entry = entries[static_cast<size_t>(index)];
         reader.SetProgressSpan(index);
-        quillon::DiscardSink discard;
-        const ArchiveStatus r = Decode(reader, index, discard, &reported, &result, console);
+        if (startVolumes != nullptr && reader.NextEntry() == index)
+            (*startVolumes)[static_cast<size_t>(index)] = reader.Layout().currentVolume;
+        CheckingSink sink(entry.extra, toStdout ? &out : nullptr);
+        const ArchiveStatus r = Decode(reader, index, sink, &reported, &result, console, toStdout);
         if (InterruptRequested()) return Interrupted(reader, r, console);
-        if (r == ARC_OK) {
-            console.Detail("ok " + Cp1252ToUtf8(reader.entries()[i].name));
+        if (r == ARC_WRITE_ERROR && reported.insert(index).second) {
+            console.Error(reader.archivePath() + ": " + ShownText(entry.name) + ": standard output: cannot write");
+            result = WorseExit(result, kExitOutput);
+        }
+        if (r == ARC_OK && !sink.DigestMatches()) {
+            console.Error(DigestMismatchText(reader, entry, sink.algorithm()) +
+                          (toStdout ? " (its bytes were already written to standard output)" : ""));
+            result = WorseExit(result, kExitArchive);
+        } else if (r == ARC_OK) {
+            console.Detail("ok " + ShownText(entry.name) + " (" +
+                           (sink.hasDigest() ? "verified (" + sink.algorithm() + ")" : std::string("checksum only")) + ")");
             ++done;
+            if (sink.hasDigest()) ++verified;
         }
         if (!StreamGoesOn(r)) break;
     }
     console.EndProgress();
-    const std::string counted = std::to_string(done) + (done == 1 ? " entry" : " entries");
-    console.Info(reader.archivePath() + ": " + counted + " OK" +
-                 (done == count ? "" : ", " + std::to_string(count - done) + " failed or not checked"));
+    // Standard output carries the entries' bytes: no summary there.
+    if (toStdout) return result;
+    console.Info(reader.archivePath() + ": " + Entries(done) + " OK" + (done == 0 ? "" : VerificationText(verified, done - verified)) +
+                 (done == wanted.size() ? "" : ", " + std::to_string(wanted.size() - done) + " failed or not checked"));
+    return result;
+}
+
+// Marks the entries the NAMEs select (all without NAMEs); a NAME that selects nothing is an error.
+int SelectEntries(const ReadOptions& options, const std::vector<EntryInfo>& entries, Console& console,
+                  std::vector<bool>* selected) {
+    int result = kExitOk;
+    selected->assign(entries.size(), options.names.empty());
+    for (const std::string& name : options.names) {
+        NamePattern pattern;
+        bool found = false;
+        if (pattern.Parse(name)) {
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (pattern.Matches(entries[i].name)) {
+                    (*selected)[i] = true;
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            console.Error(options.archive + ": " + name + ": no such entry");
+            result = WorseExit(result, kExitNotFound);
+        }
+    }
     return result;
 }
 
@@ -97,16 +163,23 @@ private:
     // Whether the entry may take the place of what has its name; false when it is not written.
     bool MayReplace(Occupant occupant, const std::string& shown, bool* replace);
     Step Failed(const OutputFailure& failure, const std::string& shown);
+    // --salvage: a second temporary, for NAME.damaged, that receives the same bytes.
+    bool BeginSalvage(const Wanted& w);
+    void KeepSalvage(const EntryInfo& entry, const std::string& shown);
 
     QarcReader& reader_;
     const ReadOptions& options_;
     Console& console_;
     OutputTree tree_;
+    OutputTree salvageTree_;
+    bool salvaging_ = false;
+    bool salvageReplace_ = false;
     Overwrite overwrite_;  // the options' answer, or the one a person gave for all files
     bool allAnswered_ = false;
     int result_ = kExitOk;
     size_t done_ = 0;
     size_t kept_ = 0;
+    size_t verified_ = 0;
     std::set<int32_t> reported_;
     std::map<std::string, int32_t> claimed_;  // same-file key -> the first entry that went there
     ArchiveStatus last_ = ARC_OK;
@@ -115,7 +188,8 @@ private:
 int Extraction::Run(const std::vector<Wanted>& wanted, size_t selected, int result) {
     result_ = result;
     OutputFailure failure;
-    if (!tree_.Open(options_.destination, &failure)) {
+    if (!tree_.Open(options_.destination, &failure) ||
+        (options_.salvage && !salvageTree_.Open(options_.destination, &failure))) {
         console_.Error(failure.path + ": " + failure.reason);
         return WorseExit(result_, kExitOutput);
     }
@@ -130,6 +204,7 @@ int Extraction::Run(const std::vector<Wanted>& wanted, size_t selected, int resu
                           (done_ == selected ? std::to_string(done_) : std::to_string(done_) + " of " + std::to_string(selected)) +
                           (selected == 1 ? " entry" : " entries") + " extracted to " + options_.destination;
     if (kept_ > 0) summary += ", " + std::to_string(kept_) + (kept_ == 1 ? " existing file kept" : " existing files kept");
+    if (done_ > 0) summary += VerificationText(verified_, done_ - verified_);
     console_.Info(summary);
     return result_;
 }
@@ -195,8 +270,8 @@ Extraction::Step Extraction::ExtractOne(const Wanted& w) {
     const auto first = claimed_.emplace(OutputTree::SameFileKey(w.relative), w.index);
     if (!first.second && options_.overwrite != Overwrite::Always) {
         const std::vector<EntryInfo>& entries = reader_.entries();
-        console_.Error(reader_.archivePath() + ": " + Cp1252ToUtf8(entries[static_cast<size_t>(w.index)].name) +
-                       ": goes to the same file as " + Cp1252ToUtf8(entries[static_cast<size_t>(first.first->second)].name) +
+        console_.Error(reader_.archivePath() + ": " + ShownText(entries[static_cast<size_t>(w.index)].name) +
+                       ": goes to the same file as " + ShownText(entries[static_cast<size_t>(first.first->second)].name) +
                        " (" + shown + "), not extracted (-o lets a later entry replace an earlier one)");
         result_ = WorseExit(result_, kExitOutput);
         return Step::Next;
@@ -209,66 +284,117 @@ Extraction::Step Extraction::ExtractOne(const Wanted& w) {
     if (InterruptRequested()) return Step::Stop;
     if (!tree_.Begin(&failure)) return Failed(failure, shown);
     reader_.SetProgressSpan(w.index);
-    const ArchiveStatus r = Decode(reader_, w.index, tree_.Sink(), &reported_, &result_, console_);
+    const EntryInfo& entry = reader_.entries()[static_cast<size_t>(w.index)];
+    salvaging_ = options_.salvage && BeginSalvage(w);
+    TeeSink both(&tree_.Sink(), &salvageTree_.Sink());
+    CheckingSink checking(entry.extra, salvaging_ ? static_cast<quillon::EntrySink*>(&both) : &tree_.Sink());
+    const ArchiveStatus r = Decode(reader_, w.index, checking, &reported_, &result_, console_);
     last_ = r;
     if (InterruptRequested()) {
         tree_.Abandon();
+        salvageTree_.Abandon();
         return Step::Stop;
     }
     if (r != ARC_OK) {
         tree_.Abandon();
+        if (!tree_.SinkFailed(&failure) && r != ARC_WRITE_ERROR) KeepSalvage(entry, shown);
+        salvageTree_.Abandon();
         if (tree_.SinkFailed(&failure)) {
             Failed(failure, shown);
             return Step::Stop;  // the decoder stopped in the middle of the stream
         }
         if (r == ARC_WRITE_ERROR && reported_.insert(w.index).second) {
-            console_.Error(reader_.FailureText(r, w.index));
+            console_.Error(reader_.archivePath() + ": " + reader_.FailureText(r));
             result_ = WorseExit(result_, kExitArchive);
         }
         return StreamGoesOn(r) ? Step::Next : Step::Stop;
     }
-    const EntryInfo& entry = reader_.entries()[static_cast<size_t>(w.index)];
+    if (!checking.DigestMatches()) {
+        tree_.Abandon();
+        console_.Error(DigestMismatchText(reader_, entry, checking.algorithm()));
+        result_ = WorseExit(result_, kExitArchive);
+        KeepSalvage(entry, shown);
+        salvageTree_.Abandon();
+        return Step::Next;
+    }
+    salvageTree_.Abandon();
+    if (checking.hasDigest()) ++verified_;
     if (!tree_.Commit(entry.dosDate, entry.dosTime, replace, &failure)) return Failed(failure, shown);
     console_.Detail(shown);
     ++done_;
     return Step::Next;
 }
 
+bool Extraction::BeginSalvage(const Wanted& w) {
+    OutputFailure failure;
+    Occupant occupant;
+    const std::string relative = w.relative + ".damaged";
+    if (!salvageTree_.Prepare(relative, &occupant, &failure)) return false;
+    // An earlier salvage of the same name is replaced only with -o; a file of another kind never.
+    if (occupant != Occupant::Nothing && !(occupant == Occupant::File && options_.overwrite == Overwrite::Always)) {
+        console_.Warning(salvageTree_.Shown(relative) + ": already exists; this entry's bytes are not salvaged");
+        return false;
+    }
+    salvageReplace_ = occupant == Occupant::File;
+    return salvageTree_.Begin(&failure);
+}
+
+void Extraction::KeepSalvage(const EntryInfo& entry, const std::string& shown) {
+    if (!salvaging_) return;
+    salvaging_ = false;
+    OutputFailure failure;
+    if (salvageTree_.SinkFailed(&failure) ||
+        !salvageTree_.Commit(entry.dosDate, entry.dosTime, salvageReplace_, &failure)) {
+        console_.Error(failure.path + ": " + failure.reason + " (the salvage of " + shown + ")");
+        result_ = WorseExit(result_, kExitOutput);
+        return;
+    }
+    console_.Warning(shown + ".damaged: what decoded of " + ShownText(entry.name) + " before the damage (not verified)");
+}
+
 }  // namespace
 
 int RunTest(const ReadOptions& options, Console& console) {
     CatchInterrupts();
-    QarcReader reader(options.archive, console);
+    QarcReader reader(options.archive, console, options.volumeDir);
     if (int bad = reader.OpenAndRead()) return bad;
-    return TestEntries(reader, console);
+    const std::vector<EntryInfo>& entries = reader.entries();
+    std::vector<bool> selected;
+    int result = SelectEntries(options, entries, console, &selected);
+    std::vector<int32_t> wanted;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!selected[i]) continue;
+        // The data is still decoded: a name that cannot be extracted says nothing about the stream.
+        const std::string unsafe = UnsafeNameReason(entries[i].name);
+        if (!unsafe.empty()) {
+            console.Error(options.archive + ": " + ShownText(entries[i].name) + ": " + unsafe);
+            result = WorseExit(result, kExitArchive);
+        }
+        wanted.push_back(static_cast<int32_t>(i));
+    }
+    if (wanted.empty()) return result;
+    // One slot per entry, and one for the volume the stream was in at the end.
+    if (options.startVolumes != nullptr) options.startVolumes->assign(entries.size() + 1, 0);
+    result = DecodeEntries(reader, wanted, false, result, console, options.startVolumes);
+    if (options.startVolumes != nullptr) options.startVolumes->back() = reader.Layout().currentVolume;
+    return result;
 }
 
 int RunExtract(const ReadOptions& options, Console& console) {
     CatchInterrupts();
-    QarcReader reader(options.archive, console);
+    QarcReader reader(options.archive, console, options.volumeDir);
     if (int bad = reader.OpenAndRead()) return bad;
     const std::vector<EntryInfo>& entries = reader.entries();
-    int result = kExitOk;
+    std::vector<bool> selected;
+    int result = SelectEntries(options, entries, console, &selected);
 
-    // NAMEs match stored names without regard to case; "/" may stand for "\".
-    std::vector<bool> selected(entries.size(), options.names.empty());
-    for (const std::string& name : options.names) {
-        std::string stored;
-        bool found = false;
-        if (Utf8ToCp1252(name, &stored)) {
-            std::replace(stored.begin(), stored.end(), '/', '\\');
-            const std::string key = UpperCp1252(stored);
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (UpperCp1252(entries[i].name) == key) {
-                    selected[i] = true;
-                    found = true;
-                }
-            }
-        }
-        if (!found) {
-            console.Error(options.archive + ": " + name + ": no such entry");
-            result = WorseExit(result, kExitNotFound);
-        }
+    if (options.toStdout) {
+        SetStdoutBinary();
+        std::vector<int32_t> wanted;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (selected[i]) wanted.push_back(static_cast<int32_t>(i));
+        if (wanted.empty()) return result;
+        return DecodeEntries(reader, wanted, true, result, console, nullptr);
     }
 
     std::vector<Wanted> wanted;
@@ -276,10 +402,9 @@ int RunExtract(const ReadOptions& options, Console& console) {
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!selected[i]) continue;
         ++selectedCount;
-        const std::string shownName = Cp1252ToUtf8(entries[i].name);
         std::string relative, reason;
         if (!OutputPathOf(entries[i].name, !options.junkPaths, &relative, &reason)) {
-            console.Error(options.archive + ": " + shownName + ": " + reason + ", not extracted");
+            console.Error(options.archive + ": " + ShownText(entries[i].name) + ": " + reason + ", not extracted");
             result = WorseExit(result, kExitArchive);
             continue;
         }

@@ -2,6 +2,14 @@
 // that the entry being written is removed instead of the process dying with a partial file.
 #pragma once
 
+#include <csignal>
+
+// Windows has no SIGPIPE; a write to a closed pipe fails with EPIPE there and the run stops as if
+// the signal had come, with the same exit status.
+#ifndef SIGPIPE
+#define SIGPIPE 13
+#endif
+
 namespace qarc {
 
 // Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT (without restarting reads, so a prompt ends), and

@@ -1,46 +1,48 @@
 // volume_check.cpp — open without blocking, then ask the descriptor what it is.
 #include "tools/qarc/volume_check.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "tools/qarc/archive_writer.h"
+#include "tools/qarc/system_io.h"
+#include "tools/qarc/volume_names.h"
 
 namespace qarc {
 namespace {
 
 constexpr int kMaxVolumes = 65535;
 
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a directory, not an archive";
-    if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-    if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
-    return "is not a regular file";
+const char* KindOf(sys::Kind kind) {
+    switch (kind) {
+        case sys::Kind::Directory: return "is a directory, not an archive";
+        case sys::Kind::Fifo: return "is a FIFO, not a regular file";
+        case sys::Kind::Socket: return "is a socket, not a regular file";
+        case sys::Kind::Device: return "is a device, not a regular file";
+        default: return "is not a regular file";
+    }
 }
 
 }  // namespace
 
 bool IsReadableRegularFile(const std::string& path, std::string* reason) {
     // O_NONBLOCK makes a FIFO open at once; a regular file ignores it.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    sys::FileStat st;
+    // Windows opens no directory for reading: its kind is asked first there.
+    if (sys::Stat(path, &st) && st.kind == sys::Kind::Directory) {
+        *reason = KindOf(st.kind);
+        return false;
+    }
+    const int fd = sys::OpenRead(path);
     if (fd < 0) {
-        *reason = std::strerror(errno);
+        *reason = sys::LastError();
         return false;
     }
-    struct stat st;
-    const bool statted = fstat(fd, &st) == 0;
-    const int error = errno;
-    close(fd);
+    const bool statted = sys::DescriptorStat(fd, &st);
+    const std::string error = sys::LastError();
+    sys::Close(fd);
     if (!statted) {
-        *reason = std::strerror(error);
+        *reason = error;
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *reason = KindOf(st.st_mode);
+    if (st.kind != sys::Kind::Regular) {
+        *reason = KindOf(st.kind);
         return false;
     }
     return true;
@@ -52,13 +54,14 @@ bool CheckVolumes(const std::string& archivePath, std::string* refusedPath, std:
         return false;
     }
     // stat opens nothing, so a FIFO found here costs no wait either.
-    for (int n = 2; n <= kMaxVolumes; ++n) {
-        const std::string path = VolumePath(archivePath, n);
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) break;
-        if (!S_ISREG(st.st_mode)) {
+    VolumeNames names(archivePath);
+    for (names.Next(); names.number() <= kMaxVolumes; names.Next()) {
+        const std::string& path = names.path();
+        sys::FileStat st;
+        if (!sys::Stat(path, &st)) break;
+        if (st.kind != sys::Kind::Regular) {
             *refusedPath = path;
-            *reason = KindOf(st.st_mode);
+            *reason = KindOf(st.kind);
             return false;
         }
     }

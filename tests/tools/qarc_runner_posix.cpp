@@ -1,4 +1,4 @@
-// qarc_runner.cpp — fork, exec and collect; forkpty for the terminal runs.
+// qarc_runner_posix.cpp — fork, exec and collect; forkpty for the terminal runs.
 #include "tests/tools/qarc_runner.h"
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,21 @@ int WaitWithin(pid_t pid, int seconds) {
 }
 
 }  // namespace
+
+bool OnPosix() { return true; }
+
+void SetModificationTime(const std::string& path, int64_t seconds) {
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+int64_t ModificationTimeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
 Background StartQarc(const std::vector<std::string>& args, const std::string& cwd, int outFd) {
     char name[] = "/tmp/qarc-err-XXXXXX";

@@ -1,4 +1,4 @@
-// interrupt.cpp — the signal that stopped the run, set by the handler, read between reader steps.
+// interrupt_posix.cpp — the signal that stopped the run, set by the handler, read between reader steps.
 #include "tools/qarc/interrupt.h"
 
 #include <csignal>
