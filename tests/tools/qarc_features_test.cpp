@@ -210,7 +210,8 @@ TEST_F(QarcTest, TestCreatesNoFileAndNoDirectory) {
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "pack.q", "in"}).exitCode, 0);
     const std::string trace = Path("trace.txt");
-    const std::string command = "cd '" + Path("") + "' && strace -f -e trace=openat,open,creat,mkdir,mkdirat,rename -o '" +
+    // LeakSanitizer stops under a tracer (both use ptrace): off for this run of a sanitized build.
+    const std::string command = "cd '" + Path("") + "' && ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=openat,open,creat,mkdir,mkdirat,rename -o '" +
                                 trace + "' '" + QARC_BINARY + "' test pack.q >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(trace);

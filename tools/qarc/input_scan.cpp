@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <set>
 
-#include "archive/format.h"
 #include "tools/qarc/dos_time.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
