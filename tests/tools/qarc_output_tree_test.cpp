@@ -1,7 +1,7 @@
-// qarc_output_tree_test.cpp — the output tree in process: a temporary of either kind is the only
-// thing an unfinished entry leaves while it is written and nothing once abandoned, a commit that may
-// replace nothing refuses a name taken meanwhile, and printed text has no control characters left.
-#include <fcntl.h>
+// qarc_output_tree_test.cpp — the output tree in process, on both systems: a temporary of either kind
+// is the only thing an unfinished entry leaves while it is written and nothing once abandoned, a
+// commit that may replace nothing refuses a name taken meanwhile, and printed text has no control
+// characters left.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +97,12 @@ TEST_P(OutputTreeTest, ANameTakenMeanwhileIsNotReplacedUnlessAsked) {
     }
 }
 
+#ifdef _WIN32
+// Windows has no nameless files: the option is not looked at there.
+INSTANTIATE_TEST_SUITE_P(Temporaries, OutputTreeTest, ::testing::Values(false),
+#else
 INSTANTIATE_TEST_SUITE_P(Temporaries, OutputTreeTest, ::testing::Values(true, false),
+#endif
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Anonymous" : "Named"; });
 
 TEST(Printable, WritesOutControlCharactersOnly) {
