@@ -6,9 +6,9 @@
 #include <string>
 #include <new>
 
-#include "archive/bit_register.h"
+#include "decoder/bit_register.h"
 #include "archive/format.h"
-#include "archive/hooks.h"
+#include "decoder/hooks.h"
 #include "archive/output_file.h"
 #include "archive/stored_name.h"
 #include "archive/volume_stream.h"
