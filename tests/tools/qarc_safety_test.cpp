@@ -189,15 +189,17 @@ TEST_F(QarcSafety, OnATerminalEachExistingFileIsAskedAbout) {
 
 TEST_F(QarcSafety, EntriesThatMeetInOneFileAreRefusedUnlessOverwriting) {
     Archive({{"one\\x.txt", Bytes("first")}, {"two\\x.txt", Bytes("second")}, {"X.TXT", Bytes("upper")},
-             {"three\\X.TXT", Bytes("third")}});
+             {"three\\X.TXT", Bytes("third")}, {"four/x.txt", Bytes("fourth")}});
     const RunResult junked = Qarc({"extract", "pack.q", "-d", "flat", "-j"});
     EXPECT_EQ(junked.exitCode, 4);
     EXPECT_EQ(Lines(junked.err),
               (std::vector<std::string>{"qarc: pack.q: two\\x.txt: goes to the same file as one\\x.txt (flat/x.txt), not "
                                         "extracted (-o lets a later entry replace an earlier one)",
                                         "qarc: pack.q: three\\X.TXT: goes to the same file as X.TXT (flat/X.TXT), not "
+                                        "extracted (-o lets a later entry replace an earlier one)",
+                                        "qarc: pack.q: four/x.txt: goes to the same file as one\\x.txt (flat/x.txt), not "
                                         "extracted (-o lets a later entry replace an earlier one)"}));
-    EXPECT_EQ(junked.out, "pack.q: 2 of 4 entries extracted to flat, checksum only\n");
+    EXPECT_EQ(junked.out, "pack.q: 2 of 5 entries extracted to flat, checksum only\n");
     // Names are compared as this file system compares them: X.TXT is another file than x.txt.
     EXPECT_EQ(Tree("flat"), (std::vector<std::string>{"X.TXT", "x.txt"}));
     EXPECT_EQ(Read("flat/x.txt"), Bytes("first"));
@@ -205,12 +207,14 @@ TEST_F(QarcSafety, EntriesThatMeetInOneFileAreRefusedUnlessOverwriting) {
 
     const RunResult overwriting = Qarc({"extract", "pack.q", "-d", "over", "-j", "-o"});
     EXPECT_EQ(overwriting.exitCode, 0) << overwriting.err;
-    EXPECT_EQ(Read("over/x.txt"), Bytes("second"));
+    EXPECT_EQ(Read("over/x.txt"), Bytes("fourth"));
+    EXPECT_EQ(Tree("over"), (std::vector<std::string>{"X.TXT", "x.txt"}));
     EXPECT_EQ(Read("over/X.TXT"), Bytes("third"));
 
     const RunResult kept = Qarc({"extract", "pack.q", "-d", "tree"});
     EXPECT_EQ(kept.exitCode, 0) << kept.err;
-    EXPECT_EQ(Tree("tree"), (std::vector<std::string>{"X.TXT", "one", "one/x.txt", "three", "three/X.TXT", "two", "two/x.txt"}));
+    EXPECT_EQ(Tree("tree"), (std::vector<std::string>{"X.TXT", "four", "four/x.txt", "one", "one/x.txt", "three",
+                                                      "three/X.TXT", "two", "two/x.txt"}));
 }
 
 TEST_F(QarcSafety, DamagedEntryLeavesTheFileItWouldReplace) {

@@ -75,6 +75,9 @@ bool OutputPathOf(const std::string& stored, bool keepPaths, std::string* relati
         *reason = "the stored name names no file";
         return false;
     }
+    // Without paths no directory is made: the reader's file-name part may still hold a separator
+    // ("/" anywhere, "\" behind a space), and only its last component is kept.
+    if (!keepPaths) parts.erase(parts.begin(), parts.end() - 1);
     relative->clear();
     for (const std::string& part : parts) *relative += (relative->empty() ? "" : "/") + Cp1252ToUtf8(part);
     return true;
