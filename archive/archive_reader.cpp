@@ -6,9 +6,9 @@
 #include <string>
 #include <new>
 
-#include "archive/bit_register.h"
+#include "decoder/bit_register.h"
 #include "archive/format.h"
-#include "archive/hooks.h"
+#include "decoder/hooks.h"
 #include "archive/output_file.h"
 #include "archive/stored_name.h"
 #include "archive/volume_stream.h"
@@ -50,19 +50,22 @@ namespace {
 
 // Composes destDir, a backslash unless destDir is empty (the current directory) or ends with a
 // separator, and the part of the stored name that is kept, in the system's form of a file name.
-// Returns false when the result would not fit the buffer or the name could leave destDir.
-bool ComposeOutputPath(char (&out)[kOutputPathSize], const char* destDir, const char* name, int32_t keepPath) {
+// Returns false when the result would not fit the buffer or the name could leave destDir;
+// *destLength receives the length of the part that is destDir.
+bool ComposeOutputPath(char (&out)[kOutputPathSize], int32_t* destLength, const char* destDir, const char* name,
+                       int32_t keepPath) {
     const char* appended = ExtractedPartOf(name, keepPath != 0);
     if (appended == nullptr) return false;
     char systemName[kOutputPathSize];
     if (!platform::StoredNameToSystem(appended, systemName, sizeof systemName)) return false;
-    const int32_t destLength = lstrlenA(destDir);
-    const char last = destLength == 0 ? '\\' : *CharPrevA(destDir, destDir + destLength);
+    const int32_t destDirLength = lstrlenA(destDir);
+    const char last = destDirLength == 0 ? '\\' : *CharPrevA(destDir, destDir + destDirLength);
     const bool needsSeparator = last != '\\' && last != '/';
-    if (destLength + (needsSeparator ? 1 : 0) + lstrlenA(systemName) >= kOutputPathSize) return false;
+    if (destDirLength + (needsSeparator ? 1 : 0) + lstrlenA(systemName) >= kOutputPathSize) return false;
     lstrcpyA(out, destDir);
     if (needsSeparator) lstrcatA(out, "\\");
     lstrcatA(out, systemName);
+    *destLength = destDirLength;
     return true;
 }
 
@@ -309,19 +312,25 @@ ArchiveStatus CArchiveReader::ExtractEntry(int32_t index, const char* destDir, i
     m_decodingEntry = index;
     int32_t file = -1;
     char outputPath[kOutputPathSize];
+    int32_t destLength = 0;
     // A name that would leave destDir, or a path too long for the buffer, is never created; like a
     // file that cannot be created, the entry is still decoded so the stream stays in step.
-    if (ComposeOutputPath(outputPath, destDir, entry.name, keepPath)) file = CreateOutputFile(outputPath);
+    if (ComposeOutputPath(outputPath, &destLength, destDir, entry.name, keepPath))
+        file = CreateOutputFileIn(outputPath, destLength);
     if (file == -1) pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
     FileSink fileSink(file);
     const ArchiveStatus r =
         WindowDecoder::DecodeEntry(file != -1 ? &fileSink : nullptr, entry.size, NOTIFY_EXTRACTING, entry.name);
     if (file == -1) return r != ARC_OK ? r : ARC_CANNOT_CREATE_FILE;
     SetOutputFileTime(file, entry.dosDate, entry.dosTime);
-    _lclose(file);
-    // Deleted by its composed path; where the system created it under a name of its own (the OEM
-    // round trip of a character the OEM set lacks), the composed path is not there and that one goes.
-    if (r != ARC_OK && _unlink(outputPath) != 0 && std::strcmp(outputPath, CreatedOutputPath()) != 0)
-        _unlink(CreatedOutputPath());
+    // Only a verified entry takes the name: a failed one leaves whatever had it before.
+    if (r != ARC_OK) {
+        DiscardOutputFile(file);
+        return r;
+    }
+    if (!CommitOutputFile(file)) {
+        pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
+        return ARC_CANNOT_CREATE_FILE;
+    }
     return r;
 }

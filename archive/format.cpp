@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "archive/bit_register.h"
+#include "decoder/bit_register.h"
 #include "platform/platform.h"
 
 ArchiveHeader ParseArchiveHeader(const uint8_t bytes[kArchiveHeaderSize]) {

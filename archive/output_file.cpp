@@ -1,6 +1,8 @@
 // output_file.cpp — path parts, directories, creation of output files and their times.
 #include "archive/output_file.h"
 
+#include <cstring>
+
 #include "archive/format.h"
 #include "platform/platform.h"
 
@@ -8,6 +10,8 @@ namespace {
 
 OFSTRUCT ofsOutput;
 char szOutputPath[kOutputPathSize];
+// The name the file being made will have: the path as given, which is the one it is created by.
+char szCreatedPath[kOutputPathSize];
 
 void ShowCreateFailure(const char* caption, const char* path) {
     // The path is at most 511 bytes, so the text stays within the 1024 bytes wsprintfA writes.
@@ -21,7 +25,11 @@ void ShowCreateFailure(const char* caption, const char* path) {
 int32_t MakeDirectory(const char* path) {
     if (_mkdir(path) == 0) return 1;
     DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    // A link to a directory is not one to make things in: what it points at is not ours to fill.
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                   !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+               ? 1
+               : 0;
 }
 
 int32_t MakeDirectoryPath(char* path) {
@@ -70,23 +78,35 @@ const char* GetFileNamePart(const char* path) { return FileNamePartOf(path); }
 
 const char* GetExtensionPart(const char* path) { return ExtensionPartOf(path); }
 
-int32_t CreateOutputFile(const char* path) {
+int32_t CreateOutputFile(const char* path) { return CreateOutputFileIn(path, 0); }
+
+int32_t CreateOutputFileIn(const char* path, int32_t destLength) {
     if (OpenFile(path, &ofsOutput, OF_PARSE) == HFILE_ERROR) {
         ShowCreateFailure("OF_PARSE failed", path);
         return -1;
     }
-    GetDirectoryPart(szOutputPath, ofsOutput.szPathName);
-    if (szOutputPath[0] != '\0') MakeDirectoryPath(szOutputPath);
     OemToCharA(ofsOutput.szPathName, szOutputPath);
-    HFILE file = OpenFile(szOutputPath, &ofsOutput, OF_CREATE | OF_REOPEN);
+    // The platform makes the directories itself, each entered by descriptor as it is made, so that
+    // no link swapped in between making and entering one is ever followed.
+    HFILE file = platform::CreateFileBeside(path, static_cast<size_t>(destLength), &ofsOutput.nErrCode);
     if (file == HFILE_ERROR) {
         ShowCreateFailure("OpenFile failed", szOutputPath);
         return -1;
     }
+    std::strncpy(szCreatedPath, path, kOutputPathSize - 1);
+    szCreatedPath[kOutputPathSize - 1] = '\0';
     return static_cast<int32_t>(file);
 }
 
-const char* CreatedOutputPath() { return szOutputPath; }
+bool CommitOutputFile(int32_t file) {
+    if (platform::CommitFileBeside(static_cast<HFILE>(file), &ofsOutput.nErrCode)) return true;
+    ShowCreateFailure("OpenFile failed", szOutputPath);
+    return false;
+}
+
+void DiscardOutputFile(int32_t file) { platform::DiscardFileBeside(static_cast<HFILE>(file)); }
+
+const char* CreatedOutputPath() { return szCreatedPath; }
 
 void SetOutputFileTime(int32_t file, uint16_t dosDate, uint16_t dosTime) {
     FILETIME time;

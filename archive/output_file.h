@@ -17,11 +17,20 @@ char* GetDirectoryPart(char* dst, const char* src);
 const char* GetFileNamePart(const char* path);
 // Where the extension of the file-name part begins, or its terminating NUL.
 const char* GetExtensionPart(const char* path);
-// Creates (or truncates) the file with its directories; a message box tells of a failure. Returns
-// the file handle, or -1.
+// Creates the output file for path as a fresh temporary beside its final name, making the
+// directories it needs; a message box tells of a failure. Returns the file handle, or -1. The file
+// gets its final name only through CommitOutputFile, so the file that had the name before stays
+// until then, and for good when the new one is discarded. Directories are made and entered
+// without following a link; CreateOutputFileIn leaves the first destLength bytes of path (the
+// caller's destination) to be taken as given.
 int32_t CreateOutputFile(const char* path);
-// The full path of the file that the last successful CreateOutputFile made: the system may have
-// spelled the name differently from the path asked for (the OEM round trip of unmappable characters).
+int32_t CreateOutputFileIn(const char* path, int32_t destLength);
+// Closes a whole output file and puts it in place, replacing what had its name (a link there is
+// replaced, not written through). False, after a message box, when it cannot be put in place.
+bool CommitOutputFile(int32_t file);
+// Closes an output file that failed and removes it.
+void DiscardOutputFile(int32_t file);
+// The path of the file that the last successful CreateOutputFile is making, as it was given.
 const char* CreatedOutputPath();
 // Sets creation, access and write time from the DOS date and time, taken as universal time.
 void SetOutputFileTime(int32_t file, uint16_t dosDate, uint16_t dosTime);

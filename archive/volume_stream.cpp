@@ -3,19 +3,23 @@
 // opened or switched until the next Open.
 #include "archive/volume_stream.h"
 
-#include "archive/bit_register.h"
 #include "archive/format.h"
-#include "archive/hooks.h"
+#include "decoder/bit_register.h"
+#include "decoder/hooks.h"
 #include "platform/platform.h"
 
 namespace VolumeStream {
 
-namespace detail {
-const uint8_t* inputPointer = nullptr;
-int32_t bytesAvailable = 0;
-}  // namespace detail
-
 namespace {
+
+// The buffered bytes are the source's own next and available; a refill reads the next block.
+class VolumeSource final : public ByteSource {
+public:
+    uint8_t Refill() override;
+    ArchiveStatus Status() const override;
+};
+
+VolumeSource source;
 
 HFILE volumeHandle = HFILE_ERROR;
 int32_t volumeNumber = 0;
@@ -74,8 +78,8 @@ void NextVolume() {
         Fail(ARC_BAD_DATA);
         return;
     }
-    detail::inputPointer = buffer + 2;
-    detail::bytesAvailable = count - 2;
+    source.next = buffer + 2;
+    source.available = count - 2;
 }
 
 // What an earlier opening left when its owner never closed it is released without a word: the
@@ -95,7 +99,7 @@ void ReleaseLeftovers() {
 
 void Open(const char* archivePath) {
     ReleaseLeftovers();
-    detail::bytesAvailable = 0;
+    source.available = 0;
     if (lstrlenA(archivePath) > kMaxPathLength) {
         Fail(ARC_NO_MEMORY);
         return;
@@ -116,7 +120,7 @@ void Open(const char* archivePath) {
     volumeNumber = 1;
     OpenVolume();
     if (status != ARC_OK) return;
-    BitRegister::Prime();
+    BitRegister::Prime(source);
 }
 
 void Close() {
@@ -125,14 +129,16 @@ void Close() {
         LocalFree(buffer);
         buffer = nullptr;
     }
-    detail::bytesAvailable = 0;
+    source.available = 0;
 }
 
 ArchiveStatus Status() { return status; }
 
+ByteSource& Source() { return source; }
+
 void Abandon() {
     ReleaseLeftovers();
-    detail::bytesAvailable = 0;
+    source.available = 0;
 }
 
 int32_t BufferSize() { return bufferSize; }
@@ -141,12 +147,16 @@ const char* CurrentPath() { return path; }
 
 int32_t CurrentVolumeNumber() { return volumeNumber; }
 
-uint8_t FetchByteSlow() {
+namespace {
+
+ArchiveStatus VolumeSource::Status() const { return status; }
+
+uint8_t VolumeSource::Refill() {
     for (;;) {
         if (status != ARC_OK) return 0;
-        if (detail::bytesAvailable > 0) {
-            --detail::bytesAvailable;
-            return *detail::inputPointer++;
+        if (available > 0) {
+            --available;
+            return *next++;
         }
         NotifyStatus(NOTIFY_VOLUME_READ);
         auto count = static_cast<int32_t>(_lread(volumeHandle, buffer, static_cast<UINT>(bufferSize)));
@@ -155,8 +165,8 @@ uint8_t FetchByteSlow() {
             return 0;
         }
         if (count > 0) {
-            detail::inputPointer = buffer;
-            detail::bytesAvailable = count;
+            next = buffer;
+            available = count;
             continue;
         }
         // A volume that holds its number and nothing else is passed over: the loop reads it (empty)
@@ -164,5 +174,7 @@ uint8_t FetchByteSlow() {
         NextVolume();
     }
 }
+
+}  // namespace
 
 }  // namespace VolumeStream

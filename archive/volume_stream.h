@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archive/status.h"
+#include "decoder/byte_source.h"
 
 namespace VolumeStream {
 
@@ -12,7 +13,8 @@ constexpr int kMaxPathLength = 255;      // longer archive paths are refused wit
 constexpr int kBufferSize = 16384;       // halves in steps of 2048 when memory is short
 constexpr int kBufferStep = 2048;
 
-// Opens the first volume and primes the bit register. The result is in Status().
+// Opens the first volume and primes the bit register with the stream as its source. The result is in
+// Status().
 void Open(const char* path);
 // Closes the current volume (announcing it) and frees the buffer. Status() is kept.
 void Close();
@@ -20,22 +22,12 @@ ArchiveStatus Status();
 // Releases the buffer and the open volume without notifications (an opening never closed).
 void Abandon();
 
-// The next byte of the logical stream; 0 once the status is set. Rare paths (refill, volume switch,
-// notifications) are out of line.
-uint8_t FetchByteSlow();
+// The stream as the decoder sees it: its buffered bytes, refills and volume switches (with their
+// notifications) when they run out, and the sticky status.
+ByteSource& Source();
 
-namespace detail {
-extern const uint8_t* inputPointer;
-extern int32_t bytesAvailable;
-}  // namespace detail
-
-inline uint8_t FetchByte() {
-    if (detail::bytesAvailable > 0) {
-        --detail::bytesAvailable;
-        return *detail::inputPointer++;
-    }
-    return FetchByteSlow();
-}
+// The next byte of the logical stream; 0 once the status is set.
+inline uint8_t FetchByte() { return Source().Fetch(); }
 
 // Size of the buffer that Open obtained (for tests).
 int32_t BufferSize();

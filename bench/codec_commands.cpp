@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "decoder/reference_decoder.h"
 #include "decoder/window_decoder.h"
 #include "encoder/archive_encoder.h"
 
@@ -21,14 +22,40 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens, decodes every entry without output, closes. The reader stays the owner of the notifications;
-// its defaults never cancel, so the loop runs as it does for a skipped entry.
-ArchiveStatus DecodeWithoutOutput(const std::string& archive) {
+using Decode = ArchiveStatus (*)(quillon::EntrySink*, int32_t, int32_t, const char*);
+
+Decode LoopOf(bool reference) { return reference ? WindowDecoder::DecodeEntryReference : WindowDecoder::DecodeEntry; }
+
+// Each entry into a file of destDir, named as stored (the reference loop's output; the product's goes
+// through the reader's Extract).
+class FileOutput final : public quillon::EntrySink {
+public:
+    explicit FileOutput(const std::string& path) : out_(path, std::ios::binary) {}
+    bool Write(const uint8_t* bytes, size_t count) override {
+        out_.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
+        return bool(out_);
+    }
+    bool Opened() const { return bool(out_); }
+
+private:
+    std::ofstream out_;
+};
+
+// Opens, decodes every entry with decode (without output when destDir is empty), closes. The reader
+// stays the owner of the notifications; its defaults never cancel, so the loop runs as it does for
+// a skipped entry. A window the reader refused is a failure of the opening.
+ArchiveStatus DecodeEntries(const std::string& archive, Decode decode, const std::string& destDir = "") {
     CArchiveReader reader;
     ArchiveStatus status = reader.Open(archive.c_str());
+    if (status == ARC_OK) status = reader.m_status;
     for (int32_t i = 0; status == ARC_OK && i < reader.m_entryCount; ++i) {
         const ArchiveEntry& e = reader.m_entries[i];
-        status = WindowDecoder::DecodeEntry(nullptr, e.size, NOTIFY_SKIPPING, e.name);
+        if (destDir.empty()) {
+            status = decode(nullptr, e.size, NOTIFY_SKIPPING, e.name);
+            continue;
+        }
+        FileOutput file(destDir + "/" + BaseName(e.name));
+        status = file.Opened() ? decode(&file, e.size, NOTIFY_EXTRACTING, e.name) : ARC_CANNOT_CREATE_FILE;
     }
     reader.Close();
     return status;
@@ -72,10 +99,9 @@ int EncodeCommand(const std::string& archive, const std::string& file, int windo
 }
 
 int DecodeCommand(const std::string& archive, const std::string& destDir, bool reference) {
-    WindowDecoder::UseLoop(reference ? WindowDecoder::Loop::Reference : WindowDecoder::Loop::Fast);
     ArchiveStatus status;
-    if (destDir.empty()) {
-        status = DecodeWithoutOutput(archive);
+    if (destDir.empty() || reference) {
+        status = DecodeEntries(archive, LoopOf(reference), destDir);
     } else {
         // The reader takes directories in the Windows form, backslashes from the root.
         std::string windowsDir = destDir;
@@ -94,9 +120,8 @@ int CompareCommand(const std::string& archive, int rounds) {
     for (int r = 0; r < rounds; ++r) {
         for (int k = 0; k < 2; ++k) {
             const int which = (r + k) % 2;  // alternate which loop goes first
-            WindowDecoder::UseLoop(which == 0 ? WindowDecoder::Loop::Reference : WindowDecoder::Loop::Fast);
             const auto start = std::chrono::steady_clock::now();
-            const ArchiveStatus status = DecodeWithoutOutput(archive);
+            const ArchiveStatus status = DecodeEntries(archive, LoopOf(which == 0));
             times[which].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (status != ARC_OK) {
                 std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), ArchiveStatusText(status), status);

@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(quillon_reader_libraries quillon_reader quillon_decoder quillon_archive_input quillon_platform)
+set(quillon_reader_libraries quillon_reader quillon_archive_input quillon_decoder quillon_platform)
 set(quillon_installed_libraries ${quillon_reader_libraries})
 if(TARGET quillon_encoder)
   list(APPEND quillon_installed_libraries quillon_encoder)

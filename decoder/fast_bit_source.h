@@ -1,7 +1,7 @@
 // fast_bit_source.h — the two bit sources of the fast decoding loop. Both give the same bits in the
 // same order; they differ only in when bytes leave the volume stream's buffer.
 //
-// BufferedBits reads ahead up to eight bytes straight out of the stream's buffer into a 64-bit word,
+// BufferedBits reads ahead up to eight bytes straight out of the byte source's buffer into a 64-bit word,
 // so that a renormalisation or a raw field of up to 31 bits is one shift. It may only run while the
 // buffer holds enough bytes that the register would not have needed a refill either (the caller
 // checks HasMargin): a refill, a volume switch and their notifications must happen at exactly the
@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "archive/bit_register.h"
-#include "archive/volume_stream.h"
+#include "decoder/bit_register.h"
 
 namespace WindowDecoder {
 
@@ -23,18 +22,18 @@ public:
     // register's position, and the read-ahead word adds 8 + 8 more: 40 bytes leave room to spare.
     static constexpr int32_t kMargin = 40;
 
-    // Takes over the unread bits of nextByte and the rest of the stream's buffer; code is the
+    // Takes over the unread bits of nextByte and the rest of the source's buffer; code is the
     // caller's. Needs a primed register (bitCounter not 0).
     void Load() {
         const uint32_t value = BitRegister::value;
         const uint32_t counter = value & 0xFFu;
         count_ = 8 - CountTrailingZeros(counter);
         bits_ = uint64_t((value >> 8) & 0xFFu) << 56;
-        next_ = VolumeStream::detail::inputPointer;
-        end_ = next_ + VolumeStream::detail::bytesAvailable;
+        next_ = BitRegister::source->next;
+        end_ = next_ + BitRegister::source->available;
     }
 
-    // Gives the register back its state: the whole bytes read ahead return to the stream's buffer,
+    // Gives the register back its state: the whole bytes read ahead return to the source's buffer,
     // the partly read byte becomes nextByte with its counter.
     void Save(uint32_t code) const {
         const int32_t unread = ((count_ - 1) & 7) + 1;  // count_ >= 1 here: see Take's callers
@@ -42,8 +41,8 @@ public:
         const uint32_t taken = 8u - uint32_t(unread);
         const uint32_t nextByte = uint32_t(bits_ >> 56) & (0xFFu << taken) & 0xFFu;
         BitRegister::value = (code << 16) | (nextByte << 8) | (1u << taken);
-        VolumeStream::detail::inputPointer = next_ - returned;
-        VolumeStream::detail::bytesAvailable = int32_t(end_ - next_) + returned;
+        BitRegister::source->next = next_ - returned;
+        BitRegister::source->available = int32_t(end_ - next_) + returned;
     }
 
     bool HasMargin() const { return end_ - next_ >= kMargin; }

@@ -7,7 +7,16 @@
 // increment: one compare per entry serves the search and the update. The target's division by the
 // interval's width and the narrowing's two divisions by the total are multiplications by exact
 // reciprocals (reciprocal_table.h): the table for the width alone made the loop 10-13% faster than
-// one 32-bit division per symbol (cmake.elf, cxx-headers.tar; Xeon 2.0 GHz, gcc 12 -O2).
+// one 32-bit division per symbol (cmake.elf, cxx-headers.tar; Xeon 2.0 GHz, gcc 12 -O2), and looking
+// its entry up by top - bottom, beside the renormalisation, 8-9% (corpus) and 19% (random data) more.
+//
+// What bounds the loop is the chain from one symbol's code value to the next: the target, the
+// compares, the entry's frequencies, the bounds, the renormalisation. Ten additions inserted on the
+// target, on the entry's index or on the new code value each made random data 0.07-0.09 s slower in
+// 0.56 s (16 MB: 32 M symbols, so 7-9 of the 10 cycles a symbol); inserted on total or on range /
+// total, nothing. Counting the compares through a mask, comparing 32-bit products of the width
+// in lanes instead of the target, taking the bounds from the compares instead of loading them, and
+// decoding the symbol after the selector before branching on it were each no faster or slower.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +36,10 @@ namespace WindowDecoder {
 // width only doubles: no masks or inversions on the hot path. The reference's low, high and code are
 // low, low + width - 1 and low + offset.
 struct RangeState {
-    uint32_t low;     // 16 bits
-    uint32_t width;   // high - low + 1: above 0x4000 between symbols, at most 0x10000
-    uint32_t offset;  // code - low, below width
+    uint32_t low;         // 16 bits
+    uint32_t width;       // high - low + 1: above 0x4000 between symbols, at most 0x10000
+    uint32_t offset;      // code - low, below width
+    uint32_t reciprocal;  // reciprocals.range[width] (reciprocal_table.h)
 };
 
 struct alignas(64) FastModel {
@@ -118,28 +128,37 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     bits.Refill();
     const uint32_t total = m.cum[0];
     const uint32_t range = rs.width;
-    const int16_t target = int16_t((uint64_t((rs.offset + 1) * total - 1) * kRangeReciprocals.value[range - kMinRange]) >>
-                                   kRangeShift);
+    // ((offset + 1) * total - 1) * reciprocal, with total * reciprocal formed before the code value
+    // is known: one product after it.
+    const uint64_t perCode = uint64_t(total) * rs.reciprocal;
+    const int16_t target = int16_t(((rs.offset + 1) * perCode - rs.reciprocal) >> RangeShift(range));
+    // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
+    // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
+    const uint64_t share = uint64_t(range) * reciprocals.total[total];
     const uint32_t above = CountAboveAndRaise<Slots>(m.cum, target);
     const uint32_t j = above - 1;
     const uint32_t cumHigh = uint32_t(m.cum[j]) - FrequencyModel::kIncrement;
     const uint32_t cumLow = m.cum[j + 1];
     const uint32_t symbol = m.symbol[j];
-    const uint64_t reciprocal = kReciprocalTable.value[total];
-    const uint32_t top = uint32_t((uint64_t(cumHigh * range) * reciprocal) >> kReciprocalShift);
-    const uint32_t bottom = uint32_t((uint64_t(cumLow * range) * reciprocal) >> kReciprocalShift);
+    const uint32_t top = uint32_t((cumHigh * share) >> kReciprocalShift);
+    const uint32_t bottom = uint32_t((cumLow * share) >> kReciprocalShift);
     if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);
     const uint32_t low = rs.low + bottom;
     const uint32_t high = rs.low + top - 1;
 
     // Renormalisation in one step: first the leading bits on which low and high agree shift out,
-    // then the underflow steps, one for each further bit where low reads 1 and high 0.
+    // then the underflow steps, one for each further bit where low reads 1 and high 0. Both counts
+    // in one: the first bit where they differ (low 0, high 1) is never an underflow, so the bit
+    // after each position takes its place, and the run of agreeing bits goes on into the run of
+    // underflow bits. Counted one after the other they were 5% slower (corpus and random data).
+    const uint32_t agreeing = ~(low ^ high);
+    const uint32_t underflowing = low & ~high;
+    const uint32_t shift = LeadingZeros32(~((agreeing | (underflowing << 1)) << 16));
     const uint32_t agree = LeadingZeros32(((low ^ high) << 16) | 0x8000u);
-    const uint32_t underflows = LeadingZeros32(((((~low | high) & 0xFFFFu) << 17) | 0x10000u) << agree);
-    const uint32_t shift = agree + underflows;
     rs.offset = ((rs.offset - bottom) << shift) | bits.Take(int32_t(shift));
+    rs.reciprocal = reciprocals.range[top - bottom];  // the same for the width, whatever the shift
     rs.width = (top - bottom) << shift;
-    rs.low = (low << shift) & (underflows != 0 ? 0x7FFFu : 0xFFFFu);
+    rs.low = (low << shift) & (shift != agree ? 0x7FFFu : 0xFFFFu);
     return symbol;
 }
 

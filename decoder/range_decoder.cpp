@@ -2,7 +2,7 @@
 // is part of the stream format.
 #include "decoder/range_decoder.h"
 
-#include "archive/bit_register.h"
+#include "decoder/bit_register.h"
 
 RangeDecoder rangeDecoder;
 

@@ -1,4 +1,5 @@
-// reciprocal_table.h — exact division by a model's total through multiplication.
+// reciprocal_table.h — exact division by a model's total and by the interval's width through
+// multiplication.
 //
 // For a total d (1..3800) the table holds m = ceil(2^40 / d), and floor(a * m / 2^40) = floor(a / d)
 // for every a <= d * 65536, which covers cumFreq * range (cumFreq <= d, range <= 65536). Proof: with
@@ -7,9 +8,19 @@
 // below q + (r + 1) / d <= q + 1. The products a * m stay below 2^57. A test checks every quotient
 // boundary besides.
 //
-// The same for the width of the interval (0x4001..0x10000 between symbols): m = ceil(2^44 / d) gives
-// floor(a / d) for every a < d * 3800, which covers the target's (code - low + 1) * total - 1, since
-// a * e < 2^28 * 2^16 = 2^44 (m < 2^30: a 32-bit table of 192 KiB).
+// The width w of the interval (0x4001..0x10000 between symbols) divides the target's numerator
+// a = (code - low + 1) * total - 1 < w * 3800 < 2^28. For every d of 1..0x10000 with bit length b the
+// table holds m = ceil(2^(28 + b) / d) (2^28 < m <= 2^29), and for w = d * 2^s, floor(a * m / 2^(28 +
+// b + s)) = floor(a / w), where b + s is the bit length of w: the proof above with 2^(28 + b) for
+// 2^40, since a * e < 2^28 * d <= 2^(28 + b), and a quotient by w * 2^s is that by w, shifted. So
+// after a narrowing the reciprocal of the new width is the entry of top - bottom, before the shift
+// that makes it the width: its load runs beside the renormalisation. With the exact 2^44 / w
+// looked up once the width was known, that load (mostly from the second-level cache, the table
+// being 192 KiB) was the longest stretch of the decoding chain: delaying the width by 10 additions
+// cost 9 cycles a symbol, delaying the code value 3.
+//
+// The tables (286 KiB) are filled when the first archive is opened, not compiled in: as constants
+// (222 KiB then) they were part of every program that links the decoder, the launcher included.
 #pragma once
 
 #include <cstdint>
@@ -19,27 +30,28 @@
 namespace WindowDecoder {
 
 constexpr int kReciprocalShift = 40;
+constexpr uint32_t kMaxRange = 0x10000;
 
-struct ReciprocalTable {
-    uint64_t value[FrequencyModel::kMaxTotal + 1];
-    constexpr ReciprocalTable() : value{} {
-        for (uint64_t d = 1; d <= FrequencyModel::kMaxTotal; ++d)
-            value[d] = ((uint64_t(1) << kReciprocalShift) + d - 1) / d;
-    }
+struct ReciprocalTables {
+    uint64_t total[FrequencyModel::kMaxTotal + 1];
+    uint32_t range[kMaxRange + 1];  // by width, or by a width before its renormalisation shift
 };
 
-extern const ReciprocalTable kReciprocalTable;
+// The shift that goes with reciprocals.range for an interval of this width: 28 + its bit length.
+inline int RangeShift(uint32_t width) {
+#if defined(__GNUC__)
+    return 28 + 32 - __builtin_clz(width);
+#else
+    int bits = 0;
+    while (width >> bits) ++bits;
+    return 28 + bits;
+#endif
+}
 
-constexpr uint32_t kMinRange = 0x4001;
-constexpr int kRangeShift = 44;
+// Zero until FillReciprocalTables.
+extern ReciprocalTables reciprocals;
 
-struct RangeReciprocalTable {
-    uint32_t value[0x10000 - kMinRange + 1];
-    constexpr RangeReciprocalTable() : value{} {
-        for (uint64_t d = kMinRange; d <= 0x10000; ++d)
-            value[d - kMinRange] = uint32_t(((uint64_t(1) << kRangeShift) + d - 1) / d);
-    }
-};
-extern const RangeReciprocalTable kRangeReciprocals;
+// Fills the tables once; every later call returns at once. WindowDecoder::Init calls it.
+void FillReciprocalTables();
 
 }  // namespace WindowDecoder

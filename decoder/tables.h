@@ -1,7 +1,18 @@
-// tables.h — the length and position slot tables of the stream format, shared with the encoder.
+// tables.h — the selector symbols and the length and position slot tables of the stream format, shared
+// with the encoder.
 #pragma once
 
 #include <cstdint>
+
+// What the selector symbol says comes next: 0-3 a literal from the literal model of that quarter of
+// the byte range, or one of three kinds of match.
+enum Selector : int32_t {
+    kLiteralQuarters = 4,  // symbols 0..3
+    kMatch3 = 4,           // 3 bytes, a position within 4096
+    kMatch4 = 5,           // 4 bytes, a position within 262144
+    kLongMatch = 6,        // 5-259 bytes from the length model, a position anywhere in the window
+    kSelectorSymbols = 7,
+};
 
 constexpr int kLengthSlots = 27;
 constexpr int kPositionSlots = 42;
@@ -33,10 +44,11 @@ constexpr SlotTables MakeSlotTables() {
 
 constexpr SlotTables kSlotTables = MakeSlotTables();
 
+// The symbols of each match kind's position model.
 struct PositionSlotCounts {
-    int32_t model6;  // long matches: base below the window size
-    int32_t model4;  // 3-byte matches
-    int32_t model5;  // 4-byte matches
+    int32_t longMatch;  // base below the window size
+    int32_t match3;     // and below kMatch3Reach
+    int32_t match4;     // and below kMatch4Reach
 };
 
 constexpr PositionSlotCounts CountPositionSlots(int64_t windowSize) {
@@ -44,9 +56,9 @@ constexpr PositionSlotCounts CountPositionSlots(int64_t windowSize) {
     for (int i = 0; i < kPositionSlots; ++i) {
         int64_t base = kSlotTables.positionBase[i];
         if (base < windowSize) {
-            ++c.model6;
-            if (base < kMatch3Reach) ++c.model4;
-            if (base < kMatch4Reach) ++c.model5;
+            ++c.longMatch;
+            if (base < kMatch3Reach) ++c.match3;
+            if (base < kMatch4Reach) ++c.match4;
         }
     }
     return c;

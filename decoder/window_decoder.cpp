@@ -1,12 +1,10 @@
-// window_decoder.cpp — set-up of the window decoder, flushing, and the reference decoding loop.
+// window_decoder.cpp — set-up of the window decoder, flushing, and the frame around every entry.
 #include "decoder/window_decoder.h"
 
-#include <cstring>
-
-#include "archive/bit_register.h"
-#include "archive/hooks.h"
-#include "archive/volume_stream.h"
+#include "decoder/bit_register.h"
+#include "decoder/hooks.h"
 #include "decoder/range_decoder.h"
+#include "decoder/reciprocal_table.h"
 #include "decoder/tables.h"
 #include "decoder/window_decoder_state.h"
 #include "platform/platform.h"
@@ -19,11 +17,17 @@ State state;
 
 namespace {
 
-constexpr uint16_t kProgressInterval = 2048;
 // Below 9 bits a 259-byte match could overwrite bytes not yet written; from 31 bits the size no
 // longer fits a signed 32-bit count.
 constexpr int32_t kMinWindowBits = 9;
 constexpr int32_t kMaxUsableWindowBits = 30;
+
+// Where the first flush of an entry of size bytes comes: size - windowSize + 259, computed wide so
+// that a damaged size near -2^31 (which ends the entry at once) cannot overflow.
+int32_t FirstFlushThreshold(int32_t size, int32_t windowSize) {
+    const int64_t threshold = int64_t(size) - windowSize + kMaxMatch;
+    return threshold < INT32_MIN ? INT32_MIN : static_cast<int32_t>(threshold);
+}
 
 int32_t WriteOut(uint32_t start, uint32_t count, ChecksumFold fold) {
     State& s = state;
@@ -39,46 +43,6 @@ int32_t WriteOut(uint32_t start, uint32_t count, ChecksumFold fold) {
     }
     s.checksum = fold(s.checksum, bytes, count);
     return 0;
-}
-
-void PutLiteral(FrequencyModel& model) {
-    State& s = state;
-    s.remaining -= 1;
-    s.window[s.windowPos] = static_cast<uint8_t>(DecodeSymbol(model));
-    s.windowPos = (s.windowPos + 1) & s.windowMask;
-}
-
-void CopyMatch(uint32_t offset, int32_t length) {
-    State& s = state;
-    uint32_t src = (s.windowPos - offset) & s.windowMask;
-    for (int32_t i = 0; i < length; ++i) {
-        s.window[s.windowPos] = s.window[src];
-        s.windowPos = (s.windowPos + 1) & s.windowMask;
-        src = (src + 1) & s.windowMask;
-    }
-}
-
-uint32_t DecodeOffset(FrequencyModel& model) {
-    int slot = DecodeSymbol(model);
-    return uint32_t(kSlotTables.positionBase[slot]) + BitRegister::ReadBits(positionExtraBits[slot]) + 1;
-}
-
-void DecodeMatch3() {
-    state.remaining -= 3;
-    CopyMatch(DecodeOffset(state.positionModel4), 3);
-}
-
-void DecodeMatch4() {
-    state.remaining -= 4;
-    CopyMatch(DecodeOffset(state.positionModel5), 4);
-}
-
-void DecodeLongMatch() {
-    int lslot = DecodeSymbol(state.lengthModel);
-    int32_t length = kSlotTables.lengthBase[lslot] + static_cast<int32_t>(BitRegister::ReadBits(lengthExtraBits[lslot])) +
-                     kMinLongMatch;
-    state.remaining -= length;
-    CopyMatch(DecodeOffset(state.positionModel6), length);
 }
 
 }  // namespace
@@ -108,9 +72,49 @@ int32_t Flush(ChecksumFold fold) {
     return 0;
 }
 
+ArchiveStatus BeginEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
+    State& s = state;
+    if (s.window == nullptr) return s.status != ARC_OK ? s.status : ARC_BAD_DATA;
+    if (pfnArchiveProgress(0, size) == 0) return ARC_CANCELLED;
+    s.checksum = 0;
+    s.notifyKind = notifyKind;
+    s.entryName = entryName;
+    s.sink = sink;
+    s.remaining = size;
+    s.flushStart = s.windowPos;
+    s.flushThreshold = FirstFlushThreshold(size, s.windowSize);
+    return ARC_OK;
+}
+
+ArchiveStatus FlushWhenDue(ChecksumFold fold) {
+    State& s = state;
+    const ArchiveStatus input = BitRegister::source->Status();
+    if (input != ARC_OK) return s.status = input;
+    if (Flush(fold) != 0) return s.status = ARC_FLUSH_ERROR;
+    return ARC_OK;
+}
+
+ArchiveStatus EndEntry(int32_t size, ChecksumFold fold) {
+    State& s = state;
+    if (s.remaining < 0) {
+        s.status = ARC_BAD_DATA;
+        pfnArchiveError(ARC_BAD_DATA, nullptr);
+        return ARC_BAD_DATA;
+    }
+    if (Flush(fold) != 0) return s.status = ARC_WRITE_ERROR;
+    if (BitRegister::ReadBits(16) != s.checksum) {
+        s.status = ARC_CHECKSUM_ERROR;
+        pfnArchiveError(ARC_CHECKSUM_ERROR, nullptr);
+        return ARC_CHECKSUM_ERROR;
+    }
+    if (pfnArchiveProgress(size, size) == 0) return ARC_CANCELLED;
+    return ARC_OK;
+}
+
 void Init(int32_t windowBits) {
     State& s = state;
-    s.status = VolumeStream::Status();
+    FillReciprocalTables();
+    s.status = BitRegister::source->Status();
     // A window left by an opening that was never closed is released rather than lost.
     Free();
     const int32_t bits = windowBits & 31;
@@ -119,12 +123,12 @@ void Init(int32_t windowBits) {
     s.windowPos = 0;
     const PositionSlotCounts slots = CountPositionSlots(s.windowSize);
     rangeDecoder.Reset();
-    s.selectorModel.Reset(7, 0);
-    for (int32_t k = 0; k < 4; ++k) s.literalModels[k].Reset(64, 64 * k);
+    s.selectorModel.Reset(kSelectorSymbols, 0);
+    for (int32_t k = 0; k < kLiteralQuarters; ++k) s.literalModels[k].Reset(64, 64 * k);
     s.lengthModel.Reset(kLengthSlots, 0);
-    s.positionModel6.Reset(slots.model6, 0);
-    s.positionModel4.Reset(slots.model4, 0);
-    s.positionModel5.Reset(slots.model5, 0);
+    s.longMatchPositions.Reset(slots.longMatch, 0);
+    s.match3Positions.Reset(slots.match3, 0);
+    s.match4Positions.Reset(slots.match4, 0);
     if (bits < kMinWindowBits || bits > kMaxUsableWindowBits) {
         if (s.status == ARC_OK) s.status = ARC_BAD_DATA;
         return;
@@ -146,58 +150,5 @@ void Free() {
 }
 
 ArchiveStatus Status() { return state.status; }
-
-ArchiveStatus DecodeEntryReference(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    State& s = state;
-    if (pfnArchiveProgress(0, size) == 0) return ARC_CANCELLED;
-    s.checksum = 0;
-    s.notifyKind = notifyKind;
-    s.entryName = entryName;
-    s.sink = sink;
-    s.remaining = size;
-    s.flushStart = s.windowPos;
-    s.flushThreshold = FirstFlushThreshold(size, s.windowSize);
-    while (s.remaining > 0) {
-        if (--progressCountdown == 0) {
-            if (pfnArchiveProgress(size - s.remaining, size) == 0) return ARC_CANCELLED;
-            progressCountdown = kProgressInterval;
-        }
-        int selector = DecodeSymbol(s.selectorModel);
-        switch (selector) {
-            case 4: DecodeMatch3(); break;
-            case 5: DecodeMatch4(); break;
-            case 6: DecodeLongMatch(); break;
-            default: PutLiteral(s.literalModels[selector]); break;
-        }
-        if (s.remaining <= s.flushThreshold) {
-            if (VolumeStream::Status() != ARC_OK) return s.status = VolumeStream::Status();
-            if (Flush() != 0) return s.status = ARC_FLUSH_ERROR;
-        }
-    }
-    if (s.remaining < 0) {
-        s.status = ARC_BAD_DATA;
-        pfnArchiveError(ARC_BAD_DATA, nullptr);
-        return ARC_BAD_DATA;
-    }
-    if (Flush() != 0) return s.status = ARC_WRITE_ERROR;
-    if (BitRegister::ReadBits(16) != s.checksum) {
-        s.status = ARC_CHECKSUM_ERROR;
-        pfnArchiveError(ARC_CHECKSUM_ERROR, nullptr);
-        return ARC_CHECKSUM_ERROR;
-    }
-    if (pfnArchiveProgress(size, size) == 0) return ARC_CANCELLED;
-    return ARC_OK;
-}
-
-namespace {
-Loop selectedLoop = Loop::Fast;
-}  // namespace
-
-void UseLoop(Loop loop) { selectedLoop = loop; }
-
-ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    if (selectedLoop == Loop::Reference) return DecodeEntryReference(sink, size, notifyKind, entryName);
-    return DecodeEntryFast(sink, size, notifyKind, entryName);
-}
 
 }  // namespace WindowDecoder

@@ -4,31 +4,22 @@
 
 #include <cstdint>
 
-#include "archive/status.h"
-#include "decoder/frequency_model.h"
 #include "quillon/entry_sink.h"
+#include "quillon/status.h"
 
 namespace WindowDecoder {
 
 // Builds the tables, resets the range decoder and the nine models, allocates the window. The result
-// is in Status(): the stream's status, or ARC_NO_MEMORY when the window could not be allocated.
+// is in Status(): the byte source's status, ARC_BAD_DATA for a window size that cannot be decoded
+// (no window then), or ARC_NO_MEMORY when the window could not be allocated.
 void Init(int32_t windowBits);
 void Free();
 ArchiveStatus Status();
 
 // Decodes the next entry of the stream into sink (null: decoded and checked only); notifyKind is passed to
-// the flush notifications; entryName to every notification. Never writes outside the window.
+// the flush notifications; entryName to every notification. Never writes outside the window; without
+// one (Init refused or failed) it returns Status() and notifies nothing.
 ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
-
-// Reference decoder: the straightforward loop, kept to check the fast one against.
-ArchiveStatus DecodeEntryReference(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
-
-// The fast loop: the same bytes, statuses and notifications in the same order as the reference.
-ArchiveStatus DecodeEntryFast(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
-
-// Which loop DecodeEntry runs: the fast one unless a test or a benchmark asks for the reference.
-enum class Loop { Fast, Reference };
-void UseLoop(Loop loop);
 
 }  // namespace WindowDecoder
 

@@ -1,30 +1,26 @@
-// window_decoder_fast.cpp — the fast decoding loop. It gives the same bytes, statuses and
-// notifications in the same order as DecodeEntryReference; what differs is how: hot state in locals,
+// window_decoder_fast.cpp — the product's decoding loop, DecodeEntry. It gives the same bytes, statuses
+// and notifications in the same order as the reference loop (reference_decoder.h); what differs is how: hot state in locals,
 // a 64-bit bit buffer, renormalisation and raw fields in one shift, a search without branches or
 // divisions, reciprocals for the narrowing, matches copied in blocks, and a checksum over 16 bytes
 // at a time. Everything is written back to the shared state on every exit, so the two loops can take
 // turns on one archive.
 #include <cstring>
 
-#include "archive/bit_register.h"
-#include "archive/hooks.h"
-#include "archive/volume_stream.h"
+#include "decoder/bit_register.h"
 #include "decoder/fast_bit_source.h"
 #include "decoder/fast_model.h"
+#include "decoder/hooks.h"
 #include "decoder/range_decoder.h"
+#include "decoder/reciprocal_table.h"
 #include "decoder/tables.h"
 #include "decoder/window_decoder.h"
 #include "decoder/window_decoder_state.h"
-#include "platform/platform.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace WindowDecoder {
-
-const ReciprocalTable kReciprocalTable;
-const RangeReciprocalTable kRangeReciprocals;
 
 void RescaleFastModel(FastModel& fast, FrequencyModel& model) {
     fast.To(model);
@@ -39,27 +35,27 @@ constexpr uint16_t kProgressInterval = 2048;
 // The loop's copies of the nine models, in the order of State.
 struct FastModels {
     FastModel selector;
-    FastModel literal[4];
+    FastModel literal[kLiteralQuarters];
     FastModel length;
-    FastModel position6;
-    FastModel position4;
-    FastModel position5;
+    FastModel longMatchPositions;
+    FastModel match3Positions;
+    FastModel match4Positions;
 
     void From(const State& s) {
         selector.From(s.selectorModel);
-        for (int k = 0; k < 4; ++k) literal[k].From(s.literalModels[k]);
+        for (int k = 0; k < kLiteralQuarters; ++k) literal[k].From(s.literalModels[k]);
         length.From(s.lengthModel);
-        position6.From(s.positionModel6);
-        position4.From(s.positionModel4);
-        position5.From(s.positionModel5);
+        longMatchPositions.From(s.longMatchPositions);
+        match3Positions.From(s.match3Positions);
+        match4Positions.From(s.match4Positions);
     }
     void To(State& s) const {
         selector.To(s.selectorModel);
-        for (int k = 0; k < 4; ++k) literal[k].To(s.literalModels[k]);
+        for (int k = 0; k < kLiteralQuarters; ++k) literal[k].To(s.literalModels[k]);
         length.To(s.lengthModel);
-        position6.To(s.positionModel6);
-        position4.To(s.positionModel4);
-        position5.To(s.positionModel5);
+        longMatchPositions.To(s.longMatchPositions);
+        match3Positions.To(s.match3Positions);
+        match4Positions.To(s.match4Positions);
     }
 };
 
@@ -225,7 +221,7 @@ template <class Bits>
 QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
     State& s = state;
     const uint32_t selector = DecodeFast<8>(models.selector, s.selectorModel, l.rs, bits);
-    if (selector < 4) {
+    if (selector < uint32_t(kLiteralQuarters)) {
         l.remaining -= 1;
         const uint8_t literal =
             uint8_t(DecodeFast<64>(models.literal[selector], s.literalModels[selector], l.rs, bits));
@@ -235,16 +231,16 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
         return;
     }
     uint32_t length, slot, offset;
-    if (selector == 4) {
+    if (selector == uint32_t(kMatch3)) {
         length = 3;
-        slot = DecodeFast<24>(models.position4, s.positionModel4, l.rs, bits);
-    } else if (selector == 5) {
+        slot = DecodeFast<24>(models.match3Positions, s.match3Positions, l.rs, bits);
+    } else if (selector == uint32_t(kMatch4)) {
         length = 4;
-        slot = DecodeFast<40>(models.position5, s.positionModel5, l.rs, bits);
+        slot = DecodeFast<40>(models.match4Positions, s.match4Positions, l.rs, bits);
     } else {
         const uint32_t lslot = DecodeFast<32>(models.length, s.lengthModel, l.rs, bits);
         length = uint32_t(kSlotTables.lengthBase[lslot]) + bits.Take(lengthExtraBits[lslot]) + kMinLongMatch;
-        slot = DecodeFast<48>(models.position6, s.positionModel6, l.rs, bits);
+        slot = DecodeFast<48>(models.longMatchPositions, s.longMatchPositions, l.rs, bits);
     }
     offset = uint32_t(kSlotTables.positionBase[slot]) + bits.Take(positionExtraBits[slot]) + 1;
     l.remaining -= int32_t(length);
@@ -260,26 +256,26 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
 
 }  // namespace
 
-ArchiveStatus DecodeEntryFast(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    // The loop relies on what decoding keeps true: a primed register, a window, an interval wider
-    // than 0x4000 with the code value inside. Any other state (only a test can make one) goes to
-    // the reference, which copes with anything.
-    const uint32_t width = uint32_t(rangeDecoder.high) - rangeDecoder.low + 1;
-    if ((BitRegister::value & 0xFFu) == 0 || state.window == nullptr || width <= 0x4000 ||
-        BitRegister::Code() < rangeDecoder.low || BitRegister::Code() > rangeDecoder.high)
-        return DecodeEntryReference(sink, size, notifyKind, entryName);
+ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
     State& s = state;
-    if (pfnArchiveProgress(0, size) == 0) return ARC_CANCELLED;
-    s.checksum = 0;
-    s.notifyKind = notifyKind;
-    s.entryName = entryName;
-    s.sink = sink;
-    s.remaining = size;
-    s.flushStart = s.windowPos;
-    s.flushThreshold = FirstFlushThreshold(size, s.windowSize);
+    // The loop relies on what decoding keeps true: a primed register, an interval wider than 0x4000
+    // with the code value inside. No stream leads elsewhere; only a caller that sets the register or
+    // the interval by hand can, and gets the status of damaged data.
+    const uint32_t width = uint32_t(rangeDecoder.high) - rangeDecoder.low + 1;
+    if (s.window != nullptr && ((BitRegister::value & 0xFFu) == 0 || width <= 0x4000 ||
+                                BitRegister::Code() < rangeDecoder.low || BitRegister::Code() > rangeDecoder.high))
+        return s.status = ARC_BAD_DATA;
+    const ArchiveStatus begun = BeginEntry(sink, size, notifyKind, entryName);
+    if (begun != ARC_OK) return begun;
 
-    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low)}, s.window, s.windowPos,
-               s.windowMask, size, 0, 0, 0};
+    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocals.range[width]},
+               s.window,
+               s.windowPos,
+               s.windowMask,
+               size,
+               0,
+               0,
+               0};
     BufferedBits bits;
     bits.Load();
     models.From(s);
@@ -294,7 +290,6 @@ ArchiveStatus DecodeEntryFast(quillon::EntrySink* sink, int32_t size, int32_t no
         s.remaining = l.remaining;
     };
 
-    ArchiveStatus result = ARC_OK;
     while (l.remaining > 0) {
         if (--progressCountdown == 0) {
             s.remaining = l.remaining;
@@ -307,7 +302,7 @@ ArchiveStatus DecodeEntryFast(quillon::EntrySink* sink, int32_t size, int32_t no
         if (bits.HasMargin()) {
             Step(l, bits);
         } else {
-            // Near the end of the stream's buffer: the register takes the bits, so a refill or a
+            // Near the end of the source's buffer: the register takes the bits, so a refill or a
             // volume switch (and its notifications) comes at exactly its place.
             bits.Save(CodeOf(l.rs));
             RegisterBits exact;
@@ -315,34 +310,18 @@ ArchiveStatus DecodeEntryFast(quillon::EntrySink* sink, int32_t size, int32_t no
             bits.Load();
         }
         if (l.remaining <= s.flushThreshold) {
-            if (VolumeStream::Status() != ARC_OK) {
-                result = s.status = VolumeStream::Status();
-                break;
-            }
             FinishCopy(l);
             s.windowPos = l.pos;
             s.remaining = l.remaining;
-            if (Flush(ChecksumRun) != 0) {
-                result = s.status = ARC_FLUSH_ERROR;
-                break;
+            const ArchiveStatus flushed = FlushWhenDue(ChecksumRun);
+            if (flushed != ARC_OK) {
+                save();
+                return flushed;
             }
         }
     }
     save();
-    if (result != ARC_OK) return result;
-    if (s.remaining < 0) {
-        s.status = ARC_BAD_DATA;
-        pfnArchiveError(ARC_BAD_DATA, nullptr);
-        return ARC_BAD_DATA;
-    }
-    if (Flush(ChecksumRun) != 0) return s.status = ARC_WRITE_ERROR;
-    if (BitRegister::ReadBits(16) != s.checksum) {
-        s.status = ARC_CHECKSUM_ERROR;
-        pfnArchiveError(ARC_CHECKSUM_ERROR, nullptr);
-        return ARC_CHECKSUM_ERROR;
-    }
-    if (pfnArchiveProgress(size, size) == 0) return ARC_CANCELLED;
-    return ARC_OK;
+    return EndEntry(size, ChecksumRun);
 }
 
 }  // namespace WindowDecoder

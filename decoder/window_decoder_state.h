@@ -1,5 +1,6 @@
-// window_decoder_state.h — the window decoder's process-wide state, shared by the reference loop and
-// the fast loop so that both run on exactly the same window, models and counters.
+// window_decoder_state.h — the window decoder's process-wide state and the frame around every entry,
+// shared by the product's loop and the reference loop so that both run on exactly the same window,
+// models and counters, and start and end an entry in one way.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "decoder/frequency_model.h"
 #include "quillon/entry_sink.h"
+#include "quillon/status.h"
 
 namespace WindowDecoder {
 
@@ -28,29 +30,35 @@ struct State {
     const char* entryName;
     uint16_t checksum;
     FrequencyModel selectorModel;
-    FrequencyModel literalModels[4];
-    FrequencyModel lengthModel;
-    FrequencyModel positionModel6;
-    FrequencyModel positionModel4;
-    FrequencyModel positionModel5;
+    FrequencyModel literalModels[4];  // by quarter of the byte range
+    FrequencyModel lengthModel;       // length slot of a long match
+    FrequencyModel longMatchPositions;
+    FrequencyModel match3Positions;
+    FrequencyModel match4Positions;
 };
 
 extern State state;
-
-// Where the first flush of an entry of size bytes comes: size - windowSize + 259, computed wide so
-// that a damaged size near -2^31 (which ends the entry at once) cannot overflow.
-inline int32_t FirstFlushThreshold(int32_t size, int32_t windowSize) {
-    const int64_t threshold = int64_t(size) - windowSize + 259;
-    return threshold < INT32_MIN ? INT32_MIN : static_cast<int32_t>(threshold);
-}
 
 // Folds count bytes into a running entry checksum.
 using ChecksumFold = uint16_t (*)(uint16_t checksum, const uint8_t* bytes, uint32_t count);
 // Byte by byte, as the format states it.
 uint16_t ChecksumSerial(uint16_t checksum, const uint8_t* bytes, uint32_t count);
 
+// The start of every entry: refuses to run without a window (the status says why), announces
+// progress 0 (ARC_CANCELLED when the answer is 0), resets the checksum and sets up the entry's
+// counters and first flush. ARC_OK: the loop may run.
+ArchiveStatus BeginEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
+
 // Writes the pending bytes (announcing them first) and folds them into the checksum with fold: 0, or
-// -1 when a write failed. Both decoding loops flush through this one function.
-int32_t Flush(ChecksumFold fold = ChecksumSerial);
+// -1 when a write failed.
+int32_t Flush(ChecksumFold fold);
+
+// The flush a loop makes when remaining reaches the threshold, with windowPos and remaining up to
+// date: the byte source's failure if it has one, ARC_FLUSH_ERROR when a write failed, else ARC_OK.
+ArchiveStatus FlushWhenDue(ChecksumFold fold);
+
+// The end of every entry once remaining reached 0 or below: refuses a match that ran past the end,
+// flushes the rest, compares the checksum with the stream's and announces progress size.
+ArchiveStatus EndEntry(int32_t size, ChecksumFold fold);
 
 }  // namespace WindowDecoder

@@ -3,8 +3,9 @@
 // (places.dat). Used by the demo and by the end-to-end tests.
 //
 //   make_disc INSTALLER [--disk1] [--volume-size N] [--damage ARCHIVE] [--omit ARCHIVE] [--big [MB]]
+//             [--installer-name NAME]
 //
-// INSTALLER    the program stored as install.exe
+// INSTALLER    the program stored as install.exe (or NAME, e.g. INSTALL.EXE)
 // --disk1      put the archives in the subfolder Disk1
 // --volume-size N  cut setup.q into volumes of N bytes (setup.q, setup.002, ...)
 // --damage A   flip bits in the middle of archive A's last volume (its data no longer check)
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_disc: cannot read %s\n", argv[1]);
         return 1;
     }
-    std::string folder, damaged, omitted;
+    std::string folder, damaged, omitted, installerName = "install.exe";
     uint64_t volumeSize = 0;
     size_t bigMegabytes = 0;
     for (int i = 2; i < argc; ++i) {
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
         else if (option == "--volume-size" && i + 1 < argc) volumeSize = std::strtoull(argv[++i], nullptr, 10);
         else if (option == "--damage" && i + 1 < argc) damaged = argv[++i];
         else if (option == "--omit" && i + 1 < argc) omitted = argv[++i];
+        else if (option == "--installer-name" && i + 1 < argc) installerName = argv[++i];
         else {
             std::fprintf(stderr, "make_disc: unknown option %s\n", option.c_str());
             return 2;
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
 
     std::vector<encoder::Entry> setup = {
         MakeEntry("readme.txt", Bytes("Tandeo 95\r\nDisco de instalacion.\r\n"), DosDate(1995, 6, 1), DosTime(11, 0, 0)),
-        MakeEntry("install.exe", installer, DosDate(1995, 6, 1), DosTime(12, 0, 0)),
+        MakeEntry(installerName, installer, DosDate(1995, 6, 1), DosTime(12, 0, 0)),
         MakeEntry("SETUP\\setup.dat", Library("setup data", 3000), DosDate(1995, 6, 2), DosTime(8, 15, 30)),
     };
     if (bigMegabytes > 0)

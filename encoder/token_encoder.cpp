@@ -20,9 +20,9 @@ void Models::Reset(uint32_t windowSize) {
     selector.Reset(7, 0);
     for (int k = 0; k < 4; ++k) literal[k].Reset(64, 64 * k);
     length.Reset(kLengthSlots, 0);
-    position6.Reset(slots.model6, 0);
-    position4.Reset(slots.model4, 0);
-    position5.Reset(slots.model5, 0);
+    position6.Reset(slots.longMatch, 0);
+    position4.Reset(slots.match3, 0);
+    position5.Reset(slots.match4, 0);
 }
 
 namespace {

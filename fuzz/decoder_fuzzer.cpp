@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/hooks.h"
 #include "archive/volume_stream.h"
+#include "decoder/hooks.h"
+#include "decoder/reference_decoder.h"
 #include "decoder/window_decoder.h"
 #include "decoder/window_decoder_state.h"
 #include "fuzz/fuzz_support.h"
@@ -43,15 +44,16 @@ std::vector<EntryResult> Run(Decode decode, const std::string& path, int32_t win
     progressCountdown = 2048;
     VolumeStream::Open(path.c_str());
     if (VolumeStream::Status() == ARC_OK) {
+        // Also when Init refused the window: then every entry must fail at once.
         WindowDecoder::Init(windowBits);
-        if (WindowDecoder::Status() == ARC_OK) {
-            for (int32_t size : sizes) {
-                const ArchiveStatus status = decode(nullptr, size, NOTIFY_SKIPPING, "E");
-                const WindowDecoder::State& s = WindowDecoder::state;
-                results.push_back({status, s.checksum, s.windowPos, s.remaining, VolumeStream::Status()});
-                Check(s.windowPos < uint32_t(s.windowSize), "window position outside the window");
-                Check(status != ARC_OK || s.remaining == 0, "an entry ended well with bytes left");
-            }
+        const bool hasWindow = WindowDecoder::Status() == ARC_OK;
+        for (int32_t size : sizes) {
+            const ArchiveStatus status = decode(nullptr, size, NOTIFY_SKIPPING, "E");
+            const WindowDecoder::State& s = WindowDecoder::state;
+            results.push_back({status, s.checksum, s.windowPos, s.remaining, VolumeStream::Status()});
+            Check(hasWindow || status == WindowDecoder::Status(), "an entry decoded without a window");
+            Check(!hasWindow || s.windowPos < uint32_t(s.windowSize), "window position outside the window");
+            Check(status != ARC_OK || s.remaining == 0, "an entry ended well with bytes left");
         }
         WindowDecoder::Free();
     }

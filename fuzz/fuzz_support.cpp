@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "archive/hooks.h"
+#include "decoder/hooks.h"
 #include "archive/output_file.h"
 #include "platform/platform.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/bit_register.h"
-#include "archive/hooks.h"
 #include "archive/volume_stream.h"
+#include "decoder/bit_register.h"
+#include "decoder/hooks.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 

@@ -4,6 +4,7 @@
 #include "launcher/file_list.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/wait_and_delete.h"
+#include "platform/system.h"
 
 BEGIN_MESSAGE_MAP(CLauncherApp, CWinApp)
 END_MESSAGE_MAP()
@@ -13,6 +14,12 @@ CLauncherApp::CLauncherApp() : CWinApp(nullptr) {}
 CLauncherApp::~CLauncherApp() = default;
 
 BOOL CLauncherApp::InitInstance() {
+    // A test setting given to a build that takes none would make this run something else than
+    // asked; nothing is done, and the settings are named on standard error.
+    if (!platform::CheckTestSettings()) {
+        m_exitCode = kExitSettingsRefused;
+        return FALSE;
+    }
     CLauncherDlg dialog(nullptr);
     m_pMainWnd = &dialog;
     dialog.DoModal();
@@ -26,5 +33,8 @@ BOOL CLauncherApp::InitInstance() {
         WaitAndDeleteFile(dialog.m_strWindowsDir + "\\" + writtenName);
     }
     m_pMainWnd = nullptr;
+    m_exitCode = dialog.m_exitCode;
     return FALSE;
 }
+
+int CLauncherApp::ExitInstance() { return m_exitCode; }

@@ -11,7 +11,12 @@ public:
 
     // Always FALSE: the application ends after the clean-up, without a message loop.
     BOOL InitInstance() override;
+    // The exit code: how the run went (LauncherExit).
+    int ExitInstance() override;
 
 protected:
     DECLARE_MESSAGE_MAP()
+
+private:
+    int m_exitCode = 0;
 };

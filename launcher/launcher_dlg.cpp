@@ -2,6 +2,9 @@
 // version gate, and the worker that unpacks and starts the installer.
 #include "launcher/launcher_dlg.h"
 
+#include <cstdio>
+#include <string>
+
 #include "launcher/file_list.h"
 #include "launcher/resources/resource_ids.h"
 #include "launcher/splash_layout.h"
@@ -30,6 +33,10 @@ BOOL CLauncherDlg::OnInitDialog() {
     UINT length = GetWindowsDirectoryA(buffer, 255);
     // A directory that cannot be told, or does not fit, stays empty; the worker then unpacks nothing.
     m_strWindowsDir = (length > 0 && length < 255) ? buffer : "";
+    if (m_strWindowsDir.IsEmpty()) {
+        const std::string problem = platform::WindowsDirectoryProblem();
+        m_strWindowsDirProblem = problem.empty() ? "it cannot be told, or its name is too long" : problem.c_str();
+    }
     m_strSourceDir = _getdcwd(_getdrive(), buffer, 255) != nullptr ? buffer : "";
 
     CString diskFolders;
@@ -92,6 +99,9 @@ void CLauncherDlg::OnPaint() {
     if (IsAcceptedWindowsVersion(outsideNtFamily, major, minor)) {
         UnpackAndLaunch();
     } else {
+        TellFailure("Windows version " + CString(std::to_string(major).c_str()) + "." + std::to_string(minor).c_str(),
+                    "older than NT 3.51");
+        m_exitCode = kExitVersionRefused;
         CString refusal;
         refusal.LoadString(IDS_NEEDS_NT_351);
         AfxMessageBox(refusal, MB_OK, 0);
@@ -99,10 +109,25 @@ void CLauncherDlg::OnPaint() {
     }
 }
 
+void TellFailure(const CString& subject, const CString& reason) {
+    // Message boxes carry the user's texts only; without a display they are lines on standard
+    // error, and this line beside them says which file or directory failed and why.
+    if (platform::MessageBoxesShownAsWindows()) return;
+    std::fprintf(stderr, "quillon: %s: %s\n", static_cast<const char*>(subject), static_cast<const char*>(reason));
+    std::fflush(stderr);
+}
+
 void CLauncherDlg::UnpackAndLaunch() {
     // Without both directories every path below would be wrong (an empty Windows directory puts the
     // files at the root), so that counts as a failed unpacking.
-    bool succeeded = !m_strWindowsDir.IsEmpty() && !m_strSourceDir.IsEmpty();
+    bool succeeded = true;
+    if (m_strWindowsDir.IsEmpty()) {
+        TellFailure("Windows directory", m_strWindowsDirProblem.IsEmpty() ? CString("none") : m_strWindowsDirProblem);
+        succeeded = false;
+    } else if (m_strSourceDir.IsEmpty()) {
+        TellFailure("source directory", "the current directory cannot be told");
+        succeeded = false;
+    }
     const CString destination = m_strWindowsDir;
     for (POSITION position = m_fileList.GetHeadPosition(); succeeded && position != nullptr;) {
         const CString& row = m_fileList.GetNext(position);
@@ -110,15 +135,30 @@ void CLauncherDlg::UnpackAndLaunch() {
         MakeUpper(&target);
         const CString archivePath = MakeArchivePath(m_strSourceDir, m_bDiskFolders, GetRowArchive(row));
         const int32_t index = GetRowIndex(row);
-        const BOOL unpacked = index == -1 ? ExtractAllEntries(archivePath, destination, -1, &m_unpackedFiles)
-                                          : ExtractNamedEntry(archivePath, destination, target, &m_unpackedFiles);
-        if (!unpacked) succeeded = false;
+        CString reason;
+        const BOOL unpacked = index == -1 ? ExtractAllEntries(archivePath, destination, -1, &m_unpackedFiles, &reason)
+                                          : ExtractNamedEntry(archivePath, destination, target, &m_unpackedFiles, &reason);
+        if (!unpacked) {
+            TellFailure(platform::DescribePath(archivePath).c_str(), reason);
+            succeeded = false;
+        }
+    }
+    // Exactly the installer this run wrote, by the name it was written under: a program of that
+    // name that was in the Windows directory before is not ours to start.
+    CString installer;
+    if (succeeded && !WasUnpacked("install.exe", &installer)) {
+        TellFailure(platform::DescribePath(m_strWindowsDir + "\\install.exe").c_str(), "not unpacked by this run");
+        m_exitCode = kExitLaunchFailed;
     }
     if (!succeeded) {
+        m_exitCode = kExitUnpackFailed;
         CString message;
         message.LoadString(IDS_UNPACK_FAILED);
         AfxMessageBox(message, MB_OK, 0);
-    } else if (!StartInstaller(m_strWindowsDir, m_strSourceDir)) {
+    } else if (m_exitCode == kExitLaunchFailed || !StartInstaller(m_strWindowsDir, installer, m_strSourceDir)) {
+        if (m_exitCode != kExitLaunchFailed)
+            TellFailure(platform::DescribePath(m_strWindowsDir + "\\" + installer).c_str(), "cannot be started");
+        m_exitCode = kExitLaunchFailed;
         CString message;
         message.LoadString(IDS_LAUNCH_FAILED);
         AfxMessageBox(message, MB_OK, 0);

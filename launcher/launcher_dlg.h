@@ -7,6 +7,18 @@
 
 #include "platform/framework/framework.h"
 
+// How the launcher ends: its process's exit code.
+enum LauncherExit : int {
+    kExitInstalled = 0,        // every row unpacked and the installer started
+    kExitUnpackFailed = 1,     // message 500: a row failed, or there was no Windows directory
+    kExitLaunchFailed = 2,     // message 501: the installer this run wrote could not be started
+    kExitVersionRefused = 3,   // message 503
+    kExitSettingsRefused = 4,  // a test setting was given to a build that takes none; nothing was done
+};
+
+// One line on standard error, "quillon: subject: reason", while message boxes have no window.
+void TellFailure(const CString& subject, const CString& reason);
+
 class CLauncherDlg : public CDialog {
 public:
     explicit CLauncherDlg(CWnd* parent = nullptr);
@@ -30,6 +42,9 @@ public:
     HICON m_hIcon = nullptr;
     // The names of the files this run wrote into the Windows directory.
     CStringList m_unpackedFiles;
+    // Why the Windows directory could not be had ("" when it could), for the line on standard error.
+    CString m_strWindowsDirProblem;
+    LauncherExit m_exitCode = kExitInstalled;
 
 protected:
     void DoDataExchange(CDataExchange* dataExchange) override;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "archive/format.h"
+#include "archive/output_file.h"
 #include "launcher/unpack_reader.h"
 #include "platform/system.h"
 
@@ -17,11 +18,22 @@ ArchiveStatus CUnpackReader::ExtractAndRecord(int32_t index, const char* destDir
     const int failuresBefore = m_creationFailures;
     ArchiveStatus status = Extract(index, destDir, 0);
     if (status != ARC_OK || m_creationFailures != failuresBefore || written == nullptr) return status;
-    ArchiveEntry entry;
-    if (GetEntry(index, &entry) == ARC_OK && entry.name != nullptr) {
-        written->AddTail(FileNamePartOf(entry.name));
-    }
+    // The name the file was given, not the stored one: the system's spelling of it is what the
+    // installer is started by and what the clean-up deletes.
+    const char* created = CreatedOutputPath();
+    const char* name = created;
+    for (const char* p = created; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/') name = p + 1;
+    written->AddTail(name);
     return status;
+}
+
+CString CUnpackReader::DescribeFailure(ArchiveStatus status) const {
+    // A failure that Open kept is returned by later calls without being reported again.
+    const quillon::ArchiveFailure& failure = LastFailure();
+    CString text = ArchiveStatusText(failure.status != ARC_OK ? failure.status : status);
+    if (!failure.volumePath.empty()) text += CString(" in ") + failure.volumePath.c_str();
+    return text;
 }
 
 void MakeUpper(CString* text) {
@@ -38,9 +50,20 @@ CString MakeArchivePath(const CString& sourceDir, int32_t diskFolders, const CSt
     return path + archive;
 }
 
-BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t index, CStringList* written) {
+namespace {
+
+BOOL Failed(CString* reason, const CString& text) {
+    if (reason != nullptr) *reason = text;
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t index, CStringList* written,
+                       CString* reason) {
     CUnpackReader reader;
-    if (reader.Open(archivePath) != ARC_OK) return FALSE;
+    if (const ArchiveStatus opened = reader.Open(archivePath); opened != ARC_OK)
+        return Failed(reason, reader.DescribeFailure(opened));
     ArchiveStatus status = ARC_OK;
     if (index == -1) {
         // Entry by entry, which decodes exactly what Extract(-1) decodes and stops where it stops,
@@ -51,39 +74,47 @@ BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t
     } else {
         status = reader.ExtractAndRecord(index, destination, written);
     }
+    const CString failure = reader.DescribeFailure(status);
     reader.Close();
-    return status == ARC_OK ? TRUE : FALSE;
+    return status == ARC_OK ? TRUE : Failed(reason, failure);
 }
 
-BOOL ExtractNamedEntry(const char* archivePath, const char* destination, const CString& target, CStringList* written) {
+BOOL ExtractNamedEntry(const char* archivePath, const char* destination, const CString& target, CStringList* written,
+                       CString* reason) {
     CUnpackReader reader;
-    if (reader.Open(archivePath) != ARC_OK) return FALSE;
+    if (const ArchiveStatus opened = reader.Open(archivePath); opened != ARC_OK)
+        return Failed(reason, reader.DescribeFailure(opened));
     for (int32_t i = 0; i < reader.m_entryCount; ++i) {
         ArchiveEntry entry;
         // Only an opening that kept a failure refuses a record; the row fails with it.
-        if (reader.GetEntry(i, &entry) != ARC_OK || entry.name == nullptr) break;
+        if (const ArchiveStatus got = reader.GetEntry(i, &entry); got != ARC_OK || entry.name == nullptr) {
+            const CString failure = reader.DescribeFailure(got);
+            reader.Close();
+            return Failed(reason, failure);
+        }
         CString name(entry.name);
         MakeUpper(&name);
         if (_mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(name)),
                     reinterpret_cast<const unsigned char*>(static_cast<const char*>(target))) == 0) {
             ArchiveStatus status = reader.ExtractAndRecord(i, destination, written);
+            const CString failure = reader.DescribeFailure(status);
             reader.Close();
-            return status == ARC_OK ? TRUE : FALSE;
+            return status == ARC_OK ? TRUE : Failed(reason, failure);
         }
     }
     reader.Close();
-    return FALSE;
+    return Failed(reason, "no entry is named " + target);
 }
 
-CString MakeInstallerCommandLine(const CString& windowsDir, const CString& sourceDir) {
-    return windowsDir + "\\install.exe" + " " + sourceDir;
+CString MakeInstallerCommandLine(const CString& windowsDir, const CString& sourceDir, const CString& program) {
+    return windowsDir + "\\" + program + " " + sourceDir;
 }
 
-BOOL StartInstaller(const CString& windowsDir, const CString& sourceDir) {
+BOOL StartInstaller(const CString& windowsDir, const CString& program, const CString& sourceDir) {
     // The program is named apart from the command line: with a space in the Windows directory, the
     // system would otherwise try the shorter names it can read from the line first.
-    CString application = windowsDir + "\\install.exe";
-    CString commandLine = MakeInstallerCommandLine(windowsDir, sourceDir);
+    CString application = windowsDir + "\\" + program;
+    CString commandLine = MakeInstallerCommandLine(windowsDir, sourceDir, program);
     STARTUPINFOA startup;
     std::memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;

@@ -10,18 +10,23 @@
 CString MakeArchivePath(const CString& sourceDir, int32_t diskFolders, const CString& archive);
 
 // Extracts every entry (index -1) of the archive into destination. Nonzero on success. The names of
-// the files written are appended to written.
-BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t index, CStringList* written);
+// the files written, as the reader created them, are appended to written. On failure *reason (when
+// given) says what went wrong, for the line on standard error.
+BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t index, CStringList* written,
+                       CString* reason = nullptr);
 
 // Extracts the first entry whose stored name, upper-cased, equals target (already upper-cased).
 // Nonzero on success; zero also when no entry bears the name.
-BOOL ExtractNamedEntry(const char* archivePath, const char* destination, const CString& target, CStringList* written);
+BOOL ExtractNamedEntry(const char* archivePath, const char* destination, const CString& target, CStringList* written,
+                       CString* reason = nullptr);
 
-// The installer's command line: windowsDir + "\install.exe" + " " + sourceDir, unquoted.
-CString MakeInstallerCommandLine(const CString& windowsDir, const CString& sourceDir);
+// The installer's command line: windowsDir + "\" + program + " " + sourceDir, unquoted. The
+// program is the installer's name as this run wrote it.
+CString MakeInstallerCommandLine(const CString& windowsDir, const CString& sourceDir,
+                                 const CString& program = "install.exe");
 
-// Starts windowsDir\install.exe with sourceDir as its argument and does not wait. Nonzero on success.
-BOOL StartInstaller(const CString& windowsDir, const CString& sourceDir);
+// Starts windowsDir\program with sourceDir as its argument and does not wait. Nonzero on success.
+BOOL StartInstaller(const CString& windowsDir, const CString& program, const CString& sourceDir);
 
 // Upper-cases text in place by the rules of the ANSI code page.
 void MakeUpper(CString* text);

@@ -12,4 +12,5 @@
 #endif
 
 #include "platform/system/file_release.h"
+#include "platform/system/test_settings.h"
 #include "platform/system/version_seam.h"

@@ -7,7 +7,8 @@ quillon_flavours=(native sanitize windows)
 configure_flavour() {
   local name=$1
   shift
-  local args=(-S . -B "build/$name" -G Ninja -DQUILLON_WERROR=ON)
+  # The test flavours take the launcher's test settings from the environment (platform/system).
+  local args=(-S . -B "build/$name" -G Ninja -DQUILLON_WERROR=ON -DQUILLON_TEST_HOOKS=ON)
   case $name in
     native) args+=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
     # Unoptimised, as before the default build type: the sanitizers see every access, and g++ 12 at

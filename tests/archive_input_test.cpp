@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "archive/bit_register.h"
 #include "archive/format.h"
 #include "archive/volume_stream.h"
+#include "decoder/bit_register.h"
 #include "platform/platform.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/recorder.h"

@@ -1,7 +1,7 @@
 // Range decoder and frequency models: the worked examples of the stream format, exactly.
 #include <gtest/gtest.h>
 
-#include "archive/bit_register.h"
+#include "decoder/bit_register.h"
 #include "decoder/frequency_model.h"
 #include "decoder/range_decoder.h"
 

@@ -57,12 +57,12 @@ TEST(CreateOutputFile, MakesItsDirectoriesAndTruncates) {
     int32_t file = CreateOutputFile(path.c_str());
     ASSERT_NE(file, -1);
     _hwrite(file, "abcdef", 6);
-    _lclose(file);
+    ASSERT_TRUE(CommitOutputFile(file));
     file = CreateOutputFile(path.c_str());
     ASSERT_NE(file, -1);
     _hwrite(file, "x", 1);
     SetOutputFileTime(file, static_cast<uint16_t>((15 << 9) | (6 << 5) | 1), static_cast<uint16_t>(12 << 11));
-    _lclose(file);
+    ASSERT_TRUE(CommitOutputFile(file));
     EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>{'x'});
     EXPECT_EQ(ModificationTime(path), 802008000);  // 12:00:00 UTC on 1 June 1995
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -62,6 +63,7 @@ WORD ErrorCodeOf(int error) {
         case EISDIR:
         case EROFS: return ERROR_ACCESS_DENIED;
         case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case ELOOP: return ERROR_ACCESS_DENIED;  // a link where a directory or file of ours belongs
         case ENOSPC: return ERROR_DISK_FULL;
         case ETXTBSY: return ERROR_SHARING_VIOLATION;
         default: return ERROR_INVALID_NAME;
@@ -114,10 +116,11 @@ HFILE _lopen(LPCSTR path, int mode) {
     char native[kNativePathMax];
     if (!platform::ToNativePath(path, native, sizeof native)) return HFILE_ERROR;
     int flags = (mode & 3) == OF_WRITE ? O_WRONLY : (mode & 3) == OF_READWRITE ? O_RDWR : O_RDONLY;
-    int fd = open(native, flags | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO given as a volume would block the opening until a writer comes.
+    int fd = open(native, flags | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return HFILE_ERROR;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
         return HFILE_ERROR;
     }
@@ -211,7 +214,13 @@ HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT ofs, UINT style) {
 DWORD GetFileAttributesA(LPCSTR path) {
     char native[kNativePathMax];
     struct stat st;
-    if (!platform::ToNativePath(path, native, sizeof native) || stat(native, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (!platform::ToNativePath(path, native, sizeof native) || lstat(native, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    // As Windows shows a link: marked, with the kind of what it points at.
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target;
+        const bool toDirectory = stat(native, &target) == 0 && S_ISDIR(target.st_mode);
+        return FILE_ATTRIBUTE_REPARSE_POINT | (toDirectory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
+    }
     if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
     return (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
@@ -237,3 +246,146 @@ char* _getdcwd(int, char* buffer, int size) {
     platform::FromNativePath(native, buffer, static_cast<size_t>(size));
     return buffer;
 }
+
+namespace {
+
+struct FileBeside {
+    int file;
+    int directory;  // where both names live, held open so that neither is looked up by path again
+    std::string temporary;
+    std::string finalName;
+};
+
+std::vector<FileBeside>& FilesBeside() {
+    static std::vector<FileBeside> files;
+    return files;
+}
+
+int Fail(WORD* errorCode, int error) {
+    *errorCode = ErrorCodeOf(error);
+    return -1;
+}
+
+// Opens the directory name below parent, making it when missing; a link there is refused.
+int EnterDirectory(int parent, const std::string& name) {
+    int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+        fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    return fd;
+}
+
+// The caller's directory, links followed, made along its path when missing.
+int OpenCallersDirectory(const std::string& dest) {
+    if (dest.empty()) return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int existing = open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (existing >= 0 || errno != ENOENT) return existing;
+    for (size_t slash = dest.find('/', 1); slash != std::string::npos; slash = dest.find('/', slash + 1))
+        mkdir(dest.substr(0, slash).c_str(), 0777);
+    mkdir(dest.c_str(), 0777);
+    return open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+namespace platform {
+
+HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode) {
+    *errorCode = 0;
+    if (fault::ShouldFailCreate()) {
+        *errorCode = ERROR_ACCESS_DENIED;
+        return HFILE_ERROR;
+    }
+    char native[kNativePathMax];
+    if (!ToNativePath(path, native, sizeof native) || destLength > std::strlen(native)) {
+        *errorCode = ERROR_INVALID_NAME;
+        return HFILE_ERROR;
+    }
+    std::string dest(native, destLength);
+    const char* rest = native + destLength;
+    if (destLength == 0 && native[0] == '/') dest = "/";
+    std::vector<std::string> names;
+    for (const char* p = rest; *p != '\0';) {
+        while (*p == '/') ++p;
+        const char* end = p;
+        while (*end != '\0' && *end != '/') ++end;
+        std::string name(p, end);
+        p = end;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") return Fail(errorCode, EINVAL);
+        names.push_back(name);
+    }
+    if (names.empty()) return Fail(errorCode, EISDIR);
+
+    int directory = OpenCallersDirectory(dest);
+    if (directory < 0) return Fail(errorCode, errno);
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+        const int below = EnterDirectory(directory, names[i]);
+        const int error = errno;
+        close(directory);
+        if (below < 0) return Fail(errorCode, error);
+        directory = below;
+    }
+    const std::string& finalName = names.back();
+    struct stat existing;
+    if (fstatat(directory, finalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
+        close(directory);
+        return Fail(errorCode, EISDIR);
+    }
+    static unsigned serial = 0;
+    static const std::string prefix = ".quillon-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = prefix + std::to_string(++serial) + ".part";
+        const int file = openat(directory, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file >= 0) {
+            FilesBeside().push_back(FileBeside{file, directory, temporary, finalName});
+            return file;
+        }
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    close(directory);
+    return Fail(errorCode, error);
+}
+
+namespace {
+
+bool TakeFileBeside(HFILE file, FileBeside* taken) {
+    std::vector<FileBeside>& files = FilesBeside();
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].file != file) continue;
+        *taken = files[i];
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CommitFileBeside(HFILE file, WORD* errorCode) {
+    FileBeside staged;
+    if (!TakeFileBeside(file, &staged)) {
+        *errorCode = ERROR_INVALID_NAME;
+        return false;
+    }
+    close(staged.file);
+    const bool placed = renameat(staged.directory, staged.temporary.c_str(), staged.directory, staged.finalName.c_str()) == 0;
+    if (!placed) {
+        *errorCode = ErrorCodeOf(errno);
+        unlinkat(staged.directory, staged.temporary.c_str(), 0);
+    }
+    close(staged.directory);
+    return placed;
+}
+
+void DiscardFileBeside(HFILE file) {
+    FileBeside staged;
+    if (!TakeFileBeside(file, &staged)) return;
+    close(staged.file);
+    unlinkat(staged.directory, staged.temporary.c_str(), 0);
+    close(staged.directory);
+}
+
+}  // namespace platform

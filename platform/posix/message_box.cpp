@@ -7,6 +7,7 @@ namespace {
 MessageBoxPresenter g_presenter = nullptr;
 }
 void SetMessageBoxPresenter(MessageBoxPresenter presenter) { g_presenter = presenter; }
+bool MessageBoxesShownAsWindows() { return g_presenter != nullptr; }
 }  // namespace platform
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {

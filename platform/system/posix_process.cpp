@@ -57,10 +57,24 @@ std::string NativeForm(const std::string& path) {
 }
 
 // A Windows program is runnable without an execute bit; the file the launcher unpacked has none.
-void MakeRunnableForOwner(const char* native) {
+// The one file opened is the one changed and run: no name is looked up twice.
+void MakeRunnableForOwner(int program) {
     struct stat info;
-    if (stat(native, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return;
-    if ((info.st_mode & S_IXUSR) == 0) chmod(native, (info.st_mode & 07777) | S_IXUSR);
+    if (fstat(program, &info) != 0 || info.st_uid != geteuid()) return;
+    if ((info.st_mode & S_IXUSR) == 0) fchmod(program, (info.st_mode & 07777) | S_IXUSR);
+}
+
+// The program as a regular file, opened without following a link at its name.
+int OpenProgram(const std::string& native) {
+    const int program = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (program < 0) return -1;
+    struct stat info;
+    if (fstat(program, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(program);
+        errno = EACCES;
+        return -1;
+    }
+    return program;
 }
 
 }  // namespace
@@ -74,17 +88,25 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     std::string nativeProgram = NativeForm(program);
     std::string nativeArgument = NativeForm(argument);
     std::string nativeDirectory = currentDirectory != nullptr ? NativeForm(currentDirectory) : std::string();
-    MakeRunnableForOwner(nativeProgram.c_str());
+    const int programFile = OpenProgram(nativeProgram);
+    if (programFile < 0) return FALSE;
+    MakeRunnableForOwner(programFile);
+    // The program sees the name of its directory, not that of the launcher's descriptor for it.
+    const std::string shownName = platform::DescribePath(program.c_str());
 
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(nativeProgram.c_str()));
+    argv.push_back(const_cast<char*>(shownName.c_str()));
     if (!argument.empty()) argv.push_back(const_cast<char*>(nativeArgument.c_str()));
     argv.push_back(nullptr);
 
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return FALSE;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        close(programFile);
+        return FALSE;
+    }
     pid_t child = fork();
     if (child < 0) {
+        close(programFile);
         close(report[0]);
         close(report[1]);
         return FALSE;
@@ -94,13 +116,14 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         int error = 0;
         if (!nativeDirectory.empty() && chdir(nativeDirectory.c_str()) != 0) error = errno;
         if (error == 0) {
-            execv(nativeProgram.c_str(), argv.data());
+            fexecve(programFile, argv.data(), environ);
             error = errno;
         }
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;
         _exit(127);
     }
+    close(programFile);
     close(report[1]);
     int error = 0;
     ssize_t got;

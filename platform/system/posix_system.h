@@ -4,13 +4,16 @@
 // GetVersion reports Windows NT 4.0 (a version the launcher accepts); the environment variable
 // QUILLON_VERSION_WORD, read here only, lets a test ask for another word.
 // GetWindowsDirectoryA gives a private directory of this user, made with mode 0700 and checked
-// (a real directory, not a link, owned by the user, open to nobody else):
-// $XDG_DATA_HOME/quillon/windows, else ~/.local/share/quillon/windows; QUILLON_WINDOWS_DIR names
-// another one for tests (it must pass the same checks).
+// with every directory above it (posix_windows_dir.cpp): $XDG_DATA_HOME/quillon/windows, else
+// ~/.local/share/quillon/windows; QUILLON_WINDOWS_DIR names another one in test builds (it must
+// pass the same checks). The path it gives names the directory's descriptor, opened once.
 // CreateProcessA starts the program (made executable for its owner, since Windows programs carry no
 // execute bit) with the rest of the command line as its one argument, a Windows path being turned
-// into the file system's form.
+// into the file system's form. The program is opened once, never through a link, and that very
+// file is made executable and run.
 #pragma once
+
+#include <string>
 
 #include "platform/platform.h"
 
@@ -61,3 +64,10 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                     LPPROCESS_INFORMATION processInformation);
 BOOL CloseHandle(HANDLE handle);
 void Sleep(DWORD milliseconds);
+
+namespace platform {
+// Why the last GetWindowsDirectoryA gave nothing ("" when it gave a directory).
+std::string WindowsDirectoryProblem();
+// A path for people to read: the directory's own name in place of its descriptor's.
+std::string DescribePath(const char* path);
+}  // namespace platform

@@ -1,5 +1,5 @@
 // posix_version.cpp — GetVersion away from Windows: Windows NT 4.0, build 1381, unless a test asks
-// for another word.
+// for another word (QUILLON_VERSION_WORD, taken by test builds only).
 #include <cstdlib>
 
 #include "platform/system.h"
@@ -11,7 +11,7 @@ constexpr DWORD kNt40VersionWord = (1381u << 16) | (0u << 8) | 4u;
 
 DWORD GetVersion(void) {
     if (uint32_t word = platform::VersionWordForTests()) return word;
-    if (const char* text = std::getenv("QUILLON_VERSION_WORD")) {
+    if (const char* text = platform::TestSetting("QUILLON_VERSION_WORD")) {
         char* end = nullptr;
         unsigned long word = std::strtoul(text, &end, 0);
         if (end != text && *end == '\0') return static_cast<DWORD>(word);

@@ -11,6 +11,10 @@ DWORD WINAPI SeamGetVersion(void) {
 
 namespace platform {
 
+std::string WindowsDirectoryProblem() { return std::string(); }
+
+std::string DescribePath(const char* path) { return path != nullptr ? path : ""; }
+
 bool IsFileInUse(const char* path) {
     HANDLE probe = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {

@@ -3,15 +3,19 @@
 // sound archives of many shapes and on damaged ones.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "archive/bit_register.h"
+#include "archive/output_file.h"
+#include "decoder/bit_register.h"
 #include "decoder/range_decoder.h"
+#include "decoder/reference_decoder.h"
 #include "decoder/window_decoder.h"
 #include "encoder/archive_encoder.h"
-#include "platform/fault_seam.h"
+#include "platform/platform.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/recorder.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/volume_cutter.h"
@@ -58,6 +62,25 @@ RunPlan StartingAt(uint16_t countdown) {
     return plan;
 }
 
+using Decode = ArchiveStatus (*)(quillon::EntrySink*, int32_t, int32_t, const char*);
+
+// Through the platform's file calls as the reader's own sink, so that a fault plan's short writes
+// reach it.
+class FileWriter final : public quillon::EntrySink {
+public:
+    explicit FileWriter(int32_t file) : file_(file) {}
+    bool Write(const uint8_t* bytes, size_t count) override {
+        const long length = static_cast<long>(count);
+        return _hwrite(file_, reinterpret_cast<const char*>(bytes), length) == length;
+    }
+
+private:
+    int32_t file_;
+};
+
+// Opens with the reader (hooks, directory, Init) and then decodes every entry as the reader's
+// Extract does, with the loop the plan gives it: entries before the first wanted one without
+// output, the others each into a file.
 Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan) {
     Outcome o;
     TempDir out;
@@ -68,10 +91,26 @@ Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan) {
     o.open = reader.Open(firstVolume.c_str());
     if (o.open == ARC_OK) {
         const int32_t count = reader.m_entryCount;
-        for (int32_t i = plan.onlyLast ? count - 1 : 0; i < count; ++i) {
+        const int32_t wanted = plan.onlyLast ? count - 1 : 0;
+        for (int32_t i = 0; i < count; ++i) {
             const bool fast = loops == Loops::Fast || (loops == Loops::Alternating && i % 2 == 1);
-            WindowDecoder::UseLoop(fast ? WindowDecoder::Loop::Fast : WindowDecoder::Loop::Reference);
-            o.statuses.push_back(reader.Extract(i, out.path().c_str(), 0));
+            const Decode decode = fast ? WindowDecoder::DecodeEntry : WindowDecoder::DecodeEntryReference;
+            const ArchiveEntry& entry = reader.m_entries[i];
+            if (i < wanted) {
+                const ArchiveStatus skipped = decode(nullptr, entry.size, NOTIFY_SKIPPING, entry.name);
+                if (skipped == ARC_OK) continue;
+                o.statuses.push_back(skipped);
+                break;
+            }
+            const std::string path = out / entry.name;
+            const int32_t file = CreateOutputFile(path.c_str());
+            EXPECT_NE(file, -1) << path;
+            if (file == -1) break;
+            FileWriter writer(file);
+            const ArchiveStatus status = decode(&writer, entry.size, NOTIFY_EXTRACTING, entry.name);
+            _lclose(file);
+            o.statuses.push_back(status);
+            if (status != ARC_OK) std::remove(Native(path).c_str());
         }
         o.low = rangeDecoder.low;
         o.high = rangeDecoder.high;
@@ -88,7 +127,6 @@ Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan) {
     }
     reader.Close();
     if (plan.armFaults) fault::Disarm();
-    WindowDecoder::UseLoop(WindowDecoder::Loop::Fast);
     o.events = reader.events;
     o.countdown = progressCountdown;
     return o;
@@ -281,6 +319,28 @@ TEST(DecoderLoops, AgreeWhenAVolumeIsMissing) {
     const Outcome reference = ExpectLoopsAgree(first, RunPlan{}, "volume 3 missing");
     ASSERT_FALSE(reference.statuses.empty());
     EXPECT_EQ(reference.statuses.back(), ARC_CANNOT_OPEN_VOLUME);
+}
+
+// A window size the decoder refuses leaves it without a window: the reader's opening says so, and
+// either loop called anyway gives that status and notifies nothing, instead of writing through a
+// null window (qbench decode once did, exit 139).
+TEST(DecoderLoops, RefuseToDecodeWithoutAWindow) {
+    for (const uint8_t windowByte : {uint8_t(8), uint8_t(0), uint8_t(31), uint8_t(40)}) {
+        for (const Decode decode : {Decode(WindowDecoder::DecodeEntry), Decode(WindowDecoder::DecodeEntryReference)}) {
+            TempDir dir;
+            const std::vector<uint8_t> stream =
+                BuildArchive({{"ONE", "", 5000, 0, 0}}, windowByte, std::vector<uint8_t>(64, 0x5A));
+            const std::string first = WriteVolumes(dir.path(), "w.q", stream, {});
+            RecordingReader reader;
+            reader.Open(first.c_str());
+            EXPECT_EQ(reader.m_status, ARC_BAD_DATA) << int(windowByte);
+            const size_t eventsAfterOpen = reader.events.size();
+            for (int entry = 0; entry < 2; ++entry)
+                EXPECT_EQ(decode(nullptr, 5000, NOTIFY_SKIPPING, "ONE"), ARC_BAD_DATA) << int(windowByte);
+            EXPECT_EQ(reader.events.size(), eventsAfterOpen) << int(windowByte);
+            reader.Close();
+        }
+    }
 }
 
 }  // namespace

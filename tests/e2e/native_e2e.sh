@@ -60,25 +60,61 @@ check "the splash on its grid" python3 "$here/check_splash.py" "$work/splash.bmp
 
 # -- a damaged archive: message 500, no installer, the targets unpacked so far deleted
 new_case damaged --damage libs.q
-run_launcher; wait "$launcher_pid"
+printf 'mine' >"$win/RunLib.DLL"
+run_launcher; wait "$launcher_pid"; status=$?
 check "message 500" stderr_has "Imposible descompactar los ficheros "
+check "the damaged archive named with its reason" stderr_has "quillon: $disc/libs.q: "
+check "a failed unpacking ends with status 1" test "$status" -eq 1
 check "installer not started" absent "$log"
 check "install.exe (unpacked, not started) deleted" absent "$win/install.exe"
 check "rows after the failed one not attempted" absent "$win/places.dat"
+check "the file the damaged entry would have replaced is kept" grep -qx mine "$win/RunLib.DLL"
 
 # -- a missing archive, and a file of a target's name that this run did not write
 new_case missing --omit tables.q
 printf 'kept' >"$win/places.dat"
-run_launcher; wait "$launcher_pid"
+run_launcher; wait "$launcher_pid"; status=$?
 check "message 500 for the missing archive" stderr_has "Imposible descompactar"
+check "the missing archive named" stderr_has "quillon: $disc/tables.q: cannot open volume"
+check "and the status is 1" test "$status" -eq 1
 check "a file this run did not write is left as it was" grep -qx kept "$win/places.dat"
 
 # -- the version gate, refused through the settable version word (NT 3.50)
 new_case refused
-QUILLON_VERSION_WORD=0x03283203 run_launcher; wait "$launcher_pid"
+QUILLON_VERSION_WORD=0x03283203 run_launcher; wait "$launcher_pid"; status=$?
 check "message 503" stderr_has "Tandeo 95 requiere Windows NT versión 3.51 o superior."
+check "a refused version ends with status 3" test "$status" -eq 3
 check "nothing unpacked" test -z "$(ls -A "$win")"
 check "installer not started" absent "$log"
+
+# -- a Windows directory whose parent others may write to: it could be swapped, so it is refused
+new_case shared-parent
+chmod 777 "$work/shared-parent"
+run_launcher; wait "$launcher_pid"; status=$?
+check "message 500" stderr_has "Imposible descompactar"
+check "the directory named with the reason" stderr_has "quillon: Windows directory: $win: $work/shared-parent is writable by others"
+check "status 1" test "$status" -eq 1
+check "nothing unpacked into it" test -z "$(ls -A "$win")"
+
+# -- the installer stored as INSTALL.EXE beside an install.exe that was there: the stored one runs
+new_case upper-case --installer-name INSTALL.EXE
+printf '#!/bin/sh\necho "argument: not ours" >"%s"\n' "$log" >"$win/install.exe"; chmod 700 "$win/install.exe"
+run_launcher; wait "$launcher_pid"; status=$?
+check "the run succeeds" test "$status" -eq 0
+check "the unpacked INSTALL.EXE ran" grep -qxF "argument: $disc" "$log"
+check "the install.exe that was there did not" grep -q "program: .*INSTALL.EXE" "$log"
+check "it is left as it was" present "$win/install.exe"
+
+# -- a link where a target will go: replaced by the unpacked file, what it pointed at untouched
+new_case links
+printf 'precious' >"$work/links/victim"
+for f in install.exe RunLib.DLL places.dat langlib.dll; do ln -s "$work/links/victim" "$win/$f"; done
+run_launcher; wait "$launcher_pid"; status=$?
+check "the run succeeds" test "$status" -eq 0
+check "the installer that was unpacked ran" grep -qxF "argument: $disc" "$log"
+check "what the links pointed at is whole" grep -qx precious "$work/links/victim"
+check "and was not made executable" test ! -x "$work/links/victim"
+for f in install.exe RunLib.DLL places.dat langlib.dll; do check "$f gone, link and all" absent "$win/$f"; done
 
 # -- the archives in Disk1, setup.q in volumes, a source directory with a space, string 1000 "1"
 new_case disk1 --disk1 --volume-size 8000

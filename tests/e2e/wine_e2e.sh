@@ -82,12 +82,16 @@ answer_box() {  # waits for the launcher's message box and presses Return in it
 }
 for broken in "damage libs.q" "omit tables.q"; do
   new_case "${broken// /-}" --$broken
+  # A file of the name that the damaged entry would take: only a verified entry may replace it.
+  [[ $broken == damage* ]] && printf 'mine' >"$windows/RunLib.DLL"
   run_launcher
   check "$broken: a message box opens and is answered" answer_box
   wait_for bash -c "! kill -0 $launcher_pid 2>/dev/null"
   check "$broken: the launcher ends once the box is closed" bash -c "! kill -0 $launcher_pid 2>/dev/null"
-  wait "$launcher_pid" 2>/dev/null
+  wait "$launcher_pid" 2>/dev/null; status=$?
+  check "$broken: the launcher ends with status 1" test "$status" -eq 1
   check "$broken: installer not started" absent "$log"
+  [[ $broken == damage* ]] && check "$broken: the file that was there is kept" grep -qx mine "$windows/RunLib.DLL"
   check "$broken: install.exe (unpacked, not started) deleted" absent "$windows/install.exe"
 done
 

@@ -89,10 +89,9 @@ void Landing::ExtractedOfSize(const char* storedName, int32_t size) {
     files_[fuzzing::LandingKey(fuzzing::AppendedPart(storedName, keepPath_))] = File{{}, false, size};
 }
 
-void Landing::Failed(const char* storedName, bool created) {
-    // A created file is deleted, and with it an earlier file of the same name; one never created
-    // leaves the earlier file as it was.
-    if (created) files_.erase(fuzzing::LandingKey(fuzzing::AppendedPart(storedName, keepPath_)));
+void Landing::Failed(const char*, bool) {
+    // Created or not, a failed entry never takes its name: an earlier file of that name stays as
+    // it was, and nothing of the failed one is left.
 }
 
 std::string Landing::Mismatch(const Sandbox& sandbox, int* checksumCollisions) const {

@@ -45,7 +45,7 @@ public:
     void Extracted(const char* storedName, const std::vector<uint8_t>& bytes);
     // An entry reported as extracted whose bytes are not known (damage added it to the directory).
     void ExtractedOfSize(const char* storedName, int32_t size);
-    // An entry whose extraction failed; created says whether its file was made (then deleted).
+    // An entry whose extraction failed; created says whether its file was made (then removed).
     void Failed(const char* storedName, bool created);
     // Empty when the destination holds exactly the expected files, byte for byte, and nothing was
     // made outside it; otherwise what is wrong. With checksumCollisions, a file whose wrong bytes have

@@ -47,6 +47,17 @@ TEST(WaitAndDeleteFile, DeletesAFileNobodyHoldsAndEndsForAMissingOne) {
     EXPECT_FALSE(FileExists(dir / "never.dll"));
 }
 
+#ifndef _WIN32
+TEST(WaitAndDeleteFile, ALinkIsRemovedAndWhatItPointsAtLeftWhole) {
+    testing_support::TempDir dir;
+    WriteText(dir / "victim", "precious");
+    std::filesystem::create_symlink(testing_support::Native(dir / "victim"), testing_support::Native(dir / "places.dat"));
+    WaitAndDeleteFile((dir / "places.dat").c_str());
+    EXPECT_FALSE(std::filesystem::is_symlink(testing_support::Native(dir / "places.dat")));
+    EXPECT_EQ(testing_support::ReadFileBytes(dir / "victim"), (std::vector<uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+}
+#endif
+
 TEST(WaitAndDeleteFile, WaitsWhileAnotherProgramHoldsTheFile) {
     testing_support::TempDir dir;
     const std::string held = dir / "runlib.dll";

@@ -10,6 +10,7 @@
 
 #include "launcher/launcher_dlg.h"
 #include "launcher/unpack.h"
+#include "launcher/wait_and_delete.h"
 #include "tests/launcher/launcher_fixture.h"
 
 namespace {
@@ -160,19 +161,79 @@ TEST_F(WorkerTest, AFailedRowShowsMessage500AndStopsTheWalk) {
     EXPECT_FALSE(FileExists(scratch / "installer.log"));  // never started
 }
 
-TEST_F(WorkerTest, AnEmptyListStartsTheInstallerAtOnceAndAMissingOneGivesMessage501) {
+TEST_F(WorkerTest, OnlyTheInstallerThisRunWroteIsStartedElseMessage501) {
+    const std::string message501 = "Imposible ejecutar la instalaci\xF3n.\n Contacte con su distribuidor.";
+    const std::vector<uint8_t> installer(launcher_test::InstallerProgram().begin(), launcher_test::InstallerProgram().end());
     UseRows({});
     dialog.UnpackAndLaunch();  // nothing unpacked, so there is no install.exe to start
     ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0], "Imposible ejecutar la instalaci\xF3n.\n Contacte con su distribuidor.");
+    EXPECT_EQ(boxes.texts()[0], message501);
+    EXPECT_EQ(dialog.m_exitCode, kExitLaunchFailed);
 
-    testing_support::WriteFileBytes(windows / "install.exe",
-                                    std::vector<uint8_t>(launcher_test::InstallerProgram().begin(),
-                                                         launcher_test::InstallerProgram().end()));
+    // An install.exe that was there before is not this run's: it is not started either.
+    testing_support::WriteFileBytes(windows / "install.exe", installer);
     dialog.UnpackAndLaunch();
-    EXPECT_EQ(boxes.texts().size(), 1u);
-    EXPECT_FALSE(InstallerLog().empty());
+    ASSERT_EQ(boxes.texts().size(), 2u);
+    EXPECT_EQ(boxes.texts()[1], message501);
+    EXPECT_FALSE(FileExists(scratch / "installer.log"));
 }
+
+TEST_F(WorkerTest, TheInstallerIsStartedByTheNameItWasStoredUnder) {
+    // A file system that tells case apart holds both: the one that was there, and the one unpacked.
+    launcher_test::WriteArchive(disc / "setup.q", {{"INSTALL.EXE", launcher_test::InstallerProgram()}});
+    testing_support::WriteFileBytes(windows / "install.exe", {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+    UseRows({"install.exe,setup.q,0"});
+    dialog.UnpackAndLaunch();
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(dialog.m_exitCode, kExitInstalled);
+    EXPECT_EQ(Unpacked(), std::vector<std::string>{"INSTALL.EXE"});
+    const std::string log = InstallerLog();
+    EXPECT_NE(log.find("INSTALL.EXE\n"), std::string::npos) << log;
+}
+
+TEST_F(WorkerTest, AFailedRowLeavesTheFileThatWasThereAndExitsNonZero) {
+    launcher_test::WriteShippedDisc(disc.path());
+    std::vector<uint8_t> bytes = testing_support::ReadFileBytes(disc / "libs.q");
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i) bytes[i] ^= 0x5A;
+    testing_support::WriteFileBytes(disc / "libs.q", bytes);
+    const std::vector<uint8_t> before = {'m', 'i', 'n', 'e'};
+    testing_support::WriteFileBytes(windows / "RunLib.DLL", before);
+    UseShippedRows();
+    dialog.UnpackAndLaunch();
+    EXPECT_EQ(dialog.m_exitCode, kExitUnpackFailed);
+    EXPECT_EQ(testing_support::ReadFileBytes(windows / "RunLib.DLL"), before);
+    CString written;
+    EXPECT_FALSE(dialog.WasUnpacked("runlib.dll", &written));  // so the clean-up leaves it, too
+}
+
+#ifndef _WIN32
+TEST_F(WorkerTest, LinksInTheWindowsDirectoryAreReplacedNeverWrittenThroughOrRun) {
+    namespace fs = std::filesystem;
+    launcher_test::WriteShippedDisc(disc.path());
+    const std::vector<uint8_t> precious = {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'};
+    const std::vector<std::string> targets = {"install.exe", "RunLib.DLL", "places.dat", "langlib.dll"};
+    for (const std::string& target : targets) {
+        testing_support::WriteFileBytes(scratch / ("victim-" + target), precious);
+        fs::permissions(testing_support::Native(scratch / ("victim-" + target)), fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_symlink(testing_support::Native(scratch / ("victim-" + target)), testing_support::Native(windows / target));
+    }
+    UseShippedRows();
+    dialog.UnpackAndLaunch();
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(dialog.m_exitCode, kExitInstalled);
+    EXPECT_FALSE(InstallerLog().empty());  // the installer that was unpacked ran
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        CString written;
+        ASSERT_TRUE(dialog.WasUnpacked(target.c_str(), &written));
+        WaitAndDeleteFile((windows / static_cast<const char*>(written)).c_str());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(testing_support::Native(windows / target))));
+        const fs::path victim = testing_support::Native(scratch / ("victim-" + target));
+        EXPECT_EQ(testing_support::ReadFileBytes(victim.string()), precious);
+        EXPECT_EQ(fs::status(victim).permissions() & fs::perms::owner_exec, fs::perms::none);
+    }
+}
+#endif
 
 TEST_F(WorkerTest, AFileThatCouldNotBeCreatedIsNotCountedAsUnpacked) {
     launcher_test::WriteShippedDisc(disc.path());

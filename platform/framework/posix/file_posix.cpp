@@ -14,7 +14,8 @@ BOOL CFile::Open(LPCSTR path, UINT openFlags, CFileException*) {
     if (path == nullptr || !platform::ToNativePath(path, native, sizeof native)) return FALSE;
     if (platform::IsFileInUse(path)) return FALSE;
     int flags = O_RDONLY | O_CLOEXEC;
-    if (openFlags & modeCreate) flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
+    // A link at the name is not followed: what it points at is not the file asked for.
+    if (openFlags & modeCreate) flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
     int fd = open(native, flags, 0644);
     if (fd < 0) return FALSE;
     m_handle = fd;

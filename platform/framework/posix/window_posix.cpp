@@ -10,6 +10,7 @@
 #include "platform/framework/posix/native_window.h"
 #include "platform/framework/posix/x11_backend.h"
 #include "platform/framework/resource_loader.h"
+#include "platform/system/test_settings.h"
 
 namespace framework {
 namespace {
@@ -34,7 +35,7 @@ NativeWindow* FindWindowByXWindow(unsigned long xWindow) {
 
 void Present(NativeWindow& window) {
     if (window.xWindow != 0) x11::PutImage(window.xWindow, window.canvas);
-    if (const char* dump = std::getenv("QUILLON_CANVAS_DUMP"); dump != nullptr && dump[0] != '\0')
+    if (const char* dump = platform::TestSetting("QUILLON_CANVAS_DUMP"); dump != nullptr && dump[0] != '\0')
         WriteBmp(window.canvas, dump);
 }
 

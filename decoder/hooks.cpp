@@ -1,5 +1,5 @@
 // hooks.cpp — the process-wide notification hooks; null until a reader is constructed.
-#include "archive/hooks.h"
+#include "decoder/hooks.h"
 
 ArchiveErrorHook pfnArchiveError = nullptr;
 ArchiveStatusHook pfnArchiveStatus = nullptr;

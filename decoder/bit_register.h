@@ -5,21 +5,23 @@
 
 #include <cstdint>
 
-#include "archive/volume_stream.h"
+#include "decoder/byte_source.h"
 
 namespace BitRegister {
 
 extern uint32_t value;
+// The source the register takes its bytes from. Until Prime, one that is empty and gives zeros.
+extern ByteSource* source;
 
-// Takes three bytes: code = b0 b1, nextByte = b2, aligned.
-void Prime();
+// Takes its bytes from input from now on, and three of them: code = b0 b1, nextByte = b2, aligned.
+void Prime(ByteSource& input);
 
 // count whole bytes, in stream order; the register must be aligned.
 void ReadBytes(void* destination, int32_t count);
 
 // After the eighth bit the counter has moved up into nextByte; the reload replaces both.
 inline void ReloadIfEmpty() {
-    if ((value & 0xFF) == 0) value = (value & 0xFFFF0000u) | (uint32_t(VolumeStream::FetchByte()) << 8) | 1u;
+    if ((value & 0xFF) == 0) value = (value & 0xFFFF0000u) | (uint32_t(source->Fetch()) << 8) | 1u;
 }
 
 // The next count (0..19) raw bits, first bit most significant. code is not touched.
