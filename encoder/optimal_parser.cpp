@@ -24,6 +24,7 @@ constexpr uint32_t kNoPath = UINT32_MAX;
 // Paths found per block, each priced by the models as the one before would leave them: on the corpus
 // 1, 2 and 3 passes gave 6876052, 6866181 and 6864378 bytes, for a fifth more parsing time.
 constexpr int kPricePasses = 3;
+constexpr uint32_t kRepriceBytes = 1024;
 
 struct Node {
     uint32_t cost;
@@ -75,10 +76,16 @@ private:
         Match nice{0, 0};
         uint32_t pathEnd = CollectMatches(pos, size, &nice);
         // First by the prices the models have now; then again by the prices the models would have
-        // after coding that path, which know what this block is made of.
-        prices_.Build(tokens_.CurrentModels());
+        // after coding that path, which know what this block is made of. Short blocks (cut by a nice
+        // match) keep the prices of the last long stretch: on repetitive text building them for every
+        // block took a third of the time.
+        if (pricedSince_ >= kRepriceBytes) {
+            prices_.Build(tokens_.CurrentModels());
+            pricedSince_ = 0;
+        }
+        pricedSince_ += pathEnd + nice.length;
         FindPath(pos, pathEnd);
-        for (int pass = 1; pass < kPricePasses; ++pass) {
+        for (int pass = 1; pass < kPricePasses && pathEnd >= kRepriceBytes; ++pass) {
             Models after = tokens_.CurrentModels();
             FollowPath(pos, pathEnd, &after);
             prices_.Build(after);
@@ -171,6 +178,7 @@ private:
     PriceTable prices_;
     std::vector<Node> nodes_;
     std::vector<uint32_t> steps_;
+    uint32_t pricedSince_ = kRepriceBytes;  // bytes parsed since the prices were built
     std::vector<Match> matches_;        // of the block's positions, one after another
     std::vector<uint32_t> firstMatch_;  // where each position's matches begin in matches_
 };

@@ -89,7 +89,11 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
                        settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser));
     TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
 
-    for (uint32_t pos = 0; pos < history; ++pos) finder.Skip(pos);
+    // The window. Its older part only for long matches: the shorter kinds reach at most match4 back
+    // (a third less time for the window; recording it was half of all on repetitive text).
+    const uint32_t nearStart = history - std::min(history, ReachFor(settings.windowSize).match4);
+    for (uint32_t pos = 0; pos < nearStart; ++pos) finder.SkipForLongMatches(pos);
+    for (uint32_t pos = nearStart; pos < history; ++pos) finder.Skip(pos);
 
     // The segment: pieces between entry ends, cut further at chunk boundaries.
     std::vector<bool> incompressible;

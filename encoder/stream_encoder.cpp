@@ -407,6 +407,7 @@ bool StreamEncoder::Begin(const std::vector<EntryHeader>& directory, std::string
 bool StreamEncoder::Append(const uint8_t* bytes, size_t size, std::string* error) {
     State& s = *state_;
     if (s.failed) return s.Fail(s.failure, error);
+    if (!s.stage) return s.Fail("no directory given", error);
     if (s.entryIndex >= s.entrySizes.size() || s.entrySizes[s.entryIndex] - s.entryDone < size)
         return s.Fail("more bytes than the directory gives the entry", error);
     s.entryDone += size;
@@ -429,6 +430,7 @@ bool StreamEncoder::Append(const uint8_t* bytes, size_t size, std::string* error
 bool StreamEncoder::EndEntry(std::string* error) {
     State& s = *state_;
     if (s.failed) return s.Fail(s.failure, error);
+    if (!s.stage) return s.Fail("no directory given", error);
     if (s.entryIndex >= s.entrySizes.size()) return s.Fail("more entries than the directory holds", error);
     if (s.entryDone != s.entrySizes[s.entryIndex])
         return s.Fail("entry " + std::to_string(s.entryIndex + 1) + " has " + std::to_string(s.entryDone) +
@@ -445,6 +447,7 @@ bool StreamEncoder::EndEntry(std::string* error) {
 bool StreamEncoder::Finish(std::string* error) {
     State& s = *state_;
     if (s.failed) return s.Fail(s.failure, error);
+    if (!s.stage) return s.Fail("no directory given", error);
     if (s.entryIndex != s.entrySizes.size()) return s.Fail("fewer entries than the directory holds", error);
     if (s.SegmentFill() > 0 || !s.filling->job.entryEnds.empty()) {
         if (!s.Dispatch(error)) return s.Fail(*error, error);
@@ -452,6 +455,9 @@ bool StreamEncoder::Finish(std::string* error) {
     while (!s.inFlight.empty())
         if (!s.CodeOldest(error)) return s.Fail(*error, error);
     if (!s.stage->Submit(&s.ops.Ops(), error) || !s.stage->Finish(error)) return s.Fail(*error, error);
+    // No thread outlives the stream: the caller may block signals for its last steps in its own.
+    s.pool.reset();
+    s.stage.reset();
     s.failed = true;
     s.failure = "the stream has ended";
     return true;

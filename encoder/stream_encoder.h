@@ -47,7 +47,8 @@ public:
     bool Append(const uint8_t* bytes, size_t size, std::string* error);
     // Ends the current entry, which must have had exactly its size.
     bool EndEntry(std::string* error);
-    // After the last entry: codes what is left and puts out the end of the stream.
+    // After the last entry: codes what is left and puts out the end of the stream. Every thread the
+    // encoder started has ended when this returns.
     bool Finish(std::string* error);
 
     // Parse threads Options::threads asks for (0: one per core).
