@@ -69,7 +69,8 @@ std::vector<EntryResult> Run(Decode decode, const uint8_t* stream, size_t stream
     progressCountdown = 2048;
     g_source.Reset(stream, streamSize);
     BitRegister::Prime(g_source);
-    {
+    // A stream too short to prime the register is refused before any decoding, as an opening is.
+    if (g_source.Status() == ARC_OK) {
         // Also when Init refused the window: then every entry must fail at once.
         WindowDecoder::Init(windowBits);
         const bool hasWindow = WindowDecoder::Status() == ARC_OK;
