@@ -95,7 +95,7 @@ TEST_F(QarcVolumes, ThreadCountLeavesEveryVolumeUnchanged) {
 TEST_F(QarcVolumes, SetOfAnotherWriterReadsBack) {
     // 46 volumes of 9 bytes, made by an independent writer.
     const fs::path source(testing_support::Native(testing_support::SourceFile("tests/data/vectors/good-tiny-volumes")));
-    for (const auto& item : fs::directory_iterator(source)) fs::copy_file(item.path(), Path(item.path().filename()));
+    for (const auto& item : fs::directory_iterator(source)) fs::copy_file(item.path(), Path(item.path().filename().string()));
     const RunResult tested = Qarc({"test", "tiny.q"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
     EXPECT_NE(Qarc({"list", "tiny.q"}).out.find("in 46 volumes"), std::string::npos);
@@ -108,18 +108,23 @@ TEST_F(QarcVolumes, MissingVolumeOffATerminalFailsAtOnceNamingIt) {
              {"test", "pack.q"}, {"extract", "pack.q", "-d", "out", "--keep-paths"}}) {
         const RunResult r = Qarc(args, "\n\n\n");
         EXPECT_EQ(r.exitCode, 1) << args[0];
-        EXPECT_EQ(r.err, "qarc: pack.q: volume pack.003: cannot open volume\n") << args[0];
+        EXPECT_EQ(r.err, "qarc: pack.q: the archive ends early (volume pack.003 missing, or the file is truncated)\n")
+            << args[0];
     }
     ExpectOnlyWholeFiles("out");
-    // The directory lies in volume 1: listing still works, but the compressed share is not known.
+    // The directory lies in volume 1: listing still works, but the set ends in a full volume, so
+    // later ones are missing and the compressed share is not known.
     const RunResult listed = Qarc({"list", "pack.q"});
-    EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_NE(listed.out.find("Compressed: unknown"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_NE(listed.out.find("Compressed: unknown (volumes missing from pack.003 (volume 3) on)"), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(listed.err, "qarc: pack.q: volumes missing from pack.003 (volume 3) on\n");
 }
 
 class QarcVolumePrompt : public QarcVolumes {
 protected:
     void SetUp() override {
+        if (!OnPosix()) GTEST_SKIP() << "no pseudo-terminal on this system";
         ASSERT_GE(MakeSet("1440"), 3);
         fs::create_directory(Path("disc2"));
         fs::rename(Path("pack.002"), Path("disc2/pack.002"));
@@ -172,7 +177,9 @@ TEST_F(QarcVolumePrompt, AnsweredWithTheFilePathThenLaterVolumesFollowIt) {
 TEST_F(QarcVolumePrompt, GivingUpFailsNamingTheVolumeAndLeavesNoPartialFile) {
     const RunResult r = ExtractOnTerminal([](const std::string&) { return std::string("q"); });
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("qarc: pack.q: volume pack.002: cannot open volume"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qarc: pack.q: the archive ends early (volume pack.002 missing, or the file is truncated)"),
+              std::string::npos)
+        << r.out;
     ExpectOnlyWholeFiles("out");
 }
 

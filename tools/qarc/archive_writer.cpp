@@ -1,22 +1,15 @@
 // archive_writer.cpp — temporary volumes written as the stream comes, renamed into place at the end.
 #include "tools/qarc/archive_writer.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <initializer_list>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/system_io.h"
 
 namespace qarc {
 namespace {
 
 bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    sys::FileStat st;
+    return sys::LinkStat(path, &st);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -25,43 +18,29 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t size, std::string* error) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    if (sys::WriteAll(fd, bytes, size)) return true;
+    *error = sys::LastError();
+    return false;
 }
 
 // Holds back interrupts while volumes are renamed into place; a pending one is delivered when this
 // ends, after the clean-up.
 class SignalHold {
 public:
-    SignalHold() {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&blocked, s);
-        sigprocmask(SIG_BLOCK, &blocked, &previous_);
-    }
-    ~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalHold() { sys::HoldInterrupts(); }
+    ~SignalHold() { sys::ReleaseInterrupts(); }
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
-
-private:
-    sigset_t previous_;
 };
 
 bool StartsWithVolumeNumber(const std::string& path, int number) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    sys::FileStat st;
+    if (!sys::Stat(path, &st) || st.kind != sys::Kind::Regular) return false;
+    const int fd = sys::OpenRead(path);
     if (fd < 0) return false;
     uint8_t prefix[2];
-    const bool match = read(fd, prefix, 2) == 2 && prefix[0] == (number & 0xFF) && prefix[1] == (number >> 8);
-    close(fd);
+    const bool match = sys::Read(fd, prefix, 2) == 2 && prefix[0] == (number & 0xFF) && prefix[1] == (number >> 8);
+    sys::Close(fd);
     return match;
 }
 
@@ -88,7 +67,7 @@ ArchiveOutput::ArchiveOutput(const std::string& archivePath, uint64_t maxVolumeS
 ArchiveOutput::~ArchiveOutput() { Discard(); }
 
 std::string ArchiveOutput::TempPath(int number) const {
-    return DirectoryOf(VolumePath(archivePath_, number)) + "/.qarc-" + std::to_string(getpid()) + "-" +
+    return DirectoryOf(VolumePath(archivePath_, number)) + "/.qarc-" + std::to_string(sys::ProcessId()) + "-" +
            std::to_string(number) + ".tmp";
 }
 
@@ -123,10 +102,10 @@ bool ArchiveOutput::SpillHeld(std::string* error) {
 
 bool ArchiveOutput::OpenVolume(int number, std::string* error) {
     const std::string temp = TempPath(number);
-    fd_ = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = sys::CreateNew(temp);
     if (fd_ < 0) {
         writeFailed_ = true;
-        *error = VolumePath(archivePath_, number) + ": cannot write volume: " + std::strerror(errno);
+        *error = VolumePath(archivePath_, number) + ": cannot write volume: " + sys::LastError();
         return false;
     }
     temps_.push_back(temp);
@@ -145,22 +124,20 @@ bool ArchiveOutput::WriteToFile(const uint8_t* bytes, size_t size, std::string* 
 bool ArchiveOutput::CloseVolume(std::string* error) {
     if (fd_ < 0) return true;
     // A disc image is often copied away at once: make sure a full disk shows up here, not later.
-    const bool synced = fsync(fd_) == 0 || errno == EINVAL;
-    const int syncError = errno;
-    const bool closed = close(fd_) == 0;
-    const int closeError = errno;
+    const bool synced = sys::Sync(fd_);
+    const std::string syncError = sys::LastError();
+    const bool closed = sys::Close(fd_);
     fd_ = -1;
     if (synced && closed) return true;
     writeFailed_ = true;
-    *error = VolumePath(archivePath_, openVolume_) + ": cannot write volume: " +
-             std::strerror(synced ? closeError : syncError);
+    *error = VolumePath(archivePath_, openVolume_) + ": cannot write volume: " + (synced ? sys::LastError() : syncError);
     return false;
 }
 
 void ArchiveOutput::Discard() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) sys::Close(fd_);
     fd_ = -1;
-    for (const std::string& temp : temps_) unlink(temp.c_str());
+    for (const std::string& temp : temps_) sys::Remove(temp);
     temps_.clear();
     held_.clear();
 }
@@ -185,9 +162,9 @@ int ArchiveOutput::Commit(Console& console) {
     }
     for (size_t i = 0; i < volumes; ++i) {
         const std::string final = VolumePath(archivePath_, static_cast<int>(i + 1));
-        if (rename(temps_[i].c_str(), final.c_str()) != 0) {
-            console.Error(final + ": cannot write volume: " + std::strerror(errno));
-            for (size_t k = 0; k < i; ++k) unlink(VolumePath(archivePath_, static_cast<int>(k + 1)).c_str());
+        if (!sys::Rename(temps_[i], final)) {
+            console.Error(final + ": cannot write volume: " + sys::LastError());
+            for (size_t k = 0; k < i; ++k) sys::Remove(VolumePath(archivePath_, static_cast<int>(k + 1)));
             Discard();
             return kExitOutput;
         }
@@ -198,7 +175,7 @@ int ArchiveOutput::Commit(Console& console) {
         for (int n = static_cast<int>(volumes) + 1; n <= 65535; ++n) {
             const std::string stale = VolumePath(archivePath_, n);
             if (!StartsWithVolumeNumber(stale, n)) break;
-            unlink(stale.c_str());
+            sys::Remove(stale);
         }
     }
     return kExitOk;

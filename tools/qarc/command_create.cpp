@@ -1,13 +1,13 @@
 // command_create.cpp — qarc create: scan, then read, encode and write as a stream; all volumes or none.
-#include <sys/stat.h>
-
 #include "encoder/stream_encoder.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/input_digest.h"
 #include "tools/qarc/input_scan.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/qarc/size_text.h"
+#include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
 
 namespace qarc {
@@ -62,19 +62,18 @@ int RunCreate(const CreateOptions& options, Console& console) {
     if (int bad = CheckOptions(options, &encoderOptions, console)) return bad;
     if (!options.force && CheckNothingInTheWay(options.archive, 1, console) != kExitOk) return kExitOutput;
 
-    struct stat existing {};
-    const bool replacing = stat(options.archive.c_str(), &existing) == 0;
+    sys::FileStat existing;
+    const bool replacing = sys::Stat(options.archive, &existing);
     std::vector<InputFile> files;
-    if (int bad = ScanInputs(options.inputs, replacing ? existing.st_dev : 0, replacing ? existing.st_ino : 0,
-                             console, &files))
+    if (int bad = ScanInputs(options.inputs, replacing ? existing.device : 0, replacing ? existing.inode : 0,
+                             console, &files, options.skipUnstorable))
         return bad;
 
     std::vector<encoder::EntryHeader> directory;
     uint64_t totalSize = 0;
-    for (const InputFile& file : files) {
-        directory.push_back(EntryHeaderOf(file, console));
-        totalSize += file.size;
-    }
+    std::vector<uint8_t> buffer(size_t{1} << 18);
+    if (int bad = DigestInputs(&files, options.skipUnstorable, console, &buffer, &directory)) return bad;
+    for (const InputFile& file : files) totalSize += file.size;
 
     // Temporary volumes exist from here on: an interrupt must end the run through their removal.
     CatchInterrupts();
@@ -96,12 +95,15 @@ int RunCreate(const CreateOptions& options, Console& console) {
         return outcome == kExitOk ? kExitInput : outcome;
     };
     if (!encoder.Begin(directory, &error)) return encoderFailed();
-    std::vector<uint8_t> buffer(size_t{1} << 18);
-    for (const InputFile& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        const InputFile& file = files[i];
+        InputRecheck recheck;
         int stop = ReadInput(file, console, &buffer, [&](const uint8_t* bytes, size_t size) {
             if (InterruptRequested()) return static_cast<int>(kExitInterrupted);
+            recheck.Update(bytes, size);
             return encoder.Append(bytes, size, &error) ? static_cast<int>(kExitOk) : encoderFailed();
         });
+        if (stop == kExitOk) stop = recheck.Finish(file, directory[i].extra, console);
         if (stop == kExitOk && !encoder.EndEntry(&error)) stop = encoderFailed();
         if (stop == kExitInterrupted) {
             console.EndProgress();
@@ -116,6 +118,7 @@ int RunCreate(const CreateOptions& options, Console& console) {
         return kExitInterrupted;
     }
     if (int bad = output.Commit(console)) return bad;
+    if (!options.force) WarnOfStaleVolume(options.archive, output.VolumeCount(), console);
 
     const uint64_t archiveBytes = output.ArchiveBytes();
     const size_t volumes = static_cast<size_t>(output.VolumeCount());

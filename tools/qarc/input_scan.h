@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "encoder/stream_encoder.h"
@@ -23,8 +22,10 @@ struct InputFile {
 
 // Fills *files and returns kExitOk, or prints every problem and returns kExitInput. Files that are the
 // same as skipDevice/skipInode (the archive being replaced) are left out with a warning.
-int ScanInputs(const std::vector<std::string>& operands, dev_t skipDevice, ino_t skipInode, Console& console,
-               std::vector<InputFile>* files);
+// skipUnstorable: a file that cannot be stored is left out with a warning instead. A stored name
+// met twice (an operand given twice, a file inside a directory given too) is stored once.
+int ScanInputs(const std::vector<std::string>& operands, uint64_t skipDevice, uint64_t skipInode, Console& console,
+               std::vector<InputFile>* files, bool skipUnstorable = false);
 
 // The directory entry for file: name, size, DOS date and time from its modification time (with a
 // warning when that lies outside what DOS times hold).
