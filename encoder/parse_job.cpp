@@ -3,7 +3,6 @@
 #include "encoder/parse_job.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "encoder/match_finder.h"
 #include "encoder/parser.h"
@@ -18,22 +17,37 @@ constexpr uint32_t kChunkSize = 1u << 16;
 // (random bytes measure 7.997), though every position is recorded. Literals cost about 8 bits there
 // anyway, and matches into random bytes are rare; a repeat of such a chunk is still found by the
 // probes, and parsed as usual from there.
-constexpr double kIncompressibleBits = 7.95;
+constexpr uint64_t kIncompressibleBits = 521011;  // 7.95 in 1/65536 bit
 constexpr uint32_t kProbeStride = 32;
 // A probe that finds a match this long ends the sparse search: the chunk is parsed as usual from there.
 constexpr uint32_t kProbeLength = 12;
 
+// log2(x) in 1/65536, x >= 1, by integers alone (squaring the mantissa for each fraction bit): a
+// floating-point logarithm may round differently elsewhere, and the archive must not.
+uint64_t Log2Fixed(uint32_t x) {
+    int whole = 31 - __builtin_clz(x);
+    uint64_t mantissa = uint64_t(x) << (31 - whole);  // [1, 2) with 31 fraction bits
+    uint64_t fraction = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+        mantissa = (mantissa * mantissa) >> 31;
+        if (mantissa >= (uint64_t(1) << 32)) {
+            mantissa >>= 1;
+            fraction |= uint64_t(1) << bit;
+        }
+    }
+    return uint64_t(whole) << 16 | fraction;
+}
+
+// The bytes' entropy, size x (log2 size - sum p log2 p) = size log2 size - sum count log2 count,
+// against the threshold.
 bool Incompressible(const uint8_t* bytes, uint32_t size) {
     if (size < kChunkSize / 4) return false;
     uint32_t counts[256] = {};
     for (uint32_t i = 0; i < size; ++i) ++counts[bytes[i]];
-    double bits = 0;
-    for (uint32_t count : counts) {
-        if (count == 0) continue;
-        double p = double(count) / double(size);
-        bits -= p * std::log2(p);
-    }
-    return bits >= kIncompressibleBits;
+    uint64_t spread = uint64_t(size) * Log2Fixed(size);
+    for (uint32_t count : counts)
+        if (count > 1) spread -= uint64_t(count) * Log2Fixed(count);
+    return spread >= kIncompressibleBits * size;
 }
 
 // With every core parsing, the optimal parser can search deeper than the 24 steps it took alone: 32
