@@ -10,19 +10,7 @@
 #include <vector>
 
 #include "tools/qarc/qarc_main.h"
-
-namespace {
-
-std::string Utf8Of(const wchar_t* wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return std::string();
-    std::string utf8(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &utf8[0], length, nullptr, nullptr);
-    utf8.resize(static_cast<size_t>(length - 1));
-    return utf8;
-}
-
-}  // namespace
+#include "tools/qarc/wide_text_win32.h"
 
 int main() {
     // Output is UTF-8 bytes with "\n" line ends, as on POSIX, for files, pipes and the console alike.
@@ -33,7 +21,7 @@ int main() {
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return 2;
     std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) args.push_back(Utf8Of(wide[i]));
+    for (int i = 0; i < count; ++i) args.push_back(qarc::Utf8Of(wide[i]));
     LocalFree(wide);
     return qarc::QarcMain(args);
 }

@@ -8,17 +8,10 @@
 #include <io.h>
 #include <cstdio>
 
+#include "tools/qarc/wide_text_win32.h"
+
 namespace qarc {
 namespace {
-
-std::wstring WideOf(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, nullptr, 0);
-    if (length <= 1) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
 
 std::string MultiByteOf(const std::wstring& wide, UINT codePage, bool* exact) {
     BOOL usedDefault = FALSE;

@@ -13,26 +13,10 @@
 #include <vector>
 
 #include "tools/qarc/interrupt.h"
+#include "tools/qarc/wide_text_win32.h"
 
 namespace qarc {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
-    return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], length, nullptr, nullptr);
-    return utf8;
-}
 
 std::string SystemText(DWORD error) {
     wchar_t* text = nullptr;
@@ -43,7 +27,7 @@ std::string SystemText(DWORD error) {
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
         message.pop_back();
-    return Utf8(message);
+    return Utf8Of(message);
 }
 
 // A full or write-protected disk refuses every later entry as well; so does a destination that
@@ -207,12 +191,12 @@ bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
     State& s = *state_;
     s.destination = destination.empty() ? "." : destination;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(Wide(s.destination)), ec);
+    std::filesystem::create_directories(std::filesystem::path(WideOf(s.destination)), ec);
     if (ec) {
         s.Fail(failure, "", "cannot create: " + ec.message(), true);
         return false;
     }
-    s.root = LongForm(Wide(s.destination));
+    s.root = LongForm(WideOf(s.destination));
     while (s.root.size() > 7 && s.root.back() == L'\\') s.root.pop_back();
     // The destination itself may be reached through a link the user chose; below it, nothing is.
     s.rootHandle = CreateFileW(s.root.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -237,7 +221,7 @@ bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, Output
     while (kept < s.chain.size() && kept + 1 < parts.size() && s.chain[kept].name == parts[kept]) ++kept;
     s.CloseChainFrom(kept);
     for (size_t depth = kept; depth + 1 < parts.size(); ++depth) {
-        const std::wstring path = s.DirectoryPath() + L"\\" + Wide(parts[depth]);
+        const std::wstring path = s.DirectoryPath() + L"\\" + WideOf(parts[depth]);
         bool reparse = false;
         HANDLE handle = OpenDirectory(path, &reparse);
         if (handle == INVALID_HANDLE_VALUE && !reparse && GetLastError() != ERROR_DIRECTORY) {
@@ -257,7 +241,7 @@ bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, Output
         }
         s.chain.push_back({parts[depth], path, handle});
     }
-    s.name = Wide(parts.back());
+    s.name = WideOf(parts.back());
     const DWORD attributes = GetFileAttributesW(s.Target().c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         *occupant = Occupant::Nothing;
@@ -345,12 +329,12 @@ std::string OutputTree::SameFileKey(const std::string& relative) {
     // Names differing in case, or in trailing dots and spaces, which the system drops, are one file.
     std::wstring key;
     for (const std::string& part : Components(relative)) {
-        std::wstring wide = Wide(part);
+        std::wstring wide = WideOf(part);
         while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) wide.pop_back();
         if (!wide.empty()) CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
         key += (key.empty() ? L"" : L"/") + wide;
     }
-    return Utf8(key);
+    return Utf8Of(key);
 }
 
 }  // namespace qarc
