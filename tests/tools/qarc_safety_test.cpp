@@ -3,6 +3,7 @@
 // never merge into one file, a full or read-only disk is one line and exit 4, a signal leaves no
 // partial or temporary file, nothing that is not a regular file is read as a volume, and no stored
 // name reaches the terminal with its control characters.
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -347,6 +348,35 @@ TEST_F(QarcSafety, SignalsLeaveNoPartialFile) {
         EXPECT_LT(tree.size(), stored.size());
         EXPECT_EQ(Temporaries(Path("dest")), std::vector<std::string>{});
         for (const std::string& name : tree) EXPECT_EQ(Read("dest/in/" + name), stored[std::stoul(name)].data) << name;
+    }
+}
+
+TEST_F(QarcSafety, SignalsDuringCreateLeaveTheOldArchiveAndNoTemporary) {
+    for (int i = 0; i < 8; ++i) Write("in/" + std::to_string(i) + ".bin", RandomBytes(4 << 20, static_cast<uint32_t>(i + 7)));
+    Write("pack.q", Bytes("the archive of an earlier run"));
+    Write(".qarc-1-1.tmp", Bytes("somebody else's"));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const int devNull = open("/dev/null", O_WRONLY);
+        const Background run = StartQarc({"create", "-f", "--volume-size", "1m", "pack.q", "in"}, Path(""), devNull);
+        close(devNull);
+        // Temporary volumes are being written once one of ours shows beside the archive.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSecondsAllowed);
+        auto ours = [&] {
+            std::vector<std::string> found = Temporaries(Path(""));
+            found.erase(std::remove(found.begin(), found.end(), Path(".qarc-1-1.tmp")), found.end());
+            return found;
+        };
+        while (ours().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(run.pid, signal);
+        std::string err;
+        EXPECT_EQ(FinishQarc(run, kSecondsAllowed, &err), 128 + signal);
+        EXPECT_NE(err.find("interrupted; no archive written"), std::string::npos) << err;
+        EXPECT_EQ(ours(), std::vector<std::string>{});
+        EXPECT_EQ(Read("pack.q"), Bytes("the archive of an earlier run"));
+        EXPECT_FALSE(Exists("pack.002"));
+        EXPECT_EQ(Read(".qarc-1-1.tmp"), Bytes("somebody else's"));
     }
 }
 

@@ -109,13 +109,13 @@ int RunCreate(const CreateOptions& options, Console& console) {
             console.EndProgress();
             console.Error("interrupted; no archive written");
         }
-        if (stop != kExitOk) return stop;
+        if (stop != kExitOk) return stop == kExitInterrupted ? InterruptExitCode() : stop;
     }
     if (!encoder.Finish(&error)) return encoderFailed();
     console.EndProgress();
     if (InterruptRequested()) {
         console.Error("interrupted; no archive written");
-        return kExitInterrupted;
+        return InterruptExitCode();
     }
     if (int bad = output.Commit(console)) return bad;
     if (!options.force) WarnOfStaleVolume(options.archive, output.VolumeCount(), console);
