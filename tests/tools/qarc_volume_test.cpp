@@ -1,5 +1,6 @@
 // qarc_volume_test.cpp — disc sets: volumes cut to a size, read back, and a missing volume, off a
 // terminal (fail at once, naming it) and on one (the prompt, answered several ways).
+#include <cctype>
 #include <filesystem>
 #include <regex>
 
@@ -71,6 +72,27 @@ TEST_P(QarcVolumeSizes, SetIsCutToTheSizeAndReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, QarcVolumeSizes, ::testing::Values("700", "1440", "20k"));
+
+// Volumes copied from a disc often come back in another case than the first volume's name; on a
+// system whose names keep case the set is still one set.
+TEST_F(QarcVolumes, LaterVolumesInAnotherCaseAreTheSet) {
+    if (!OnPosix()) GTEST_SKIP() << "names ignore case here";
+    const int count = MakeSet("1440");
+    ASSERT_GT(count, 2);
+    for (int n = 2; n <= count; ++n) {
+        std::string upper = VolumeFile(n);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        fs::rename(Path(VolumeFile(n)), Path(upper));
+    }
+    const RunResult list = Qarc({"list", "pack.q"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("in " + std::to_string(count) + " volumes"), std::string::npos) << list.out;
+    const RunResult test = Qarc({"test", "pack.q"});
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    const RunResult extract = Qarc({"extract", "pack.q", "-d", "out"});
+    EXPECT_EQ(extract.exitCode, 0) << extract.err;
+    ExpectAllExtracted("out");
+}
 
 TEST_F(QarcVolumes, ThreadCountLeavesEveryVolumeUnchanged) {
     // Several segments for the parse threads: text, then random bytes, then the text again.

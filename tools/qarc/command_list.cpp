@@ -40,7 +40,8 @@ VolumeSet FindVolumes(const std::string& archivePath) {
     VolumeNames names(archivePath);
     for (; names.number() <= kMaxVolumes; names.Next()) {
         const int n = names.number();
-        const PathFacts facts = FactsOf(names.path());
+        PathFacts facts = FactsOf(names.path());
+        if (!facts.exists && n > 1 && names.TakeOtherCase()) facts = FactsOf(names.path());
         if (!facts.regular) break;
         if (n > 1) {
             uint8_t prefix[2];

@@ -24,6 +24,10 @@ long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count);
 bool ReaderPathOf(const std::string& path, std::string* readerPath);
 // The reader's spelling of a path back in UTF-8.
 std::string PathFromReader(const std::string& readerPath);
+// A regular file in path's directory whose name equals path's file name but for the case of ASCII
+// letters ("disk.002" for "DISK.002"), or "" when there is none, or more than one, or the system
+// ignores case itself. Volumes copied from a disc often change case on the way.
+std::string SameNameInOtherCase(const std::string& path);
 // Standard output takes bytes as they are (no newline translation).
 void SetStdoutBinary();
 bool StdinIsTerminal();

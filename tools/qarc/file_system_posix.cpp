@@ -2,6 +2,7 @@
 #include "tools/qarc/file_system.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,5 +52,31 @@ std::string PathFromReader(const std::string& readerPath) { return readerPath; }
 void SetStdoutBinary() {}
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::string SameNameInOtherCase(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    const std::string wanted = folded(name);
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return std::string();
+    std::string found;
+    int matches = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name != name && folded(entry->d_name) == wanted) {
+            found = entry->d_name;
+            ++matches;
+        }
+    }
+    closedir(dir);
+    if (matches != 1) return std::string();  // two spellings: which one is the set's is a guess
+    const std::string candidate = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + found;
+    return FactsOf(candidate).regular ? candidate : std::string();
+}
 
 }  // namespace qarc

@@ -94,4 +94,6 @@ void SetStdoutBinary() {
 
 bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
+std::string SameNameInOtherCase(const std::string&) { return std::string(); }  // names ignore case here
+
 }  // namespace qarc

@@ -143,6 +143,7 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
         askedVolume_ = number;
         expectedPath_ = PathFromReader(*path);
         triedVolumeDir_ = false;
+        triedOtherCase_ = false;
     }
     if (!volumeDir_.empty() && !triedVolumeDir_) {
         // The stream names each volume after the one before, wherever that was found: so DIR, and
@@ -159,6 +160,17 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
                 *path = answeredPath_;
                 return 1;
             }
+        }
+    }
+    if (!triedOtherCase_) {
+        // "DISK.Q" with "disk.002" beside it: the set's own volume in another case.
+        triedOtherCase_ = true;
+        const std::string other = SameNameInOtherCase(expectedPath_);
+        std::string readerPath;
+        if (!other.empty() && ReaderPathOf(other, &readerPath) && readerPath.size() < sizeof answeredPath_) {
+            std::memcpy(answeredPath_, readerPath.c_str(), readerPath.size() + 1);
+            *path = answeredPath_;
+            return 1;
         }
     }
     // The first volume is the archive the user named, and a volume missing while the header and the

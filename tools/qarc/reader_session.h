@@ -66,6 +66,7 @@ private:
     int32_t askedVolume_ = 0;
     std::string expectedPath_;
     bool triedVolumeDir_ = false;
+    bool triedOtherCase_ = false;  // the expected name in another case was looked for
     std::string missingVolume_;  // the volume that could not be opened, as expected
     char answeredPath_[256] = {};  // a path tried instead, kept alive for the stream
 };

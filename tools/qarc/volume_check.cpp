@@ -56,9 +56,9 @@ bool CheckVolumes(const std::string& archivePath, std::string* refusedPath, std:
     // stat opens nothing, so a FIFO found here costs no wait either.
     VolumeNames names(archivePath);
     for (names.Next(); names.number() <= kMaxVolumes; names.Next()) {
-        const std::string& path = names.path();
         sys::FileStat st;
-        if (!sys::Stat(path, &st)) break;
+        if (!sys::Stat(names.path(), &st) && !(names.TakeOtherCase() && sys::Stat(names.path(), &st))) break;
+        const std::string& path = names.path();
         if (st.kind != sys::Kind::Regular) {
             *refusedPath = path;
             *reason = KindOf(st.kind);

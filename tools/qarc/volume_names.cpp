@@ -2,6 +2,9 @@
 #include "tools/qarc/volume_names.h"
 
 #include <cstdio>
+#include <utility>
+
+#include "tools/qarc/file_system.h"
 
 namespace qarc {
 
@@ -21,6 +24,13 @@ void VolumeNames::Next() {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%.3d", number_);
     path_.replace(extension, std::string::npos, digits);
+}
+
+bool VolumeNames::TakeOtherCase() {
+    std::string other = SameNameInOtherCase(path_);
+    if (other.empty()) return false;
+    path_ = std::move(other);
+    return true;
 }
 
 int VolumeNumberInName(const std::string& path) {

@@ -15,6 +15,9 @@ public:
     const std::string& path() const { return path_; }
     // Moves to the next volume's name.
     void Next();
+    // When the volume is there only in another case ("disk.002" beside "DISK.Q"), takes that spelling,
+    // from which the reader (answered with it) names the later volumes too. False when it is not.
+    bool TakeOtherCase();
 
 private:
     std::string path_;
