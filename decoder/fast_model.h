@@ -87,6 +87,14 @@ inline uint32_t LeadingZeros32(uint32_t x) {  // x != 0
 #endif
 }
 
+inline uint32_t HighestBit32(uint32_t x) {  // x != 0
+#if defined(__GNUC__)
+    return uint32_t(31 ^ __builtin_clz(x));
+#else
+    return 31 - LeadingZeros32(x);
+#endif
+}
+
 // The number of entries above target, each of them raised by the increment. The plain loop is what
 // the compiler vectorises on its own; with SSE2 the same is written out, unrolled and counted in
 // 16-bit lanes (the compiler's loop took 11 instructions per 8 entries, this one 5): 7-8% faster on
@@ -131,7 +139,8 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // ((offset + 1) * total - 1) * reciprocal, with total * reciprocal formed before the code value
     // is known: one product after it.
     const uint64_t perCode = uint64_t(total) * rs.reciprocal;
-    const int16_t target = int16_t(((rs.offset + 1) * perCode - rs.reciprocal) >> RangeShift(range));
+    const uint64_t bias = perCode - rs.reciprocal;  // (offset + 1) * perCode - reciprocal, less an addition after the code value
+    const int16_t target = int16_t((rs.offset * perCode + bias) >> RangeShift(range));
     // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
     // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
     const uint64_t share = uint64_t(range) * reciprocals.total[total];
@@ -153,9 +162,11 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // underflow bits. Counted one after the other they were 5% slower (corpus and random data).
     const uint32_t agreeing = ~(low ^ high);
     const uint32_t underflowing = low & ~high;
-    const uint32_t shift = LeadingZeros32(~((agreeing | (underflowing << 1)) << 16));
+    // The highest set bit's index, 31 - shift: ShiftIn takes it as it is (fast_bit_source.h).
+    const uint32_t keptBit = HighestBit32(~((agreeing | (underflowing << 1)) << 16));
+    const uint32_t shift = 31 - keptBit;
     const uint32_t agree = LeadingZeros32(((low ^ high) << 16) | 0x8000u);
-    rs.offset = ((rs.offset - bottom) << shift) | bits.Take(int32_t(shift));
+    rs.offset = bits.ShiftIn(rs.offset - bottom, keptBit);
     rs.reciprocal = reciprocals.range[top - bottom];  // the same for the width, whatever the shift
     rs.width = (top - bottom) << shift;
     rs.low = (low << shift) & (shift != agree ? 0x7FFFu : 0xFFFFu);

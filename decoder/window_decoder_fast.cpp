@@ -254,6 +254,25 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
     l.pos = (l.pos + length) & l.mask;
 }
 
+// Steps for as long as the entry's loop would take the buffered branch again at once: no flush due,
+// bytes left, no progress call next and the buffer's margin kept. Its copies of the hot state are
+// locals whose address nothing takes, so the compiler keeps them in registers; the loop's own
+// state is seen by the save lambda and the calls around it, and lived in stack slots: every symbol
+// stored the interval and the bit buffer and loaded them again on the decoding chain.
+QUILLON_HOT_INLINE void RunBuffered(HotState& entryState, BufferedBits& entryBits, int32_t flushThreshold) {
+    HotState l = entryState;
+    BufferedBits bits = entryBits;
+    uint16_t countdown = progressCountdown;
+    for (;;) {
+        Step(l, bits);
+        if (l.remaining <= flushThreshold || l.remaining <= 0 || countdown == 1 || !bits.HasMargin()) break;
+        --countdown;
+    }
+    progressCountdown = countdown;
+    entryState = l;
+    entryBits = bits;
+}
+
 }  // namespace
 
 ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
@@ -300,7 +319,7 @@ ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notify
             progressCountdown = kProgressInterval;
         }
         if (bits.HasMargin()) {
-            Step(l, bits);
+            RunBuffered(l, bits, s.flushThreshold);
         } else {
             // Near the end of the source's buffer: the register takes the bits, so a refill or a
             // volume switch (and its notifications) comes at exactly its place.
