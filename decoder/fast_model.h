@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decoder/frequency_model.h"
 #include "decoder/reciprocal_table.h"
@@ -95,6 +96,15 @@ inline uint32_t HighestBit32(uint32_t x) {  // x != 0
 #endif
 }
 
+inline uint32_t HighestBit64(uint64_t x) {  // x != 0
+#if defined(__GNUC__)
+    return uint32_t(63 ^ __builtin_clzll(x));
+#else
+    const uint32_t high = uint32_t(x >> 32);
+    return high != 0 ? 32 + HighestBit32(high) : HighestBit32(uint32_t(x));
+#endif
+}
+
 // The number of entries above target, each of them raised by the increment. The plain loop is what
 // the compiler vectorises on its own; with SSE2 the same is written out, unrolled and counted in
 // 16-bit lanes (the compiler's loop took 11 instructions per 8 entries, this one 5): 7-8% faster on
@@ -129,6 +139,65 @@ QUILLON_HOT_INLINE uint32_t CountAboveAndRaise(uint16_t* cum, int16_t target) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The last entry above target, raising each entry above it by the increment, as a position for
+// EntryAt. Entry 0 always lies above (total > target) and the entries above are a run from entry 0,
+// so the highest set bit of the compares' mask is that entry: no count, no sum across lanes. Against
+// the count in lanes (random data, 16 MB, qbench compare, fastest of 5, three alternating runs):
+// 0.531 -> 0.518 s; cmake.elf 0.084 -> 0.082 s; dict.txt within the noise. One
+// model register (the selector's) gives its mask straight to a byte mask, two bits an entry, whose
+// highest bit is the entry's high byte: the position is then 2 j + 1, an address without a shift.
+template <int Slots>
+QUILLON_HOT_INLINE uint32_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
+    const __m128i threshold = _mm_set1_epi16(target);
+    const __m128i increment = _mm_set1_epi16(FrequencyModel::kIncrement);
+    __m128i above[Slots / 8];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+    for (int k = 0; k < Slots / 8; ++k) {
+        __m128i* lane = reinterpret_cast<__m128i*>(cum + 8 * k);
+        const __m128i v = _mm_load_si128(lane);
+        above[k] = _mm_cmpgt_epi16(v, threshold);
+        _mm_store_si128(lane, _mm_add_epi16(v, _mm_and_si128(above[k], increment)));
+    }
+    if constexpr (Slots == 8) {
+        return HighestBit32(uint32_t(_mm_movemask_epi8(above[0])));
+    } else {
+        uint64_t mask = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+        for (int k = 0; k < Slots / 8; k += 2) {
+            const __m128i pair = _mm_packs_epi16(above[k], k + 1 < Slots / 8 ? above[k + 1] : _mm_setzero_si128());
+            mask |= uint64_t(uint32_t(_mm_movemask_epi8(pair))) << (8 * k);
+        }
+        return HighestBit64(mask);
+    }
+}
+
+// Entry j + delta of a model's array, from LastAboveAndRaise's position of entry j.
+template <int Slots>
+QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, uint32_t position, int delta) {
+    if constexpr (Slots == 8) {
+        uint16_t value;
+        std::memcpy(&value, reinterpret_cast<const char*>(entries) + position - 1 + 2 * delta, 2);
+        return value;
+    } else {
+        return entries[position + delta];
+    }
+}
+#else
+template <int Slots>
+QUILLON_HOT_INLINE uint32_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
+    return CountAboveAndRaise<Slots>(cum, target) - 1;
+}
+template <int Slots>
+QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, uint32_t position, int delta) {
+    return entries[position + delta];
+}
+#endif
+
 // DecodeSymbol on a fast model. Slots: a multiple of 8 that is at least symbolCount (entries from
 // symbolCount on are 0 and never count). Bits: BufferedBits or RegisterBits.
 template <int Slots, class Bits>
@@ -144,11 +213,10 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
     // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
     const uint64_t share = uint64_t(range) * reciprocals.total[total];
-    const uint32_t above = CountAboveAndRaise<Slots>(m.cum, target);
-    const uint32_t j = above - 1;
-    const uint32_t cumHigh = uint32_t(m.cum[j]) - FrequencyModel::kIncrement;
-    const uint32_t cumLow = m.cum[j + 1];
-    const uint32_t symbol = m.symbol[j];
+    const uint32_t j = LastAboveAndRaise<Slots>(m.cum, target);
+    const uint32_t cumHigh = EntryAt<Slots>(m.cum, j, 0) - FrequencyModel::kIncrement;
+    const uint32_t cumLow = EntryAt<Slots>(m.cum, j, 1);
+    const uint32_t symbol = EntryAt<Slots>(m.symbol, j, 0);
     const uint32_t top = uint32_t((cumHigh * share) >> kReciprocalShift);
     const uint32_t bottom = uint32_t((cumLow * share) >> kReciprocalShift);
     if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);
