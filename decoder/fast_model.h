@@ -19,6 +19,7 @@
 // decoding the symbol after the selector before branching on it were each no faster or slower.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -96,9 +97,14 @@ inline uint32_t HighestBit32(uint32_t x) {  // x != 0
 #endif
 }
 
-inline uint32_t HighestBit64(uint64_t x) {  // x != 0
-#if defined(__GNUC__)
-    return uint32_t(63 ^ __builtin_clzll(x));
+// As a size_t for an index: from the builtin's int, the compiler spent a sign extension on it.
+inline size_t HighestBit64(uint64_t x) {  // x != 0
+#if defined(__GNUC__) && defined(__x86_64__)
+    uint64_t index;
+    __asm__("bsrq %1, %0" : "=r"(index) : "rm"(x));
+    return size_t(index);
+#elif defined(__GNUC__)
+    return size_t(63 ^ __builtin_clzll(x));
 #else
     const uint32_t high = uint32_t(x >> 32);
     return high != 0 ? 32 + HighestBit32(high) : HighestBit32(uint32_t(x));
@@ -148,7 +154,7 @@ QUILLON_HOT_INLINE uint32_t CountAboveAndRaise(uint16_t* cum, int16_t target) {
 // model register (the selector's) gives its mask straight to a byte mask, two bits an entry, whose
 // highest bit is the entry's high byte: the position is then 2 j + 1, an address without a shift.
 template <int Slots>
-QUILLON_HOT_INLINE uint32_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
+QUILLON_HOT_INLINE size_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
     const __m128i threshold = _mm_set1_epi16(target);
     const __m128i increment = _mm_set1_epi16(FrequencyModel::kIncrement);
     __m128i above[Slots / 8];
@@ -162,7 +168,7 @@ QUILLON_HOT_INLINE uint32_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
         _mm_store_si128(lane, _mm_add_epi16(v, _mm_and_si128(above[k], increment)));
     }
     if constexpr (Slots == 8) {
-        return HighestBit32(uint32_t(_mm_movemask_epi8(above[0])));
+        return HighestBit64(uint32_t(_mm_movemask_epi8(above[0])));
     } else {
         uint64_t mask = 0;
 #if defined(__GNUC__) && !defined(__clang__)
@@ -178,7 +184,7 @@ QUILLON_HOT_INLINE uint32_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
 
 // Entry j + delta of a model's array, from LastAboveAndRaise's position of entry j.
 template <int Slots>
-QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, uint32_t position, int delta) {
+QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, size_t position, int delta) {
     if constexpr (Slots == 8) {
         uint16_t value;
         std::memcpy(&value, reinterpret_cast<const char*>(entries) + position - 1 + 2 * delta, 2);
@@ -189,11 +195,11 @@ QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, uint32_t position, 
 }
 #else
 template <int Slots>
-QUILLON_HOT_INLINE uint32_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
+QUILLON_HOT_INLINE size_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
     return CountAboveAndRaise<Slots>(cum, target) - 1;
 }
 template <int Slots>
-QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, uint32_t position, int delta) {
+QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, size_t position, int delta) {
     return entries[position + delta];
 }
 #endif
@@ -213,7 +219,7 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
     // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
     const uint64_t share = uint64_t(range) * reciprocals.total[total];
-    const uint32_t j = LastAboveAndRaise<Slots>(m.cum, target);
+    const size_t j = LastAboveAndRaise<Slots>(m.cum, target);
     const uint32_t cumHigh = EntryAt<Slots>(m.cum, j, 0) - FrequencyModel::kIncrement;
     const uint32_t cumLow = EntryAt<Slots>(m.cum, j, 1);
     const uint32_t symbol = EntryAt<Slots>(m.symbol, j, 0);
