@@ -42,6 +42,7 @@ struct RangeState {
     uint32_t width;       // high - low + 1: above 0x4000 between symbols, at most 0x10000
     uint32_t offset;      // code - low, below width
     uint32_t reciprocal;  // reciprocals.range[width] (reciprocal_table.h)
+    uint32_t targetShift; // RangeShift(width)
 };
 
 struct alignas(64) FastModel {
@@ -215,7 +216,7 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // is known: one product after it.
     const uint64_t perCode = uint64_t(total) * rs.reciprocal;
     const uint64_t bias = perCode - rs.reciprocal;  // (offset + 1) * perCode - reciprocal, less an addition after the code value
-    const int16_t target = int16_t((rs.offset * perCode + bias) >> RangeShift(range));
+    const int16_t target = int16_t((rs.offset * perCode + bias) >> rs.targetShift);
     // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
     // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
     const uint64_t share = uint64_t(range) * reciprocals.total[total];
@@ -243,6 +244,10 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     rs.offset = bits.ShiftIn(rs.offset - bottom, keptBit);
     rs.reciprocal = reciprocals.range[top - bottom];  // the same for the width, whatever the shift
     rs.width = (top - bottom) << shift;
+    // RangeShift of the width as the narrowed width's, less the count: one subtraction after it
+    // instead of a shift, a bit scan and an addition (random data 0.500 -> 0.491 s, cmake.elf 0.078 ->
+    // 0.077 s, fastest of 7 in three alternating runs).
+    rs.targetShift = uint32_t(RangeShift(top - bottom)) + 31 - keptBit;
     rs.low = (low << shift) & (shift != agree ? 0x7FFFu : 0xFFFFu);
     return symbol;
 }

@@ -287,7 +287,7 @@ ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notify
     const ArchiveStatus begun = BeginEntry(sink, size, notifyKind, entryName);
     if (begun != ARC_OK) return begun;
 
-    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocals.range[width]},
+    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocals.range[width], uint32_t(RangeShift(width))},
                s.window,
                s.windowPos,
                s.windowMask,
