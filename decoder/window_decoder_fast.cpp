@@ -22,7 +22,21 @@
 
 namespace WindowDecoder {
 
+// The halving (49 of every 50 rescales) in place, as FrequencyModel::Halve does it on its entries;
+// only the rebuild's exchange sort goes through the shared code. Through To, Halve and From every
+// time, the rescales took 4.3% of the decoding time of random data (perf); in place, random data
+// 0.490 -> 0.481 s and cmake.elf 0.077 -> 0.076 s (fastest of 7, three alternating runs).
 void RescaleFastModel(FastModel& fast, FrequencyModel& model) {
+    if (--model.rescaleCountdown != 0) {
+        uint16_t* cum = fast.cum;
+        for (int32_t i = fast.symbolCount - 1; i >= 0; --i) {
+            uint16_t halved = uint16_t(cum[i] >> 1);
+            if (halved <= cum[i + 1]) halved = uint16_t(cum[i + 1] + 1);
+            cum[i] = halved;
+        }
+        return;
+    }
+    ++model.rescaleCountdown;  // Rescale counts it down again and takes the rebuild
     fast.To(model);
     model.Rescale();
     fast.From(model);
