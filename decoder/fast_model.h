@@ -16,7 +16,13 @@
 // 0.56 s (16 MB: 32 M symbols, so 7-9 of the 10 cycles a symbol); inserted on total or on range /
 // total, nothing. Counting the compares through a mask, comparing 32-bit products of the width
 // in lanes instead of the target, taking the bounds from the compares instead of loading them, and
-// decoding the symbol after the selector before branching on it were each no faster or slower.
+// decoding the symbol after the selector before branching on it were each no faster or slower; the
+// mask's highest bit as the entry (LastAboveAndRaise) was faster. Also no faster (fastest of 7 in
+// alternating runs, random data and cmake.elf): the selector's seven compares in general registers
+// and summed (0.502 -> 0.510 s random), the hot state in a scope without calls (rescales deferred to
+// after the step) or the pending match in memory to spare registers (within 1%), and one refill a
+// step instead of one a decode. The loop runs at about 3 instructions a cycle (callgrind: 295 a byte
+// of random data), yet taking out instructions off the chain gained nothing measurable.
 #pragma once
 
 #include <cstddef>
