@@ -272,7 +272,10 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
 // bytes left, no progress call next and the buffer's margin kept. Its copies of the hot state are
 // locals whose address nothing takes, so the compiler keeps them in registers; the loop's own
 // state is seen by the save lambda and the calls around it, and lived in stack slots: every symbol
-// stored the interval and the bit buffer and loaded them again on the decoding chain.
+// stored the interval and the bit buffer and loaded them again on the decoding chain. Alone it
+// measured no faster; with the shorter chain of the changes after it, stepping in the entry's loop
+// instead is slower: random data 0.482 -> 0.531 s, cmake.elf 0.075 -> 0.079 s, dict.txt 0.0268 ->
+// 0.0273 s (fastest of 7, three alternating runs).
 QUILLON_HOT_INLINE void RunBuffered(HotState& entryState, BufferedBits& entryBits, int32_t flushThreshold) {
     HotState l = entryState;
     BufferedBits bits = entryBits;
