@@ -25,7 +25,7 @@ public:
     explicit FileSink(int32_t file) : file_(file) {}
     bool Write(const uint8_t* bytes, size_t count) override {
         const long length = static_cast<long>(count);
-        return _hwrite(file_, reinterpret_cast<const char*>(bytes), length) == length;
+        return platform::hwrite(file_, reinterpret_cast<const char*>(bytes), length) == length;
     }
 
 private:

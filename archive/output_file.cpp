@@ -17,13 +17,13 @@ void ShowCreateFailure(const char* caption, const char* path) {
     // The path is at most 511 bytes, so the text stays within the 1024 bytes wsprintfA writes.
     char text[1024];
     wsprintfA(text, "File name '%s', error code = %u", path, static_cast<unsigned>(ofsOutput.nErrCode));
-    MessageBoxA(nullptr, text, caption, MB_OK);
+    platform::MessageBoxA(nullptr, text, caption, MB_OK);
 }
 
 }  // namespace
 
 int32_t MakeDirectory(const char* path) {
-    if (_mkdir(path) == 0) return 1;
+    if (platform::mkdir(path) == 0) return 1;
     DWORD attributes = GetFileAttributesA(path);
     // A link to a directory is not one to make things in: what it points at is not ours to fill.
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -81,7 +81,7 @@ const char* GetExtensionPart(const char* path) { return ExtensionPartOf(path); }
 int32_t CreateOutputFile(const char* path) { return CreateOutputFileIn(path, 0); }
 
 int32_t CreateOutputFileIn(const char* path, int32_t destLength) {
-    if (OpenFile(path, &ofsOutput, OF_PARSE) == HFILE_ERROR) {
+    if (platform::OpenFile(path, &ofsOutput, OF_PARSE) == HFILE_ERROR) {
         ShowCreateFailure("OF_PARSE failed", path);
         return -1;
     }

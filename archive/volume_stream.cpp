@@ -40,7 +40,7 @@ void OpenVolume() {
     if (status != ARC_OK) return;
     NotifyStatus(NOTIFY_VOLUME_OPEN);
     for (;;) {
-        volumeHandle = _lopen(path, OF_READ | OF_SHARE_DENY_WRITE);
+        volumeHandle = platform::lopen(path, OF_READ | OF_SHARE_DENY_WRITE);
         if (volumeHandle != HFILE_ERROR) return;
         char* volumePath = path;
         int32_t retry = pfnArchiveError(ARC_QUERY_RETRY_VOLUME, &volumePath);
@@ -58,7 +58,7 @@ void OpenVolume() {
 void CloseVolume() {
     NotifyStatus(NOTIFY_VOLUME_CLOSE);
     if (volumeHandle != HFILE_ERROR) {
-        _lclose(volumeHandle);
+        platform::lclose(volumeHandle);
         volumeHandle = HFILE_ERROR;
     }
 }
@@ -69,7 +69,7 @@ void NextVolume() {
     RenameToVolume(path, volumeNumber);
     OpenVolume();
     if (status != ARC_OK) return;
-    auto count = static_cast<int32_t>(_lread(volumeHandle, buffer, static_cast<UINT>(bufferSize)));
+    auto count = static_cast<int32_t>(platform::lread(volumeHandle, buffer, static_cast<UINT>(bufferSize)));
     if (count < 2) {  // HFILE_ERROR counts as fewer
         Fail(ARC_READ_ERROR);
         return;
@@ -86,7 +86,7 @@ void NextVolume() {
 // stream is a single instance and would otherwise lose the buffer and the open volume.
 void ReleaseLeftovers() {
     if (volumeHandle != HFILE_ERROR) {
-        _lclose(volumeHandle);
+        platform::lclose(volumeHandle);
         volumeHandle = HFILE_ERROR;
     }
     if (buffer != nullptr) {
@@ -105,7 +105,7 @@ void Open(const char* archivePath) {
         return;
     }
     for (int32_t size = kBufferSize; size > 0; size -= kBufferStep) {
-        buffer = static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(size)));
+        buffer = static_cast<uint8_t*>(platform::LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(size)));
         if (buffer != nullptr) {
             bufferSize = size;
             break;
@@ -159,7 +159,7 @@ uint8_t VolumeSource::Refill() {
             return *next++;
         }
         NotifyStatus(NOTIFY_VOLUME_READ);
-        auto count = static_cast<int32_t>(_lread(volumeHandle, buffer, static_cast<UINT>(bufferSize)));
+        auto count = static_cast<int32_t>(platform::lread(volumeHandle, buffer, static_cast<UINT>(bufferSize)));
         if (count == HFILE_ERROR) {
             Fail(ARC_READ_ERROR);
             return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/child_process.h"
+#include "bench/create_table.h"
 
 namespace bench {
 
@@ -61,8 +62,6 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
-
-const char* ParserName(Parser p) { return p == Parser::Greedy ? "greedy" : p == Parser::Lazy ? "lazy" : "optimal"; }
 
 double MB(long bytes) { return static_cast<double>(bytes) / 1e6; }
 
@@ -194,7 +193,20 @@ int RunSuite(const SuiteOptions& options) {
                 measured[ours].peakKiB, overIdle, idle.peakKiB, windowKiB + 1024);
     bool faithful = true;
     for (const Measured& m : measured) faithful = faithful && m.faithful;
-    return faithful ? 0 : 1;
+    int created = 0;
+    if (!options.qarcPath.empty()) {
+        CreateTableOptions create;
+        create.corpusDir = options.corpusDir;
+        create.workDir = options.workDir;
+        create.qarcPath = options.qarcPath;
+        create.parser = options.parser;
+        create.windowBits = options.windowBits;
+        create.randomMiB = options.randomMiB;
+        create.repeatMiB = options.repeatMiB;
+        create.threadCounts = options.threadCounts;
+        created = RunCreateTable(create);
+    }
+    return faithful && created == 0 ? 0 : 1;
 }
 
 }  // namespace bench

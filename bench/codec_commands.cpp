@@ -10,7 +10,6 @@
 
 #include "archive/archive_reader.h"
 #include "decoder/reference_decoder.h"
-#include "decoder/window_decoder.h"
 #include "encoder/archive_encoder.h"
 
 namespace bench {
@@ -22,12 +21,7 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-using Decode = ArchiveStatus (*)(quillon::EntrySink*, int32_t, int32_t, const char*);
-
-Decode LoopOf(bool reference) { return reference ? WindowDecoder::DecodeEntryReference : WindowDecoder::DecodeEntry; }
-
-// Each entry into a file of destDir, named as stored (the reference loop's output; the product's goes
-// through the reader's Extract).
+// Each entry into a file of destDir, named as stored.
 class FileOutput final : public quillon::EntrySink {
 public:
     explicit FileOutput(const std::string& path) : out_(path, std::ios::binary) {}
@@ -41,21 +35,27 @@ private:
     std::ofstream out_;
 };
 
-// Opens, decodes every entry with decode (without output when destDir is empty), closes. The reader
-// stays the owner of the notifications; its defaults never cancel, so the loop runs as it does for
-// a skipped entry. A window the reader refused is a failure of the opening.
-ArchiveStatus DecodeEntries(const std::string& archive, Decode decode, const std::string& destDir = "") {
+// Opens, decodes every entry (into nothing when destDir is empty), closes. The product's loop runs
+// as any user of the library runs it, through ExtractTo; the reference loop, which only tests and
+// this benchmark have, is driven directly on the reader's opening. A window the reader refused is a
+// failure of the opening.
+ArchiveStatus DecodeEntries(const std::string& archive, bool reference, const std::string& destDir = "") {
     CArchiveReader reader;
     ArchiveStatus status = reader.Open(archive.c_str());
     if (status == ARC_OK) status = reader.m_status;
-    for (int32_t i = 0; status == ARC_OK && i < reader.m_entryCount; ++i) {
-        const ArchiveEntry& e = reader.m_entries[i];
-        if (destDir.empty()) {
-            status = decode(nullptr, e.size, NOTIFY_SKIPPING, e.name);
-            continue;
+    const int32_t entryCount = status == ARC_OK ? reader.Layout().entryCount : 0;
+    for (int32_t i = 0; status == ARC_OK && i < entryCount; ++i) {
+        ArchiveEntry e;
+        reader.GetEntry(i, &e);
+        quillon::DiscardSink discard;
+        FileOutput file(destDir.empty() ? std::string() : destDir + "/" + BaseName(e.name));
+        if (!destDir.empty() && !file.Opened()) {
+            status = ARC_CANNOT_CREATE_FILE;
+            break;
         }
-        FileOutput file(destDir + "/" + BaseName(e.name));
-        status = file.Opened() ? decode(&file, e.size, NOTIFY_EXTRACTING, e.name) : ARC_CANNOT_CREATE_FILE;
+        quillon::EntrySink& sink = destDir.empty() ? static_cast<quillon::EntrySink&>(discard) : file;
+        status = reference ? WindowDecoder::DecodeEntryReference(&sink, e.size, NOTIFY_EXTRACTING, e.name)
+                           : reader.ExtractTo(i, sink);
     }
     reader.Close();
     return status;
@@ -101,14 +101,11 @@ int EncodeCommand(const std::string& archive, const std::string& file, int windo
 int DecodeCommand(const std::string& archive, const std::string& destDir, bool reference) {
     ArchiveStatus status;
     if (destDir.empty() || reference) {
-        status = DecodeEntries(archive, LoopOf(reference), destDir);
+        status = DecodeEntries(archive, reference, destDir);
     } else {
-        // The reader takes directories in the Windows form, backslashes from the root.
-        std::string windowsDir = destDir;
-        std::replace(windowsDir.begin(), windowsDir.end(), '/', '\\');
         CArchiveReader reader;
         status = reader.Open(archive.c_str());
-        if (status == ARC_OK) status = reader.Extract(-1, windowsDir.c_str(), 0);
+        if (status == ARC_OK) status = reader.Extract(-1, destDir.c_str(), 0);
         reader.Close();
     }
     if (status != ARC_OK) std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), ArchiveStatusText(status), status);
@@ -121,7 +118,7 @@ int CompareCommand(const std::string& archive, int rounds) {
         for (int k = 0; k < 2; ++k) {
             const int which = (r + k) % 2;  // alternate which loop goes first
             const auto start = std::chrono::steady_clock::now();
-            const ArchiveStatus status = DecodeEntries(archive, LoopOf(which == 0));
+            const ArchiveStatus status = DecodeEntries(archive, which == 0);
             times[which].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (status != ARC_OK) {
                 std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), ArchiveStatusText(status), status);

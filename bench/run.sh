@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# The decoding benchmark in one command: builds build-bench (Release, -O2), builds the corpus, and runs
-# qbench, which compresses every corpus file with our encoder, gzip -9, bzip2 -9, xz -6 and zstd -19,
-# times every decoder on every file in alternating rounds and prints one table with ratios to xz -d.
-#   bench/run.sh [CORPUS_DIR] [ROUNDS] [PARSER]
+# The benchmark in one command: builds build-bench (Release, -O2), builds the corpus, and runs qbench,
+# which compresses every corpus file with our encoder, gzip -9, bzip2 -9, xz -6 and zstd -19, times
+# every decoder on every file in alternating rounds and prints one table with ratios to xz -d; then
+# times qarc create at 1, 4 and all threads against xz -6 -T1, xz -6 -T0, zstd -19 -T0, bzip2 -9 and
+# gzip -9 on the corpus, on RANDOM_MIB of random bytes and on REPEAT_MIB of one licence text repeated,
+# with the packed sizes and every program's peak memory, in a second table.
+#   bench/run.sh [CORPUS_DIR] [ROUNDS] [PARSER] [RANDOM_MIB] [REPEAT_MIB]
 # CORPUS_DIR defaults to /tmp/quillon-corpus (built when missing), ROUNDS to 5, PARSER (greedy, lazy,
-# optimal) to lazy, the encoder library's default (optimal packs 8% smaller but decodes slower:
-# on dict.txt it codes 2.5 times as many literals). Needs cmake, ninja, a C++ compiler and the four peers (zstd is installed with
-# apt-get when missing and the script runs as root).
+# optimal) to optimal, the encoder's default; RANDOM_MIB to 128 and REPEAT_MIB to 256 (1024 for the
+# figure of a 1 GiB input; the peers then take minutes). Needs cmake, ninja, a C++ compiler and the
+# four peers (zstd is installed with apt-get when missing and the script runs as root).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 corpus=${1:-/tmp/quillon-corpus}
 rounds=${2:-5}
-parser=${3:-lazy}
+parser=${3:-optimal}
+random_mib=${4:-128}
+repeat_mib=${5:-256}
 build=$root/build-bench
 
 for tool in gzip bzip2 xz zstd; do
@@ -32,10 +37,11 @@ corpus_script=$root/../shared/bench/corpus.sh
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DQUILLON_BUILD_TESTS=OFF -DQUILLON_SANITIZE=OFF >/dev/null
-ninja -C "$build" -j4 qbench >/dev/null
+ninja -C "$build" -j4 qbench qarc >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$root" diff --quiet -- decoder archive 2>/dev/null || echo ' (decoder or archive modified)')"
+echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)$(git -C "$root" diff --quiet -- decoder archive encoder 2>/dev/null || echo ' (decoder, archive or encoder modified)')"
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-"$build/bench/qbench" run "$corpus" "$work" -n "$rounds" -p "$parser"
+"$build/bench/qbench" run "$corpus" "$work" -n "$rounds" -p "$parser" --qarc "$build/tools/qarc" \
+    --random-mib "$random_mib" --repeat-mib "$repeat_mib"

@@ -135,7 +135,7 @@ void Init(int32_t windowBits) {
     }
     // A sound stream never copies from before its first byte; zeroed memory keeps damaged ones
     // repeatable, and the system hands out large zeroed blocks without touching every page.
-    s.window = static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(s.windowSize + kWindowSlack)));
+    s.window = static_cast<uint8_t*>(platform::GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<SIZE_T>(s.windowSize + kWindowSlack)));
     if (s.window == nullptr) {
         s.status = ARC_NO_MEMORY;
         return;

@@ -36,9 +36,9 @@ std::string WindowsForm(const char* native) {
 
 // Holds file (Windows form) open, denying writers as a program using it would, for milliseconds.
 void Hold(const std::string& file, DWORD milliseconds) {
-    HFILE handle = _lopen(file.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
+    HFILE handle = platform::lopen(file.c_str(), OF_READ | OF_SHARE_DENY_WRITE);
     Sleep(milliseconds);
-    if (handle != HFILE_ERROR) _lclose(handle);
+    if (handle != HFILE_ERROR) platform::lclose(handle);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     if (const char* log = std::getenv("QUILLON_INSTALLER_LOG")) {
         if (FILE* f = std::fopen(log, "w")) {
             std::fprintf(f, "argument: %s\nprogram: %s\nversion: 0x%08lX\n", argument.c_str(), program.c_str(),
-                         static_cast<unsigned long>(GetVersion()));
+                         static_cast<unsigned long>(platform::GetVersion()));
             std::fclose(f);
         }
     }

@@ -27,6 +27,9 @@ struct Options {
     // Candidates looked at per position on the match finder's chains; 0: the parser's default. More
     // finds longer and nearer matches, slower.
     int searchSteps = 0;
+    // Threads that parse segments of the stream at once; 0: one per core. With more than one, the
+    // range coder also runs on a thread of its own. The archive is the same whatever the number.
+    int threads = 1;
     // Called now and then with the bytes coded so far and the total; may be empty.
     std::function<void(uint64_t done, uint64_t total)> progress;
 };
@@ -46,6 +49,34 @@ bool EncodeArchiveStream(const std::vector<Entry>& entries, const Options& optio
 // continuation volume holds its number and at least one byte of the stream.
 bool CutVolumes(const std::vector<uint8_t>& stream, uint64_t maxVolumeSize, std::vector<std::vector<uint8_t>>* volumes,
                 std::string* error);
+
+// Receives the volumes as VolumeCutter makes them: the bytes of volume number, in order, beginning
+// (from volume 2 on) with its 2-byte number. A call for a higher number starts the next volume.
+class VolumeSink {
+public:
+    virtual ~VolumeSink() = default;
+    virtual bool WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) = 0;
+};
+
+// Cuts the logical stream into volumes as it arrives, by CutVolumes' rule. A continuation volume is
+// started only when a byte for it comes, so none is empty.
+class VolumeCutter {
+public:
+    VolumeCutter(uint64_t maxVolumeSize, VolumeSink* sink) : maxVolumeSize_(maxVolumeSize), sink_(sink) {}
+
+    // False with *error when the stream needs a volume more than 65535, or a continuation volume with
+    // a volume size that leaves it no room.
+    bool Write(const uint8_t* bytes, size_t size, std::string* error);
+    int VolumeCount() const { return volume_; }
+    uint64_t BytesWritten() const { return bytesWritten_; }
+
+private:
+    uint64_t maxVolumeSize_;
+    VolumeSink* sink_;
+    int volume_ = 0;
+    uint64_t room_ = 0;  // bytes the current volume can still take
+    uint64_t bytesWritten_ = 0;  // volume numbers included
+};
 
 // Writes the volumes, naming continuation volumes by VolumeName; on failure removes what it wrote.
 bool WriteVolumes(const std::string& firstVolumePath, const std::vector<std::vector<uint8_t>>& volumes,

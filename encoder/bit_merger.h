@@ -24,6 +24,16 @@ public:
 
     void PutArithmeticRun(uint32_t bit, uint64_t count);
 
+    // The low count bits of value (count 0..15), highest first.
+    void PutArithmeticBits(uint32_t value, int count) {
+        if (nextRawPosition_ >= arithmeticCount_ + uint64_t(count)) {
+            out_->PutBits(value, count);
+            arithmeticCount_ += uint64_t(count);
+            return;
+        }
+        for (int i = count - 1; i >= 0; --i) PutArithmeticBit((value >> i) & 1u);
+    }
+
     // Raw bits (count 0..32, first bit most significant) to stand before arithmetic bit position.
     // Positions must not decrease from one call to the next.
     void PutRaw(uint64_t position, uint32_t value, int count);

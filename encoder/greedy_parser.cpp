@@ -12,7 +12,7 @@ constexpr uint32_t kLazyEnoughLength = 32;
 
 uint32_t MaxLengthAt(uint32_t pos, uint32_t end) { return std::min<uint32_t>(kMaxMatch, end - pos); }
 
-void Parse(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens, bool lazy) {
+void Parse(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens, bool lazy) {
     Match matches[MatchFinder::kMaxMatches];
     uint32_t pos = start;
     uint32_t recordedUpTo = start;  // positions below this are known to the finder
@@ -42,11 +42,11 @@ void Parse(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t en
 
 }  // namespace
 
-void ParseGreedy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens) {
+void ParseGreedy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens) {
     Parse(finder, data, start, end, tokens, false);
 }
 
-void ParseLazy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens) {
+void ParseLazy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens) {
     Parse(finder, data, start, end, tokens, true);
 }
 

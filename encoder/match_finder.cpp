@@ -71,6 +71,13 @@ void MatchFinder::Insert(uint32_t pos) {
 
 void MatchFinder::Skip(uint32_t pos) { Insert(pos); }
 
+void MatchFinder::SkipForLongMatches(uint32_t pos) {
+    if (size_t(pos) + 5 > size_) return;
+    uint32_t& head = head5_[Hash5(pos)];
+    previous_[pos & chainMask_] = head;
+    head = pos + 1;
+}
+
 int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
     int count = 0;
     uint32_t bestLength = 2;

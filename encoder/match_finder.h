@@ -29,6 +29,9 @@ public:
     int Find(uint32_t pos, uint32_t maxLength, Match* out);
     // Records pos without searching.
     void Skip(uint32_t pos);
+    // Records pos for long matches only: for a position farther back than 3- and 4-byte matches
+    // reach from where the searches will be, its entries in their tables could never be used.
+    void SkipForLongMatches(uint32_t pos);
 
     // The search ends at a match this long.
     void SetNiceLength(uint32_t length) { niceLength_ = length; }

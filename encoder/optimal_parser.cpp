@@ -1,5 +1,6 @@
 // optimal_parser.cpp — the strong parser: over a block of positions, the cheapest path of literals and
-// matches, priced with the adaptive models as they stand at the start of the block.
+// matches, priced with the adaptive models as they stand at the start of the block, then again by the
+// models as the path before would leave them.
 #include <algorithm>
 #include <vector>
 
@@ -20,6 +21,10 @@ constexpr uint32_t kNiceLength = 128;
 // repetitive data most of the time went into chains that only found the same match again.
 constexpr uint32_t kCarryLength = 64;
 constexpr uint32_t kNoPath = UINT32_MAX;
+// Paths found per block, each priced by the models as the one before would leave them: on the corpus
+// 1, 2 and 3 passes gave 6876052, 6866181 and 6864378 bytes, for a fifth more parsing time.
+constexpr int kPricePasses = 3;
+constexpr uint32_t kRepriceBytes = 1024;
 
 struct Node {
     uint32_t cost;
@@ -29,7 +34,7 @@ struct Node {
 
 class OptimalParser {
 public:
-    OptimalParser(MatchFinder& finder, const uint8_t* data, TokenEncoder& tokens)
+    OptimalParser(MatchFinder& finder, const uint8_t* data, TokenRecorder& tokens)
         : finder_(finder), data_(data), tokens_(tokens), nodes_(kBlockSize + 1) {
         finder_.SetNiceLength(kNiceLength);
     }
@@ -68,34 +73,23 @@ private:
 
     // Parses [pos, pos + size) or up to a nice match inside it; returns where parsing continues.
     uint32_t ParseBlock(uint32_t pos, uint32_t size) {
-        prices_.Build(tokens_.CurrentModels());
-        nodes_[0] = {0, 0, 0};
-        for (uint32_t i = 1; i <= size; ++i) nodes_[i].cost = kNoPath;
-        Match matches[MatchFinder::kMaxMatches];
-        uint32_t pathEnd = size;
         Match nice{0, 0};
-        Match carried{0, 0};  // the longest match of the previous position
-        for (uint32_t i = 0; i < size; ++i) {
-            uint32_t cost = nodes_[i].cost;
-            Relax(i + 1, cost + prices_.Literal(data_[pos + i]), 1, 0);
-            uint32_t maxLength = std::min<uint32_t>(kMaxMatch, size - i);
-            int count;
-            if (carried.length > kCarryLength) {
-                // Inside a long match the same source, one byte on, is as good as a search finds.
-                finder_.Skip(pos + i);
-                matches[0] = {std::min(carried.length - 1, maxLength), carried.offset};
-                count = matches[0].length >= 3 ? 1 : 0;
-            } else {
-                count = finder_.Find(pos + i, maxLength, matches);
-            }
-            carried = count > 0 ? matches[count - 1] : Match{0, 0};
-            if (count == 0) continue;
-            if (matches[count - 1].length >= kNiceLength) {
-                pathEnd = i;
-                nice = matches[count - 1];
-                break;
-            }
-            RelaxMatches(i, cost, matches, count);
+        uint32_t pathEnd = CollectMatches(pos, size, &nice);
+        // First by the prices the models have now; then again by the prices the models would have
+        // after coding that path, which know what this block is made of. Short blocks (cut by a nice
+        // match) keep the prices of the last long stretch: on repetitive text building them for every
+        // block took a third of the time.
+        if (pricedSince_ >= kRepriceBytes) {
+            prices_.Build(tokens_.CurrentModels());
+            pricedSince_ = 0;
+        }
+        pricedSince_ += pathEnd + nice.length;
+        FindPath(pos, pathEnd);
+        for (int pass = 1; pass < kPricePasses && pathEnd >= kRepriceBytes; ++pass) {
+            Models after = tokens_.CurrentModels();
+            FollowPath(pos, pathEnd, &after);
+            prices_.Build(after);
+            FindPath(pos, pathEnd);
         }
         Emit(pos, pathEnd);
         if (nice.length == 0) return pos + size;
@@ -105,10 +99,70 @@ private:
         return matchStart + nice.length;
     }
 
-    // Codes the cheapest path from node 0 to node pathEnd.
-    void Emit(uint32_t pos, uint32_t pathEnd) {
+    // The matches at every position of the block, up to a nice match (which *nice then holds, and
+    // where the block's path ends); returns that end.
+    uint32_t CollectMatches(uint32_t pos, uint32_t size, Match* nice) {
+        matches_.clear();
+        firstMatch_.clear();
+        Match found[MatchFinder::kMaxMatches];
+        Match carried{0, 0};  // the longest match of the previous position
+        for (uint32_t i = 0; i < size; ++i) {
+            firstMatch_.push_back(uint32_t(matches_.size()));
+            uint32_t maxLength = std::min<uint32_t>(kMaxMatch, size - i);
+            int count;
+            if (carried.length > kCarryLength) {
+                // Inside a long match the same source, one byte on, is as good as a search finds.
+                finder_.Skip(pos + i);
+                found[0] = {std::min(carried.length - 1, maxLength), carried.offset};
+                count = found[0].length >= 3 ? 1 : 0;
+            } else {
+                count = finder_.Find(pos + i, maxLength, found);
+            }
+            carried = count > 0 ? found[count - 1] : Match{0, 0};
+            if (count > 0 && found[count - 1].length >= kNiceLength) {
+                *nice = found[count - 1];
+                firstMatch_.pop_back();
+                firstMatch_.push_back(uint32_t(matches_.size()));
+                return i;
+            }
+            matches_.insert(matches_.end(), found, found + count);
+        }
+        firstMatch_.push_back(uint32_t(matches_.size()));
+        return size;
+    }
+
+    // The cheapest path to every node up to pathEnd by the current prices.
+    void FindPath(uint32_t pos, uint32_t pathEnd) {
+        nodes_[0] = {0, 0, 0};
+        for (uint32_t i = 1; i <= pathEnd; ++i) nodes_[i].cost = kNoPath;
+        for (uint32_t i = 0; i < pathEnd; ++i) {
+            uint32_t cost = nodes_[i].cost;
+            Relax(i + 1, cost + prices_.Literal(data_[pos + i]), 1, 0);
+            uint32_t first = firstMatch_[i], end = firstMatch_[i + 1];
+            if (end > first) RelaxMatches(i, cost, matches_.data() + first, int(end - first));
+        }
+    }
+
+    // The models as coding the path found would leave them.
+    void FollowPath(uint32_t pos, uint32_t pathEnd, Models* models) {
+        TracePath(pathEnd);
+        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+            const Node& node = nodes_[*it];
+            if (node.length == 1)
+                models->FollowLiteral(data_[pos + *it - 1]);
+            else
+                models->FollowMatch(node.length, node.offset);
+        }
+    }
+
+    void TracePath(uint32_t pathEnd) {
         steps_.clear();
         for (uint32_t i = pathEnd; i > 0; i -= nodes_[i].length) steps_.push_back(i);
+    }
+
+    // Codes the cheapest path from node 0 to node pathEnd.
+    void Emit(uint32_t pos, uint32_t pathEnd) {
+        TracePath(pathEnd);
         for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
             const Node& node = nodes_[*it];
             if (node.length == 1)
@@ -120,15 +174,18 @@ private:
 
     MatchFinder& finder_;
     const uint8_t* data_;
-    TokenEncoder& tokens_;
+    TokenRecorder& tokens_;
     PriceTable prices_;
     std::vector<Node> nodes_;
     std::vector<uint32_t> steps_;
+    uint32_t pricedSince_ = kRepriceBytes;  // bytes parsed since the prices were built
+    std::vector<Match> matches_;        // of the block's positions, one after another
+    std::vector<uint32_t> firstMatch_;  // where each position's matches begin in matches_
 };
 
 }  // namespace
 
-void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens) {
+void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens) {
     OptimalParser(finder, data, tokens).Parse(start, end);
 }
 

@@ -4,15 +4,15 @@
 #include <cstdint>
 
 #include "encoder/match_finder.h"
-#include "encoder/token_encoder.h"
+#include "encoder/token_list.h"
 
 namespace encoder {
 
 // Bytes [start, end) of data form the entry; every position before start has been given to the finder.
-void ParseGreedy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens);
+void ParseGreedy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens);
 // As greedy, but a match is put off by a literal while the next position offers a longer one.
-void ParseLazy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens);
+void ParseLazy(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens);
 // The cheapest path of literals and matches by the models' current prices, block by block.
-void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenEncoder& tokens);
+void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens);
 
 }  // namespace encoder

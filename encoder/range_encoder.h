@@ -9,6 +9,23 @@
 
 namespace encoder {
 
+// floor(n / d) for a model total d (1..4096) and n = cumulative frequency × range, at most d × 65536,
+// as a multiplication: the division chain set the coder's pace (29 ns a symbol on random bytes).
+// With m = ceil(2^40 / d) = (2^40 + e) / d, 0 <= e < d, n × m / 2^40 = n / d + n × e / (d × 2^40),
+// and n × e < d × 2^16 × d <= 2^40 keeps the excess below 1/d: the floor is exact. n × m < 2^57.
+class TotalDivider {
+public:
+    static constexpr uint32_t kMaxTotal = 4096;
+
+    static uint32_t Divide(uint32_t n, uint32_t d) { return uint32_t((uint64_t(n) * Table().multiplier[d]) >> 40); }
+
+private:
+    struct Multipliers {
+        uint64_t multiplier[kMaxTotal + 1];
+    };
+    static const Multipliers& Table();
+};
+
 class RangeEncoder {
 public:
     explicit RangeEncoder(BitMerger* merger) : merger_(merger) {}
@@ -18,8 +35,13 @@ public:
 
     // Codes the model's entry index (not its symbol) and adapts the model.
     void EncodeEntry(FrequencyModel& model, int entryIndex) {
-        Narrow(model.entries[entryIndex + 1].cumFreq, model.entries[entryIndex].cumFreq, model.entries[0].cumFreq);
+        Code(model, entryIndex);
         model.Update(entryIndex);
+    }
+
+    // Codes the entry index and leaves the adaptation to the caller.
+    void Code(const FrequencyModel& model, int entryIndex) {
+        Narrow(model.entries[entryIndex + 1].cumFreq, model.entries[entryIndex].cumFreq, model.entries[0].cumFreq);
     }
 
     // count (0..32) raw bits, first bit most significant.
@@ -38,33 +60,41 @@ public:
 
     uint64_t Shifts() const { return shifts_; }
 
-private:
-    static constexpr int kCodeBits = 16;
+    // Narrows the interval to [cumLow, cumHigh) of total and puts out the bits that settles.
 
     void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
         uint32_t range = uint32_t(high_) - low_ + 1;
-        high_ = uint16_t(low_ + cumHigh * range / total - 1);
-        low_ = uint16_t(low_ + cumLow * range / total);
+        uint32_t high = uint16_t(low_ + TotalDivider::Divide(cumHigh * range, total) - 1);
+        uint32_t low = uint16_t(low_ + TotalDivider::Divide(cumLow * range, total));
         for (;;) {
-            if (((low_ ^ high_) & 0x8000) == 0) {
-                uint32_t bit = low_ >> 15;
+            // The leading bits that low and high share are settled: out with them at once (one at a
+            // time, the mispredicted loop exits cost a third of the time on random bytes).
+            uint32_t settled = uint32_t(__builtin_clz((low ^ high) | 1u)) - 16;
+            if (settled > 0) {
+                uint32_t bit = low >> 15;
                 merger_->PutArithmeticBit(bit);
                 if (pending_ > 0) {
                     merger_->PutArithmeticRun(bit ^ 1u, pending_);
                     pending_ = 0;
                 }
-            } else if ((low_ & 0x4000) != 0 && (high_ & 0x4000) == 0) {
-                ++pending_;
-                low_ &= 0x3FFF;
-                high_ |= 0x4000;
-            } else {
-                break;
+                merger_->PutArithmeticBits(low >> (16 - settled), int(settled) - 1);
+                low = (low << settled) & 0xFFFF;
+                high = ((high << settled) | ((1u << settled) - 1)) & 0xFFFF;
+                shifts_ += settled;
             }
-            low_ = uint16_t(low_ << 1);
-            high_ = uint16_t((high_ << 1) | 1);
+            if ((low & 0x4000) == 0 || (high & 0x4000) != 0) break;
+            // Underflow: low is 01..., high 10...; the bit is settled later, as the opposite of the next.
+            ++pending_;
+            low = (low & 0x3FFF) << 1;
+            high = ((high | 0x4000) << 1 | 1) & 0xFFFF;
             ++shifts_;
         }
+        low_ = uint16_t(low);
+        high_ = uint16_t(high);
     }
+
+private:
+    static constexpr int kCodeBits = 16;
 
     BitMerger* merger_;
     uint16_t low_ = 0;

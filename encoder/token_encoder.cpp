@@ -5,6 +5,16 @@
 
 namespace encoder {
 
+void IndexedModel::Reset(int symbolCount, int first) {
+    model.Reset(symbolCount, first);
+    firstSymbol = first;
+    RefreshIndex();
+}
+
+void IndexedModel::RefreshIndex() {
+    for (int j = 0; j < model.symbolCount; ++j) entryOf[model.entries[j].symbol - firstSymbol] = uint8_t(j);
+}
+
 void Models::Reset(uint32_t windowSize) {
     PositionSlotCounts slots = CountPositionSlots(windowSize);
     selector.Reset(7, 0);
@@ -15,36 +25,62 @@ void Models::Reset(uint32_t windowSize) {
     position5.Reset(slots.match4, 0);
 }
 
-TokenEncoder::TokenEncoder(uint32_t windowSize, RangeEncoder* coder) : coder_(coder), reach_(ReachFor(windowSize)) {
+namespace {
+
+void Follow(IndexedModel& m, int symbol) { m.Update(m.EntryOf(symbol)); }
+
+}  // namespace
+
+void Models::FollowLiteral(uint8_t byte) {
+    Follow(selector, kSelectLiteral0 + (byte >> 6));
+    Follow(literal[byte >> 6], byte);
+}
+
+void Models::FollowMatch(uint32_t matchLength, uint32_t offset) {
+    int positionSlot = PositionSlot(offset - 1);
+    if (matchLength == 3) {
+        Follow(selector, kSelectMatch3);
+        Follow(position4, positionSlot);
+    } else if (matchLength == 4) {
+        Follow(selector, kSelectMatch4);
+        Follow(position5, positionSlot);
+    } else {
+        Follow(selector, kSelectLongMatch);
+        Follow(length, LengthSlot(matchLength));
+        Follow(position6, positionSlot);
+    }
+}
+
+TokenEncoder::TokenEncoder(uint32_t windowSize, CodingOps* coder) : coder_(coder), reach_(ReachFor(windowSize)) {
     models_.Reset(windowSize);
 }
 
 void TokenEncoder::Literal(uint8_t byte) {
-    coder_->Encode(models_.selector, kSelectLiteral0 + (byte >> 6));
-    coder_->Encode(models_.literal[byte >> 6], byte);
+    Code(models_.selector, kSelectLiteral0 + (byte >> 6));
+    Code(models_.literal[byte >> 6], byte);
 }
 
-void TokenEncoder::Position(FrequencyModel& model, uint32_t offset) {
+void TokenEncoder::Position(IndexedModel& model, uint32_t offset) {
     uint32_t distance = offset - 1;
     int slot = PositionSlot(distance);
-    coder_->Encode(model, slot);
+    Code(model, slot);
     coder_->PutRaw(distance - uint32_t(kSlotTables.positionBase[slot]), positionExtraBits[slot]);
 }
 
 void TokenEncoder::Match(uint32_t length, uint32_t offset) {
     if (length == 3) {
         assert(offset <= reach_.match3);
-        coder_->Encode(models_.selector, kSelectMatch3);
+        Code(models_.selector, kSelectMatch3);
         Position(models_.position4, offset);
     } else if (length == 4) {
         assert(offset <= reach_.match4);
-        coder_->Encode(models_.selector, kSelectMatch4);
+        Code(models_.selector, kSelectMatch4);
         Position(models_.position5, offset);
     } else {
         assert(length <= uint32_t(kMaxMatch) && offset <= reach_.longMatch);
-        coder_->Encode(models_.selector, kSelectLongMatch);
+        Code(models_.selector, kSelectLongMatch);
         int slot = LengthSlot(length);
-        coder_->Encode(models_.length, slot);
+        Code(models_.length, slot);
         coder_->PutRaw(length - kMinLongMatch - uint32_t(kSlotTables.lengthBase[slot]), lengthExtraBits[slot]);
         Position(models_.position6, offset);
     }

@@ -39,38 +39,63 @@ void RenameToVolume(std::string* path, int volumeNumber) {
 
 std::string VolumeName(const std::string& firstVolumePath, int volumeNumber) {
     std::string path = firstVolumePath;
-    // Each name is made from the one before, as the reader does it; with some names (a path ending
-    // in a dot) volume 2 differs in form from the later ones, so the steps are repeated.
-    for (int number = 2; number <= volumeNumber; ++number) RenameToVolume(&path, number);
+    if (volumeNumber < 2) return path;
+    // The reader makes each name from the one before. Volume 2 may differ in form from the first
+    // (a path ending in a dot gains one), but from there on only the digits after the same dot change,
+    // so one more step from volume 2 gives any later name: repeating every step made naming a set
+    // quadratic (a 20,571-volume create spent most of its 49 s here).
+    RenameToVolume(&path, 2);
+    if (volumeNumber > 2) RenameToVolume(&path, volumeNumber);
     return path;
+}
+
+bool VolumeCutter::Write(const uint8_t* bytes, size_t size, std::string* error) {
+    if (volume_ == 0) {
+        volume_ = 1;
+        room_ = maxVolumeSize_ == 0 ? UINT64_MAX : maxVolumeSize_;
+    }
+    while (size > 0) {
+        if (room_ == 0) {
+            if (maxVolumeSize_ <= kVolumeNumberSize) {
+                *error = "volume size " + std::to_string(maxVolumeSize_) +
+                         " too small: a continuation volume holds its 2-byte number and at least one byte";
+                return false;
+            }
+            if (volume_ == kMaxVolumes) {
+                *error = "the archive would need more than 65535 volumes";
+                return false;
+            }
+            ++volume_;
+            const uint8_t number[2] = {uint8_t(volume_ & 0xFF), uint8_t(volume_ >> 8)};
+            if (!sink_->WriteVolume(volume_, number, sizeof number, error)) return false;
+            bytesWritten_ += kVolumeNumberSize;
+            room_ = maxVolumeSize_ - kVolumeNumberSize;
+        }
+        size_t take = size_t(std::min<uint64_t>(room_, size));
+        if (!sink_->WriteVolume(volume_, bytes, take, error)) return false;
+        bytes += take;
+        size -= take;
+        room_ -= take;
+        bytesWritten_ += take;
+    }
+    return true;
 }
 
 bool CutVolumes(const std::vector<uint8_t>& stream, uint64_t maxVolumeSize, std::vector<std::vector<uint8_t>>* volumes,
                 std::string* error) {
+    struct Collect : VolumeSink {
+        std::vector<std::vector<uint8_t>>* volumes;
+        bool WriteVolume(int number, const uint8_t* bytes, size_t size, std::string*) override {
+            if (size_t(number) > volumes->size()) volumes->emplace_back();
+            volumes->back().insert(volumes->back().end(), bytes, bytes + size);
+            return true;
+        }
+    } collect;
+    collect.volumes = volumes;
     volumes->clear();
-    if (maxVolumeSize == 0 || maxVolumeSize >= stream.size()) {
-        volumes->push_back(stream);
-        return true;
-    }
-    if (maxVolumeSize <= kVolumeNumberSize) {
-        *error = "volume size " + std::to_string(maxVolumeSize) +
-                 " too small: a continuation volume holds its 2-byte number and at least one byte";
-        return false;
-    }
-    uint64_t perContinuation = maxVolumeSize - kVolumeNumberSize;
-    uint64_t continuations = (stream.size() - maxVolumeSize + perContinuation - 1) / perContinuation;
-    if (continuations + 1 > uint64_t(kMaxVolumes)) {
-        *error = "the archive would need " + std::to_string(continuations + 1) + " volumes (at most 65535)";
-        return false;
-    }
-    volumes->emplace_back(stream.begin(), stream.begin() + std::ptrdiff_t(maxVolumeSize));
-    for (uint64_t at = maxVolumeSize; at < stream.size(); at += perContinuation) {
-        uint64_t end = std::min<uint64_t>(stream.size(), at + perContinuation);
-        uint32_t number = uint32_t(volumes->size() + 1);
-        std::vector<uint8_t> volume{uint8_t(number & 0xFF), uint8_t(number >> 8)};
-        volume.insert(volume.end(), stream.begin() + std::ptrdiff_t(at), stream.begin() + std::ptrdiff_t(end));
-        volumes->push_back(std::move(volume));
-    }
+    VolumeCutter cutter(maxVolumeSize, &collect);
+    if (!cutter.Write(stream.data(), stream.size(), error)) return false;
+    if (volumes->empty()) volumes->emplace_back();  // an empty stream is one empty volume
     return true;
 }
 

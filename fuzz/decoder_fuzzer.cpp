@@ -1,6 +1,7 @@
 // decoder_fuzzer.cpp — the window decoder alone, decoding entries without an output file from an
 // arbitrary compressed stream, once with DecodeEntry and once with DecodeEntryReference from the
-// same start. Both must give the same statuses, checksums, positions and notifications.
+// same start. Both must give the same statuses, checksums, positions and notifications. The stream is
+// read from memory: volumes and their notifications are the volume fuzzer's.
 //
 // Input: byte 0 is the window's bit count, byte 1 the number of entries less one (low 3 bits), then
 // 4 little-endian bytes per entry for its size, used as signed as the reader does; the rest is the
@@ -8,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/volume_stream.h"
+#include "decoder/bit_register.h"
+#include "decoder/byte_source.h"
 #include "decoder/hooks.h"
 #include "decoder/reference_decoder.h"
 #include "decoder/window_decoder.h"
@@ -35,29 +37,53 @@ struct EntryResult {
     }
 };
 
+// The input as one run; past its end a read error, told once, as a stream tells its first failure.
+class MemorySource final : public ByteSource {
+public:
+    void Reset(const uint8_t* data, size_t size) {
+        next = data;
+        available = static_cast<int32_t>(size);
+        status_ = ARC_OK;
+    }
+    uint8_t Refill() override {
+        if (status_ == ARC_OK) {
+            status_ = ARC_READ_ERROR;
+            pfnArchiveError(ARC_READ_ERROR, nullptr);
+        }
+        return 0;
+    }
+    ArchiveStatus Status() const override { return status_; }
+
+private:
+    ArchiveStatus status_ = ARC_OK;
+};
+
+MemorySource g_source;
+
 using Decode = ArchiveStatus (*)(quillon::EntrySink*, int32_t, int32_t, const char*);
 
-std::vector<EntryResult> Run(Decode decode, const std::string& path, int32_t windowBits,
+std::vector<EntryResult> Run(Decode decode, const uint8_t* stream, size_t streamSize, int32_t windowBits,
                              const std::vector<int32_t>& sizes) {
     std::vector<EntryResult> results;
     g_log.clear();
     progressCountdown = 2048;
-    VolumeStream::Open(path.c_str());
-    if (VolumeStream::Status() == ARC_OK) {
+    g_source.Reset(stream, streamSize);
+    BitRegister::Prime(g_source);
+    // A stream too short to prime the register is refused before any decoding, as an opening is.
+    if (g_source.Status() == ARC_OK) {
         // Also when Init refused the window: then every entry must fail at once.
         WindowDecoder::Init(windowBits);
         const bool hasWindow = WindowDecoder::Status() == ARC_OK;
         for (int32_t size : sizes) {
             const ArchiveStatus status = decode(nullptr, size, NOTIFY_SKIPPING, "E");
             const WindowDecoder::State& s = WindowDecoder::state;
-            results.push_back({status, s.checksum, s.windowPos, s.remaining, VolumeStream::Status()});
+            results.push_back({status, s.checksum, s.windowPos, s.remaining, g_source.Status()});
             Check(hasWindow || status == WindowDecoder::Status(), "an entry decoded without a window");
             Check(!hasWindow || s.windowPos < uint32_t(s.windowSize), "window position outside the window");
             Check(status != ARC_OK || s.remaining == 0, "an entry ended well with bytes left");
         }
         WindowDecoder::Free();
     }
-    VolumeStream::Close();
     return results;
 }
 
@@ -81,8 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const size_t streamStart = 2 + 4 * entries;
 
-    fuzzing::Scratch scratch;
-    fuzzing::WriteFile(scratch.Native("s.q"), data + streamStart, size - streamStart);
     pfnArchiveError = [](int32_t code, void*) -> int32_t {
         g_log += "E" + std::to_string(code) + ";";
         return 0;
@@ -93,10 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 1;
     };
 
-    const std::string path = scratch.Windows("s.q");
-    const std::vector<EntryResult> fast = Run(WindowDecoder::DecodeEntry, path, windowBits, sizes);
+    const uint8_t* stream = data + streamStart;
+    const size_t streamSize = size - streamStart;
+    const std::vector<EntryResult> fast = Run(WindowDecoder::DecodeEntry, stream, streamSize, windowBits, sizes);
     const std::string fastLog = g_log;
-    const std::vector<EntryResult> reference = Run(WindowDecoder::DecodeEntryReference, path, windowBits, sizes);
+    const std::vector<EntryResult> reference =
+        Run(WindowDecoder::DecodeEntryReference, stream, streamSize, windowBits, sizes);
     if (!(fast == reference)) {
         std::string detail;
         for (const auto* results : {&fast, &reference}) {

@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (reader.m_status == ARC_OK) CheckDirectory(reader);
             const ArchiveStatus extracted = reader.Extract(-1, destDir.c_str(), keepPath);
             if (reader.m_status == ARC_OK) {
-                Check(reader.m_nextEntry == reader.m_entryCount || extracted != ARC_OK, "Extract(-1) stopped early");
-                const int32_t good = extracted == ARC_OK ? reader.m_nextEntry : reader.m_nextEntry - 1;
+                Check(reader.NextEntry() == reader.m_entryCount || extracted != ARC_OK, "Extract(-1) stopped early");
+                const int32_t good = extracted == ARC_OK ? reader.NextEntry() : reader.NextEntry() - 1;
                 for (int32_t i = 0; i < good; ++i) {
                     const ArchiveEntry& entry = reader.m_entries[i];
                     Expected& e = landed[fuzzing::LandingKey(fuzzing::AppendedPart(entry.name, keepPath))];

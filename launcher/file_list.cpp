@@ -26,7 +26,7 @@ void CopyRowField(const CString& row, int field, char* buffer) {
 void ParseDecimal(int32_t* value, char* text) {
     *value = 0;
     if (text[0] == '\0') return;
-    _strrev(text);
+    platform::strrev(text);
     uint32_t sum = 0, weight = 1;
     for (const char* p = text; *p != '\0'; ++p) {
         uint32_t digit = (static_cast<uint32_t>(static_cast<unsigned char>(*p)) & 0x7F) - 48u;

@@ -37,11 +37,11 @@ BOOL CLauncherDlg::OnInitDialog() {
         const std::string problem = platform::WindowsDirectoryProblem();
         m_strWindowsDirProblem = problem.empty() ? "it cannot be told, or its name is too long" : problem.c_str();
     }
-    m_strSourceDir = _getdcwd(_getdrive(), buffer, 255) != nullptr ? buffer : "";
+    m_strSourceDir = platform::getdcwd(platform::getdrive(), buffer, 255) != nullptr ? buffer : "";
 
     CString diskFolders;
     diskFolders.LoadString(IDS_DISK_FOLDERS);
-    m_bDiskFolders = _mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(diskFolders)),
+    m_bDiskFolders = platform::mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(diskFolders)),
                              reinterpret_cast<const unsigned char*>("1")) == 0
                          ? 1
                          : 0;
@@ -49,7 +49,7 @@ BOOL CLauncherDlg::OnInitDialog() {
 }
 
 BOOL CLauncherDlg::GetWindowsVersion(int32_t* major, int32_t* minor) {
-    DWORD version = GetVersion();
+    DWORD version = platform::GetVersion();
     *major = static_cast<int32_t>(version & 0xFF);
     *minor = static_cast<int32_t>((version >> 8) & 0xFF);
     return (version >> 31) & 1;
@@ -173,7 +173,7 @@ bool CLauncherDlg::WasUnpacked(const CString& target, CString* writtenName) cons
         const CString& name = m_unpackedFiles.GetNext(position);
         CString upper = name;
         MakeUpper(&upper);
-        if (_mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(upper)),
+        if (platform::mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(upper)),
                     reinterpret_cast<const unsigned char*>(static_cast<const char*>(wanted))) == 0) {
             if (writtenName != nullptr) *writtenName = name;
             return true;

@@ -94,7 +94,7 @@ BOOL ExtractNamedEntry(const char* archivePath, const char* destination, const C
         }
         CString name(entry.name);
         MakeUpper(&name);
-        if (_mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(name)),
+        if (platform::mbscmp(reinterpret_cast<const unsigned char*>(static_cast<const char*>(name)),
                     reinterpret_cast<const unsigned char*>(static_cast<const char*>(target))) == 0) {
             ArchiveStatus status = reader.ExtractAndRecord(i, destination, written);
             const CString failure = reader.DescribeFailure(status);

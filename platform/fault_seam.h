@@ -8,8 +8,8 @@ namespace fault {
 struct Plan {
     int failAllocationAt = 0;     // the n-th LocalAlloc/GlobalAlloc after Arm fails (1-based; 0: never)
     int failAllocationCount = 1;  // ... and this many consecutive ones from there
-    int failReadAt = 0;           // the n-th _lread after Arm gives HFILE_ERROR
-    int shortWriteAt = 0;         // the n-th _hwrite after Arm writes only shortWriteBytes
+    int failReadAt = 0;           // the n-th lread after Arm gives HFILE_ERROR
+    int shortWriteAt = 0;         // the n-th hwrite after Arm writes only shortWriteBytes
     long shortWriteBytes = 0;     // bytes that short write takes (-1: the write fails)
     int failCreateAt = 0;         // the n-th OpenFile with OF_CREATE after Arm fails
 };

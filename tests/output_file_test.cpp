@@ -56,11 +56,11 @@ TEST(CreateOutputFile, MakesItsDirectoriesAndTruncates) {
     const std::string path = dir / "OUT\\SUB\\FILE.DLL";
     int32_t file = CreateOutputFile(path.c_str());
     ASSERT_NE(file, -1);
-    _hwrite(file, "abcdef", 6);
+    platform::hwrite(file, "abcdef", 6);
     ASSERT_TRUE(CommitOutputFile(file));
     file = CreateOutputFile(path.c_str());
     ASSERT_NE(file, -1);
-    _hwrite(file, "x", 1);
+    platform::hwrite(file, "x", 1);
     SetOutputFileTime(file, static_cast<uint16_t>((15 << 9) | (6 << 5) | 1), static_cast<uint16_t>(12 << 11));
     ASSERT_TRUE(CommitOutputFile(file));
     EXPECT_EQ(ReadFileBytes(path), std::vector<uint8_t>{'x'});

@@ -55,25 +55,25 @@ TEST(PlatformText, NeverSplitsADoubleByteCharacter) {
 
 TEST(PlatformText, ReversesAndCompares) {
     char text[] = "0,302";
-    EXPECT_STREQ(_strrev(text), "203,0");
-    EXPECT_EQ(_mbscmp(reinterpret_cast<const unsigned char*>("ABC"), reinterpret_cast<const unsigned char*>("ABC")), 0);
-    EXPECT_NE(_mbscmp(reinterpret_cast<const unsigned char*>("ABC"), reinterpret_cast<const unsigned char*>("ABD")), 0);
+    EXPECT_STREQ(platform::strrev(text), "203,0");
+    EXPECT_EQ(platform::mbscmp(reinterpret_cast<const unsigned char*>("ABC"), reinterpret_cast<const unsigned char*>("ABC")), 0);
+    EXPECT_NE(platform::mbscmp(reinterpret_cast<const unsigned char*>("ABC"), reinterpret_cast<const unsigned char*>("ABD")), 0);
     EXPECT_EQ(lstrlenA(nullptr), 0);
 }
 
 TEST(PlatformFiles, ReadGivesCountThenZeroAtTheEnd) {
     TempDir dir;
     testing_support::WriteFileBytes(dir / "v.q", {1, 2, 3, 4, 5});
-    HFILE file = _lopen((dir / "v.q").c_str(), OF_READ | OF_SHARE_DENY_WRITE);
+    HFILE file = platform::lopen((dir / "v.q").c_str(), OF_READ | OF_SHARE_DENY_WRITE);
     ASSERT_NE(file, HFILE_ERROR);
     unsigned char buffer[4];
-    EXPECT_EQ(_lread(file, buffer, 4), 4u);
-    EXPECT_EQ(_lread(file, buffer, 4), 1u);
+    EXPECT_EQ(platform::lread(file, buffer, 4), 4u);
+    EXPECT_EQ(platform::lread(file, buffer, 4), 1u);
     EXPECT_EQ(buffer[0], 5);
-    EXPECT_EQ(_lread(file, buffer, 4), 0u);
-    EXPECT_EQ(_lclose(file), 0);
-    EXPECT_EQ(_lopen((dir / "missing.q").c_str(), OF_READ | OF_SHARE_DENY_WRITE), HFILE_ERROR);
-    EXPECT_EQ(_lopen(dir.path().c_str(), OF_READ | OF_SHARE_DENY_WRITE), HFILE_ERROR);
+    EXPECT_EQ(platform::lread(file, buffer, 4), 0u);
+    EXPECT_EQ(platform::lclose(file), 0);
+    EXPECT_EQ(platform::lopen((dir / "missing.q").c_str(), OF_READ | OF_SHARE_DENY_WRITE), HFILE_ERROR);
+    EXPECT_EQ(platform::lopen(dir.path().c_str(), OF_READ | OF_SHARE_DENY_WRITE), HFILE_ERROR);
 }
 
 TEST(PlatformFiles, ParseQualifiesThenCreateTruncates) {
@@ -81,19 +81,19 @@ TEST(PlatformFiles, ParseQualifiesThenCreateTruncates) {
     const std::string target = dir / "out.bin";
     testing_support::WriteFileBytes(target, {9, 9, 9});
     OFSTRUCT ofs;
-    ASSERT_NE(OpenFile((dir / "sub\\..\\out.bin").c_str(), &ofs, OF_PARSE), HFILE_ERROR);
+    ASSERT_NE(platform::OpenFile((dir / "sub\\..\\out.bin").c_str(), &ofs, OF_PARSE), HFILE_ERROR);
     char ansi[OFS_MAXPATHNAME];
     OemToCharA(ofs.szPathName, ansi);
     EXPECT_STREQ(ansi, target.c_str());
-    HFILE file = OpenFile(ansi, &ofs, OF_CREATE | OF_REOPEN);
+    HFILE file = platform::OpenFile(ansi, &ofs, OF_CREATE | OF_REOPEN);
     ASSERT_NE(file, HFILE_ERROR);
-    EXPECT_EQ(_hwrite(file, "ab", 2), 2);
-    _lclose(file);
+    EXPECT_EQ(platform::hwrite(file, "ab", 2), 2);
+    platform::lclose(file);
     EXPECT_EQ(testing_support::ReadFileBytes(target), (std::vector<uint8_t>{'a', 'b'}));
 
     const std::string unreachable = dir / "no\\such\\dir\\x";
-    ASSERT_NE(OpenFile(unreachable.c_str(), &ofs, OF_PARSE), HFILE_ERROR);  // parsing looks at no disk
-    EXPECT_EQ(OpenFile(unreachable.c_str(), &ofs, OF_CREATE | OF_REOPEN), HFILE_ERROR);
+    ASSERT_NE(platform::OpenFile(unreachable.c_str(), &ofs, OF_PARSE), HFILE_ERROR);  // parsing looks at no disk
+    EXPECT_EQ(platform::OpenFile(unreachable.c_str(), &ofs, OF_CREATE | OF_REOPEN), HFILE_ERROR);
     EXPECT_NE(ofs.nErrCode, 0);
 }
 
@@ -101,13 +101,13 @@ TEST(PlatformFiles, DirectoriesAndAttributes) {
     TempDir dir;
     const std::string sub = dir / "d";
     EXPECT_EQ(GetFileAttributesA(sub.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(_mkdir(sub.c_str()), 0);
-    EXPECT_NE(_mkdir(sub.c_str()), 0);
+    EXPECT_EQ(platform::mkdir(sub.c_str()), 0);
+    EXPECT_NE(platform::mkdir(sub.c_str()), 0);
     EXPECT_TRUE(GetFileAttributesA(sub.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     testing_support::WriteFileBytes(sub + "\\f", {1});
     EXPECT_FALSE(GetFileAttributesA((sub + "\\f").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
-    EXPECT_EQ(_unlink((sub + "\\f").c_str()), 0);
-    EXPECT_NE(_unlink((sub + "\\f").c_str()), 0);
+    EXPECT_EQ(platform::unlink((sub + "\\f").c_str()), 0);
+    EXPECT_NE(platform::unlink((sub + "\\f").c_str()), 0);
 }
 
 TEST(PlatformTime, DosTimesAreTakenAsUniversalTime) {
@@ -119,11 +119,11 @@ TEST(PlatformTime, DosTimesAreTakenAsUniversalTime) {
     FILETIME ft;
     ASSERT_TRUE(DosDateTimeToFileTime(dosDate, dosTime, &ft));
     OFSTRUCT ofs;
-    OpenFile(path.c_str(), &ofs, OF_PARSE);
-    HFILE file = OpenFile(path.c_str(), &ofs, OF_CREATE | OF_REOPEN);
+    platform::OpenFile(path.c_str(), &ofs, OF_PARSE);
+    HFILE file = platform::OpenFile(path.c_str(), &ofs, OF_CREATE | OF_REOPEN);
     ASSERT_NE(file, HFILE_ERROR);
     SetFileTime(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), &ft, &ft, &ft);
-    _lclose(file);
+    platform::lclose(file);
     EXPECT_EQ(testing_support::ModificationTime(path), 802008000);
     EXPECT_FALSE(DosDateTimeToFileTime(static_cast<WORD>((15 << 9) | (13 << 5) | 1), 0, &ft));  // month 13
 }
@@ -133,10 +133,10 @@ TEST(PlatformSeam, FailsTheChosenAllocationsOnly) {
     plan.failAllocationAt = 2;
     plan.failAllocationCount = 2;
     fault::Arm(plan);
-    void* a = LocalAlloc(LMEM_FIXED, 16);
-    void* b = LocalAlloc(LMEM_FIXED, 16);
-    void* c = GlobalAlloc(GMEM_FIXED, 16);
-    void* d = GlobalAlloc(GMEM_FIXED, 16);
+    void* a = platform::LocalAlloc(LMEM_FIXED, 16);
+    void* b = platform::LocalAlloc(LMEM_FIXED, 16);
+    void* c = platform::GlobalAlloc(GMEM_FIXED, 16);
+    void* d = platform::GlobalAlloc(GMEM_FIXED, 16);
     fault::Disarm();
     EXPECT_NE(a, nullptr);
     EXPECT_EQ(b, nullptr);

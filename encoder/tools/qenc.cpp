@@ -1,6 +1,6 @@
 // qenc.cpp — a small command-line front end to the encoder, for benchmarks and quick checks.
-//   qenc [-w BITS] [-p greedy|lazy|optimal] [-s VOLUME_BYTES] [-d SEARCH_STEPS] [-t] OUT.q FILE...
-// Stores each FILE under its base name. -t prints the compressed size and the encoding time.
+//   qenc [-w BITS] [-p greedy|lazy|optimal] [-s VOLUME_BYTES] [-d SEARCH_STEPS] [-T THREADS] [-t] OUT.q FILE...
+// Stores each FILE under its base name; -T 0 parses on every core. -t prints the compressed size and the encoding time.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: qenc [-w BITS] [-p greedy|lazy|optimal] [-s VOLUME_BYTES] [-d SEARCH_STEPS] [-t] OUT.q FILE...\n");
+    std::fprintf(stderr, "usage: qenc [-w BITS] [-p greedy|lazy|optimal] [-s VOLUME_BYTES] [-d SEARCH_STEPS] [-T THREADS] [-t] OUT.q FILE...\n");
     return 2;
 }
 
@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
             timing = true;
         } else if (i + 1 < argc && flag == "-w") {
             options.windowBits = std::atoi(argv[++i]);
+        } else if (i + 1 < argc && flag == "-T") {
+            options.threads = std::atoi(argv[++i]);
         } else if (i + 1 < argc && flag == "-d") {
             options.searchSteps = std::atoi(argv[++i]);
         } else if (i + 1 < argc && flag == "-s") {

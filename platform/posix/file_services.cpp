@@ -1,4 +1,4 @@
-// file_services.cpp — files and directories behind the Windows names: _lopen/_lread/_lclose/_hwrite,
+// file_services.cpp — files and directories behind the Windows names: lopen/lread/lclose/hwrite,
 // OpenFile (parse and create), attributes, directories, the current directory.
 #include <cerrno>
 #include <fcntl.h>
@@ -79,7 +79,7 @@ bool FullPathOf(const char* path, char* full, size_t size) {
         std::strcpy(joined, path);
     } else {
         char cwd[kNativePathMax];
-        if (_getdcwd(0, cwd, sizeof cwd) == nullptr) return false;
+        if (platform::getdcwd(0, cwd, sizeof cwd) == nullptr) return false;
         if (std::strlen(cwd) + std::strlen(path) + 2 > sizeof joined) return false;
         std::strcpy(joined, cwd);
         std::strcat(joined, "\\");
@@ -112,7 +112,7 @@ bool FullPathOf(const char* path, char* full, size_t size) {
 
 }  // namespace
 
-HFILE _lopen(LPCSTR path, int mode) {
+HFILE platform::lopen(LPCSTR path, int mode) {
     char native[kNativePathMax];
     if (!platform::ToNativePath(path, native, sizeof native)) return HFILE_ERROR;
     int flags = (mode & 3) == OF_WRITE ? O_WRONLY : (mode & 3) == OF_READWRITE ? O_RDWR : O_RDONLY;
@@ -127,7 +127,7 @@ HFILE _lopen(LPCSTR path, int mode) {
     return fd;
 }
 
-UINT _lread(HFILE file, LPVOID buffer, UINT count) {
+UINT platform::lread(HFILE file, LPVOID buffer, UINT count) {
     if (fault::ShouldFailRead()) return static_cast<UINT>(HFILE_ERROR);
     auto* p = static_cast<char*>(buffer);
     UINT done = 0;
@@ -143,9 +143,9 @@ UINT _lread(HFILE file, LPVOID buffer, UINT count) {
     return done;
 }
 
-HFILE _lclose(HFILE file) { return close(file) == 0 ? 0 : HFILE_ERROR; }
+HFILE platform::lclose(HFILE file) { return close(file) == 0 ? 0 : HFILE_ERROR; }
 
-long _hwrite(HFILE file, LPCSTR buffer, long count) {
+long platform::hwrite(HFILE file, LPCSTR buffer, long count) {
     long cut = 0;
     if (fault::ShouldCutWrite(&cut)) {
         if (cut < 0) return -1;
@@ -163,7 +163,7 @@ long _hwrite(HFILE file, LPCSTR buffer, long count) {
     return done;
 }
 
-HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT ofs, UINT style) {
+HFILE platform::OpenFile(LPCSTR fileName, LPOFSTRUCT ofs, UINT style) {
     ofs->cBytes = sizeof(OFSTRUCT);
     ofs->fFixedDisk = 1;
     ofs->nErrCode = 0;
@@ -225,21 +225,21 @@ DWORD GetFileAttributesA(LPCSTR path) {
     return (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
 
-int _mkdir(const char* path) {
+int platform::mkdir(const char* path) {
     char native[kNativePathMax];
     if (!platform::ToNativePath(path, native, sizeof native)) return -1;
-    return mkdir(native, 0777) == 0 ? 0 : -1;
+    return ::mkdir(native, 0777) == 0 ? 0 : -1;
 }
 
-int _unlink(const char* path) {
+int platform::unlink(const char* path) {
     char native[kNativePathMax];
     if (!platform::ToNativePath(path, native, sizeof native)) return -1;
-    return unlink(native) == 0 ? 0 : -1;
+    return ::unlink(native) == 0 ? 0 : -1;
 }
 
-int _getdrive(void) { return 0; }  // one file system, no drives
+int platform::getdrive(void) { return 0; }  // one file system, no drives
 
-char* _getdcwd(int, char* buffer, int size) {
+char* platform::getdcwd(int, char* buffer, int size) {
     char native[kNativePathMax];
     if (getcwd(native, sizeof native) == nullptr) return nullptr;
     if (std::strlen(native) + 1 > static_cast<size_t>(size)) return nullptr;

@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 
-HLOCAL LocalAlloc(UINT, SIZE_T bytes) {
+HLOCAL platform::LocalAlloc(UINT, SIZE_T bytes) {
     if (fault::ShouldFailAllocation()) return nullptr;
     return std::malloc(bytes ? bytes : 1);
 }
@@ -13,7 +13,7 @@ HLOCAL LocalFree(HLOCAL block) {
     return nullptr;
 }
 
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+HGLOBAL platform::GlobalAlloc(UINT flags, SIZE_T bytes) {
     if (fault::ShouldFailAllocation()) return nullptr;
     return (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
 }

@@ -10,7 +10,7 @@ void SetMessageBoxPresenter(MessageBoxPresenter presenter) { g_presenter = prese
 bool MessageBoxesShownAsWindows() { return g_presenter != nullptr; }
 }  // namespace platform
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+int platform::MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     if (fault::MessageBoxSink sink = fault::CurrentMessageBoxSink()) return sink(text, caption, type);
     if (platform::g_presenter != nullptr) return platform::g_presenter(text, caption, type);
     static char utf8Caption[1024], utf8Text[4096];

@@ -85,23 +85,12 @@ typedef struct _FILETIME {
 #define IDOK 1
 
 // Files.
-HFILE _lopen(LPCSTR path, int mode);
-UINT _lread(HFILE file, LPVOID buffer, UINT count);
-HFILE _lclose(HFILE file);
-long _hwrite(HFILE file, LPCSTR buffer, long count);
-HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT reopenBuffer, UINT style);
 DWORD GetFileAttributesA(LPCSTR path);
-int _mkdir(const char* path);
-int _unlink(const char* path);
-int _getdrive(void);
-char* _getdcwd(int drive, char* buffer, int size);
 BOOL DosDateTimeToFileTime(WORD dosDate, WORD dosTime, FILETIME* fileTime);
 BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 
 // Memory: fixed blocks, not cleared, null on failure.
-HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL LocalFree(HLOCAL block);
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL block);
 
 // 8-bit texts in the ANSI code page.
@@ -114,11 +103,26 @@ LPSTR CharPrevA(LPCSTR start, LPCSTR current);
 LPSTR CharUpperA(LPSTR text);
 BOOL OemToCharA(LPCSTR src, LPSTR dst);
 BOOL CharToOemA(LPCSTR src, LPSTR dst);
-char* _strrev(char* text);
-int _mbscmp(const unsigned char* a, const unsigned char* b);
 
-// User interface: without a display, caption and text go to standard error as UTF-8.
+// The services whose Windows names are reserved in C++ (a leading underscore) or that the fault seam
+// must reach, under names of the platform's own: callers write platform::lread, never a macro.
+namespace platform {
+HFILE lopen(LPCSTR path, int mode);
+UINT lread(HFILE file, LPVOID buffer, UINT count);
+HFILE lclose(HFILE file);
+long hwrite(HFILE file, LPCSTR buffer, long count);
+HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT reopenBuffer, UINT style);
+int mkdir(const char* path);
+int unlink(const char* path);
+int getdrive(void);
+char* getdcwd(int drive, char* buffer, int size);
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+char* strrev(char* text);
+int mbscmp(const unsigned char* a, const unsigned char* b);
+// Without a display, caption and text go to standard error as UTF-8.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+}  // namespace platform
 
 namespace platform {
 // The file-system form of a Windows path: backslashes become slashes. False when it names no file

@@ -76,7 +76,7 @@ BOOL OemToCharA(LPCSTR src, LPSTR dst) {
 
 BOOL CharToOemA(LPCSTR src, LPSTR dst) { return OemToCharA(src, dst); }
 
-char* _strrev(char* text) {
+char* platform::strrev(char* text) {
     size_t n = std::strlen(text);
     for (size_t i = 0; i < n / 2; ++i) {
         char t = text[i];
@@ -86,7 +86,7 @@ char* _strrev(char* text) {
     return text;
 }
 
-int _mbscmp(const unsigned char* a, const unsigned char* b) {
+int platform::mbscmp(const unsigned char* a, const unsigned char* b) {
     // Byte order equals character order for the code pages we know; only equality is ever asked.
     int r = std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b));
     return r < 0 ? -1 : (r > 0 ? 1 : 0);

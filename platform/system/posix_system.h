@@ -56,7 +56,6 @@ typedef struct _PROCESS_INFORMATION {
 #define NORMAL_PRIORITY_CLASS 0x00000020
 #define CREATE_NEW_PROCESS_GROUP 0x00000200
 
-DWORD GetVersion(void);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                     LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
@@ -64,6 +63,11 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                     LPPROCESS_INFORMATION processInformation);
 BOOL CloseHandle(HANDLE handle);
 void Sleep(DWORD milliseconds);
+
+namespace platform {
+// Windows NT 4.0 here, or the version word a test build was asked for.
+DWORD GetVersion();
+}  // namespace platform
 
 namespace platform {
 // Why the last GetWindowsDirectoryA gave nothing ("" when it gave a directory).

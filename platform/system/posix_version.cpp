@@ -9,7 +9,7 @@ namespace {
 constexpr DWORD kNt40VersionWord = (1381u << 16) | (0u << 8) | 4u;
 }  // namespace
 
-DWORD GetVersion(void) {
+DWORD platform::GetVersion() {
     if (uint32_t word = platform::VersionWordForTests()) return word;
     if (const char* text = platform::TestSetting("QUILLON_VERSION_WORD")) {
         char* end = nullptr;

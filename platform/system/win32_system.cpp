@@ -1,12 +1,11 @@
 // win32_system.cpp — the version seam and file release on Windows. Deleting a running program fails
 // with "access denied", the same answer a protected file gets; an exclusive opening tells the two
 // apart, since only a file in use refuses it with a sharing violation.
-#define QUILLON_SYSTEM_IMPLEMENTATION
 #include "platform/system.h"
 
-DWORD WINAPI SeamGetVersion(void) {
+DWORD platform::GetVersion() {
     if (uint32_t word = platform::VersionWordForTests()) return word;
-    return GetVersion();
+    return ::GetVersion();
 }
 
 namespace platform {

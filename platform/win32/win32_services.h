@@ -21,22 +21,26 @@
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #endif
 
-HLOCAL WINAPI SeamLocalAlloc(UINT flags, SIZE_T bytes);
-HGLOBAL WINAPI SeamGlobalAlloc(UINT flags, SIZE_T bytes);
-UINT WINAPI Seam_lread(HFILE file, LPVOID buffer, UINT count);
-long WINAPI Seam_hwrite(HFILE file, LPCCH buffer, long count);
-HFILE WINAPI SeamOpenFile(LPCSTR fileName, LPOFSTRUCT reopenBuffer, UINT style);
-int WINAPI SeamMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-
-#ifndef QUILLON_SEAM_IMPLEMENTATION
-#define LocalAlloc SeamLocalAlloc
-#define GlobalAlloc SeamGlobalAlloc
-#define _lread Seam_lread
-#define _hwrite Seam_hwrite
-#define OpenFile SeamOpenFile
-#undef MessageBox
-#define MessageBoxA SeamMessageBoxA
-#endif
+// The services whose names are reserved in C++ (a leading underscore) or that the fault seam must
+// reach, under names of the platform's own: callers write platform::lread, and no macro renames a
+// Windows function behind their back. The seamed ones call the real function unless a test armed a
+// fault (seam_wrappers.cpp).
+namespace platform {
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+UINT lread(HFILE file, LPVOID buffer, UINT count);
+long hwrite(HFILE file, LPCCH buffer, long count);
+HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT reopenBuffer, UINT style);
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+inline HFILE lopen(LPCSTR path, int mode) { return ::_lopen(path, mode); }
+inline HFILE lclose(HFILE file) { return ::_lclose(file); }
+inline int mkdir(const char* path) { return ::_mkdir(path); }
+inline int unlink(const char* path) { return ::_unlink(path); }
+inline int getdrive() { return ::_getdrive(); }
+inline char* getdcwd(int drive, char* buffer, int size) { return ::_getdcwd(drive, buffer, size); }
+inline char* strrev(char* text) { return ::_strrev(text); }
+inline int mbscmp(const unsigned char* a, const unsigned char* b) { return ::_mbscmp(a, b); }
+}  // namespace platform
 
 namespace platform {
 // On Windows a path is already in the file system's form.

@@ -71,7 +71,7 @@ public:
     explicit FileWriter(int32_t file) : file_(file) {}
     bool Write(const uint8_t* bytes, size_t count) override {
         const long length = static_cast<long>(count);
-        return _hwrite(file_, reinterpret_cast<const char*>(bytes), length) == length;
+        return platform::hwrite(file_, reinterpret_cast<const char*>(bytes), length) == length;
     }
 
 private:
@@ -108,7 +108,7 @@ Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan) {
             if (file == -1) break;
             FileWriter writer(file);
             const ArchiveStatus status = decode(&writer, entry.size, NOTIFY_EXTRACTING, entry.name);
-            _lclose(file);
+            platform::lclose(file);
             o.statuses.push_back(status);
             if (status != ARC_OK) std::remove(Native(path).c_str());
         }

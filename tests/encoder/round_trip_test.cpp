@@ -192,6 +192,13 @@ TEST(DamagedStream, EveryFlippedBitIsCaught) {
         ASSERT_EQ(reader.Open((dir / "T.Q").c_str()), ARC_OK);
         ArchiveStatus status = reader.Extract(-1, dir.path().c_str(), 0);
         reader.Close();
+        if (status == ARC_OK) {
+            // A flipped offset bit can name another copy of the same bytes (the skewed entry is full of
+            // runs): harmless, as long as every byte comes out right.
+            for (const encoder::Entry& entry : entries)
+                EXPECT_TRUE(testing_support::ReadFileBytes(dir / entry.name) == entry.data) << "bit " << bit;
+            continue;
+        }
         EXPECT_TRUE(status == ARC_CHECKSUM_ERROR || status == ARC_BAD_DATA) << "bit " << bit << ": " << status;
     }
 }

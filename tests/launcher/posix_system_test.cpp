@@ -180,10 +180,10 @@ TEST_F(WindowsDirectory, DefaultsToAFolderOfTheUsersDataHome) {
 }
 
 TEST(VersionWord, IsNt40UnlessAskedForAnother) {
-    EXPECT_EQ(GetVersion() & 0x8000FFFFu, 0x00000004u);
+    EXPECT_EQ(platform::GetVersion() & 0x8000FFFFu, 0x00000004u);
     if (!platform::TestSettingsHonoured()) GTEST_SKIP() << "this build takes no QUILLON_VERSION_WORD";
     setenv("QUILLON_VERSION_WORD", "0x03283203", 1);
-    EXPECT_EQ(GetVersion(), 0x03283203u);
+    EXPECT_EQ(platform::GetVersion(), 0x03283203u);
     unsetenv("QUILLON_VERSION_WORD");
 }
 

@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "tests/tools/qarc_fixture.h"
 
@@ -19,11 +17,12 @@ struct BadInput {
     std::vector<std::string> args;
     int exitCode;
     std::string message;  // part of the one line on standard error
+    bool posixOnly = false;  // needs what Windows lacks: /proc, FIFOs, such names, or 65,536 files made quickly
 };
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary)
+    fs::create_directories(fs::u8path(path).parent_path());
+    std::ofstream(fs::u8path(path), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -39,17 +38,17 @@ const std::vector<BadInput>& BadInputs() {
              // Reading one's own memory at offset 0 fails, for root as well.
              fs::create_symlink("/proc/self/mem", d + "/in/mem");
          },
-         {"create", "pack.q", "in"}, 3, "qarc: in/mem: Input/output error"},
-        {"fifo", [](const std::string& d) { fs::create_directories(d + "/in"), mkfifo((d + "/in/pipe").c_str(), 0600); },
-         {"create", "pack.q", "in"}, 3, "qarc: in/pipe: not a regular file or directory"},
+         {"create", "pack.q", "in"}, 3, "qarc: in/mem: Input/output error", true},
+        {"fifo", [](const std::string& d) { fs::create_directories(d + "/in"), MakeFifo(d + "/in/pipe"); },
+         {"create", "pack.q", "in"}, 3, "qarc: in/pipe: not a regular file or directory", true},
         {"name outside the code page", [](const std::string& d) { MakeFile(d + "/in/\xE6\x97\xA5\xE6\x9C\xAC.txt"); },
          {"create", "pack.q", "in"}, 3, "cannot be written in code page 1252"},
         {"name that is not UTF-8", [](const std::string& d) { MakeFile(d + "/in/caf\xE9.txt"); },
-         {"create", "pack.q", "in"}, 3, "cannot be written in code page 1252"},
+         {"create", "pack.q", "in"}, 3, "cannot be written in code page 1252", true},
         {"backslash in a name", [](const std::string& d) { MakeFile(d + "/in/a\\b.txt"); },
-         {"create", "pack.q", "in"}, 3, "a backslash in a file name cannot be stored"},
+         {"create", "pack.q", "in"}, 3, "a backslash in a file name cannot be stored", true},
         {"colon in a name", [](const std::string& d) { MakeFile(d + "/in/a:b.txt"); },
-         {"create", "pack.q", "in"}, 3, "holds a colon"},
+         {"create", "pack.q", "in"}, 3, "holds a colon", true},
         {"file of 2 GiB",
          [](const std::string& d) {
              MakeFile(d + "/in/big.bin", 0);
@@ -70,7 +69,7 @@ const std::vector<BadInput>& BadInputs() {
              fs::create_directories(d + "/in");
              for (int i = 0; i < 65536; ++i) std::ofstream(d + "/in/" + std::to_string(i));
          },
-         {"create", "pack.q", "in"}, 3, "qarc: too many files: 65536 (an archive holds at most 65535)"},
+         {"create", "pack.q", "in"}, 3, "qarc: too many files: 65536 (an archive holds at most 65535)", true},
         {"more than 65535 volumes", [](const std::string& d) { WriteBytes(d + "/in/r.bin", RandomBytes(70000, 5)); },
          {"create", "--volume-size", "3", "pack.q", "in"}, 3, "qarc: pack.q: "},
     };
@@ -83,10 +82,12 @@ protected:
     std::vector<std::string> States(const std::vector<std::string>& names) const {
         std::vector<std::string> states;
         for (const std::string& name : names) {
-            struct stat st {};
-            lstat(Path(name).c_str(), &st);
-            states.push_back(std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
-                             std::to_string(st.st_mtim.tv_nsec));
+            std::error_code ec;
+            const fs::file_status status = fs::symlink_status(Path(name), ec);
+            const bool plain = fs::is_regular_file(status);
+            const uintmax_t size = plain ? fs::file_size(Path(name), ec) : 0;
+            const auto time = plain ? fs::last_write_time(Path(name), ec).time_since_epoch().count() : 0;
+            states.push_back(std::to_string(size) + "@" + std::to_string(time));
         }
         return states;
     }
@@ -95,6 +96,7 @@ protected:
 TEST_P(QarcBadInput, RefusedWithOneLineAndNoArchiveLeft) {
     const BadInput& c = BadInputs()[GetParam()];
     SCOPED_TRACE(c.label);
+    if (c.posixOnly && !OnPosix()) GTEST_SKIP() << c.label << ": not on this system";
     c.setUp(Path(""));
     const std::vector<std::string> before = Tree();
     const std::vector<std::string> statesBefore = States(before);

@@ -33,6 +33,8 @@ TEST_F(QarcTest, WrongCommandLinesExitWithTwo) {
         {"create", "--volume-size", "2", "pack.q", "a.txt"},
         {"create", "--volume-size", "10x", "pack.q", "a.txt"},
         {"create", "--parser", "clever", "pack.q", "a.txt"},
+        {"create", "--threads", "many", "pack.q", "a.txt"},
+        {"create", "--threads=-1", "pack.q", "a.txt"},
         {"test", "-q", "-v", "pack.q"},
     };
     for (const std::vector<std::string>& args : wrong) {

@@ -39,15 +39,15 @@ struct Damage {
 const std::vector<Damage>& Damages() {
     static const std::vector<Damage> cases = {
         {"not an archive", [](std::vector<uint8_t>) { return RandomBytes(100, 2); }, 1,
-         "qarc: pack.q: damaged archive data", true},
+         "qarc: pack.q: not an archive", true},
         {"refused version",
          [](std::vector<uint8_t> a) {
              a[2] = 1, a[3] = 89;
              return a;
          },
-         1, "qarc: pack.q: unsupported archive version", true},
+         1, "qarc: pack.q: unsupported archive version 1.89", true},
         {"cut short", [](std::vector<uint8_t> a) { return std::vector<uint8_t>(a.begin(), a.begin() + 60); }, 0,
-         "qarc: pack.q: volume pack.002: cannot open volume", true},
+         "qarc: pack.q: the archive ends early (volume pack.002 missing, or the file is truncated)", true},
         {"stream byte of the first entry changed",
          [](std::vector<uint8_t> a) {
              a[200] ^= 0x55;
@@ -102,7 +102,7 @@ TEST_F(QarcTest, ChecksumMismatchFailsThatEntryOnly) {
     const RunResult tested = Qarc({"test", "csum.q"});
     EXPECT_EQ(tested.exitCode, 1);
     EXPECT_EQ(tested.err, "qarc: csum.q: P2.TXT: checksum mismatch\n");
-    EXPECT_EQ(tested.out, "csum.q: 1 entry OK, 1 failed or not checked\n");
+    EXPECT_EQ(tested.out, "csum.q: 1 entry OK, checksum only, 1 failed or not checked\n");
     const RunResult extracted = Qarc({"extract", "csum.q", "-d", "out"});
     EXPECT_EQ(extracted.exitCode, 1);
     EXPECT_EQ(Tree("out"), std::vector<std::string>{"P1.TXT"});

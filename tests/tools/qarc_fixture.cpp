@@ -5,8 +5,6 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace qarc_testing {
 
@@ -32,14 +30,12 @@ std::vector<SampleFile> SampleTree() {
 }
 
 void QarcTest::Write(const std::string& relative, const std::vector<uint8_t>& data, int64_t mtime) const {
-    const fs::path path(Path(relative));
+    // u8path: the names are UTF-8, which Windows' narrow calls would read in the ANSI code page.
+    const fs::path path = fs::u8path(Path(relative));
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                                 static_cast<std::streamsize>(data.size()));
-    if (mtime >= 0) {
-        struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
-        utimensat(AT_FDCWD, path.c_str(), times, 0);
-    }
+    if (mtime >= 0) SetModificationTime(path.u8string(), mtime);
 }
 
 void QarcTest::WriteTree(const std::vector<SampleFile>& files, const std::string& under) const {
@@ -47,28 +43,26 @@ void QarcTest::WriteTree(const std::vector<SampleFile>& files, const std::string
 }
 
 std::vector<uint8_t> QarcTest::Read(const std::string& relative) const {
-    std::ifstream in(Path(relative), std::ios::binary);
+    std::ifstream in(fs::u8path(Path(relative)), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool QarcTest::Exists(const std::string& relative) const {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(Path(relative), ec));
+    return fs::exists(fs::symlink_status(fs::u8path(Path(relative)), ec));
 }
 
 int64_t QarcTest::ModificationTime(const std::string& relative) const {
-    struct stat st {};
-    stat(Path(relative).c_str(), &st);
-    return static_cast<int64_t>(st.st_mtime);
+    return ModificationTimeOf(Path(relative));
 }
 
 std::vector<std::string> QarcTest::Tree(const std::string& relative) const {
     std::vector<std::string> names;
-    const fs::path root(relative.empty() ? dir_ : Path(relative));
+    const fs::path root = fs::u8path(relative.empty() ? dir_ : Path(relative));
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        names.push_back(fs::relative(it->path(), root).generic_string());
+        names.push_back(fs::relative(it->path(), root).generic_u8string());
     std::sort(names.begin(), names.end());
     return names;
 }

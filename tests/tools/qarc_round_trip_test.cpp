@@ -52,8 +52,8 @@ TEST_F(QarcRoundTrip, TestChecksEveryEntry) {
     const RunResult r = Qarc({"test", "-v", "pack.q"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string expected;
-    for (const std::string& name : kStoredNames) expected += "ok " + name + "\n";
-    EXPECT_EQ(r.out, expected + "pack.q: 4 entries OK\n");
+    for (const std::string& name : kStoredNames) expected += "ok " + name + " (verified (sha256))\n";
+    EXPECT_EQ(r.out, expected + "pack.q: 4 entries OK, verified (sha256)\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -95,14 +95,14 @@ TEST_F(QarcRoundTrip, ListAsJson) {
 TEST_F(QarcRoundTrip, ExtractKeepingPathsGivesTheTreeBack) {
     const RunResult r = Qarc({"extract", "pack.q", "-d", "out", "--keep-paths"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "pack.q: 4 entries extracted to out\n");
+    EXPECT_EQ(r.out, "pack.q: 4 entries extracted to out, verified (sha256)\n");
     EXPECT_EQ(r.err, "");
     ExpectExtracted("out", true);
 }
 
 TEST_F(QarcRoundTrip, ExtractWithoutPathsTakesFileNamesAndReplacesFiles) {
     Write("flat/readme.txt", {'o', 'l', 'd'});
-    const RunResult r = Qarc({"extract", "pack.q", "-d", "flat"});
+    const RunResult r = Qarc({"extract", "pack.q", "-d", "flat", "-j", "-o"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     ExpectExtracted("flat", false);
 }
@@ -121,7 +121,7 @@ TEST_F(QarcRoundTrip, ExtractNamedEntriesWithoutRegardToCase) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string out = "sel" + std::to_string(n++);
-        std::vector<std::string> args = {"extract", "pack.q", "-d", out};
+        std::vector<std::string> args = {"extract", "pack.q", "-d", out, "-j"};
         args.insert(args.end(), c.names.begin(), c.names.end());
         const RunResult r = Qarc(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -130,7 +130,7 @@ TEST_F(QarcRoundTrip, ExtractNamedEntriesWithoutRegardToCase) {
 }
 
 TEST_F(QarcRoundTrip, UnknownNameIsReportedAndTheOthersExtracted) {
-    const RunResult r = Qarc({"extract", "pack.q", "-d", "out", "nothere.txt", "in\\empty.dat"});
+    const RunResult r = Qarc({"extract", "pack.q", "-d", "out", "-j", "nothere.txt", "in\\empty.dat"});
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_EQ(r.err, "qarc: pack.q: nothere.txt: no such entry\n");
     EXPECT_EQ(Tree("out"), std::vector<std::string>{"empty.dat"});
@@ -146,7 +146,7 @@ TEST_F(QarcRoundTrip, QuietPrintsNothingAndVerboseNamesEachEntry) {
     const RunResult r = Qarc({"extract", "-v", "pack.q", "-d", "v", "--keep-paths"});
     EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"v/in/docs/deep/er/caf\xC3\xA9 d\xC3\xA9j\xC3\xA0.txt",
                                                       "v/in/docs/readme.txt", "v/in/empty.dat", "v/in/random.bin",
-                                                      "pack.q: 4 entries extracted to v"}));
+                                                      "pack.q: 4 entries extracted to v, verified (sha256)"}));
 }
 
 TEST_F(QarcRoundTrip, StoredNamesAreRelative) {
@@ -156,7 +156,9 @@ TEST_F(QarcRoundTrip, StoredNamesAreRelative) {
     const RunResult listed = Qarc({"list", "-q", "abs.q"});
     const std::vector<std::string> lines = Lines(listed.out);
     ASSERT_EQ(lines.size(), 2u);
-    std::string stored = Path("in/docs/readme.txt").substr(1);
+    // Stored without the leading "/" (or, on Windows, the drive and the separator after it).
+    std::string stored = Path("in/docs/readme.txt");
+    stored = stored.substr(stored.find_first_of("/\\") + 1);
     std::replace(stored.begin(), stored.end(), '/', '\\');
     EXPECT_EQ(lines[0].substr(lines[0].rfind("  ") + 2), stored);
     EXPECT_EQ(lines[1].substr(lines[1].rfind("  ") + 2), "empty.dat");

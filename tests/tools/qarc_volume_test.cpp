@@ -72,10 +72,30 @@ TEST_P(QarcVolumeSizes, SetIsCutToTheSizeAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, QarcVolumeSizes, ::testing::Values("700", "1440", "20k"));
 
+TEST_F(QarcVolumes, ThreadCountLeavesEveryVolumeUnchanged) {
+    // Several segments for the parse threads: text, then random bytes, then the text again.
+    std::vector<uint8_t> data;
+    for (const SampleFile& f : SampleTree()) data.insert(data.end(), f.data.begin(), f.data.end());
+    while (data.size() < 400000) data.insert(data.end(), data.begin(), data.begin() + std::min<size_t>(data.size(), 90000));
+    const std::vector<uint8_t> random = RandomBytes(300000, 8);
+    data.insert(data.end(), random.begin(), random.end());
+    data.insert(data.end(), data.begin(), data.begin() + 200000);
+    Write("in/big.bin", data);
+    std::vector<std::vector<uint8_t>> sets[2];
+    for (int k = 0; k < 2; ++k) {
+        const RunResult r = Qarc({"create", "-f", "-T", k == 0 ? "1" : "4", "--volume-size", "100k", "pack.q", "in"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (int n = 1; Exists(VolumeFile(n)); ++n) sets[k].push_back(Read(VolumeFile(n)));
+    }
+    EXPECT_GT(sets[0].size(), 2u);
+    EXPECT_TRUE(sets[0] == sets[1]);
+    EXPECT_EQ(Qarc({"test", "-q", "pack.q"}).exitCode, 0);
+}
+
 TEST_F(QarcVolumes, SetOfAnotherWriterReadsBack) {
     // 46 volumes of 9 bytes, made by an independent writer.
     const fs::path source(testing_support::Native(testing_support::SourceFile("tests/data/vectors/good-tiny-volumes")));
-    for (const auto& item : fs::directory_iterator(source)) fs::copy_file(item.path(), Path(item.path().filename()));
+    for (const auto& item : fs::directory_iterator(source)) fs::copy_file(item.path(), Path(item.path().filename().string()));
     const RunResult tested = Qarc({"test", "tiny.q"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
     EXPECT_NE(Qarc({"list", "tiny.q"}).out.find("in 46 volumes"), std::string::npos);
@@ -88,18 +108,23 @@ TEST_F(QarcVolumes, MissingVolumeOffATerminalFailsAtOnceNamingIt) {
              {"test", "pack.q"}, {"extract", "pack.q", "-d", "out", "--keep-paths"}}) {
         const RunResult r = Qarc(args, "\n\n\n");
         EXPECT_EQ(r.exitCode, 1) << args[0];
-        EXPECT_EQ(r.err, "qarc: pack.q: volume pack.003: cannot open volume\n") << args[0];
+        EXPECT_EQ(r.err, "qarc: pack.q: the archive ends early (volume pack.003 missing, or the file is truncated)\n")
+            << args[0];
     }
     ExpectOnlyWholeFiles("out");
-    // The directory lies in volume 1: listing still works, but the compressed share is not known.
+    // The directory lies in volume 1: listing still works, but the set ends in a full volume, so
+    // later ones are missing and the compressed share is not known.
     const RunResult listed = Qarc({"list", "pack.q"});
-    EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_NE(listed.out.find("Compressed: unknown"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_NE(listed.out.find("Compressed: unknown (volumes missing from pack.003 (volume 3) on)"), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(listed.err, "qarc: pack.q: volumes missing from pack.003 (volume 3) on\n");
 }
 
 class QarcVolumePrompt : public QarcVolumes {
 protected:
     void SetUp() override {
+        if (!OnPosix()) GTEST_SKIP() << "no pseudo-terminal on this system";
         ASSERT_GE(MakeSet("1440"), 3);
         fs::create_directory(Path("disc2"));
         fs::rename(Path("pack.002"), Path("disc2/pack.002"));
@@ -152,7 +177,9 @@ TEST_F(QarcVolumePrompt, AnsweredWithTheFilePathThenLaterVolumesFollowIt) {
 TEST_F(QarcVolumePrompt, GivingUpFailsNamingTheVolumeAndLeavesNoPartialFile) {
     const RunResult r = ExtractOnTerminal([](const std::string&) { return std::string("q"); });
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("qarc: pack.q: volume pack.002: cannot open volume"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qarc: pack.q: the archive ends early (volume pack.002 missing, or the file is truncated)"),
+              std::string::npos)
+        << r.out;
     ExpectOnlyWholeFiles("out");
 }
 

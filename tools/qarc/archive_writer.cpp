@@ -1,23 +1,15 @@
-// archive_writer.cpp — temporary volumes, renamed into place at the end.
+// archive_writer.cpp — temporary volumes written as the stream comes, renamed into place at the end.
 #include "tools/qarc/archive_writer.h"
 
-#include <cerrno>
-#include <csignal>
-#include <initializer_list>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "encoder/archive_encoder.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/system_io.h"
 
 namespace qarc {
 namespace {
 
 bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    sys::FileStat st;
+    return sys::LinkStat(path, &st);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -25,60 +17,30 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    // A disc image is often copied away at once: make sure a full disk shows up here, not later.
-    if (fsync(fd) != 0 && errno != EINVAL) {
-        *error = std::strerror(errno);
-        close(fd);
-        return false;
-    }
-    if (close(fd) != 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    return true;
+bool WriteAll(int fd, const uint8_t* bytes, size_t size, std::string* error) {
+    if (sys::WriteAll(fd, bytes, size)) return true;
+    *error = sys::LastError();
+    return false;
 }
 
-// Holds back interrupts while volumes are on disk under temporary names; a pending one is delivered
-// when this ends, after the clean-up.
+// Holds back interrupts while volumes are renamed into place; a pending one is delivered when this
+// ends, after the clean-up.
 class SignalHold {
 public:
-    SignalHold() {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&blocked, s);
-        sigprocmask(SIG_BLOCK, &blocked, &previous_);
-    }
-    ~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalHold() { sys::HoldInterrupts(); }
+    ~SignalHold() { sys::ReleaseInterrupts(); }
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
-
-private:
-    sigset_t previous_;
 };
 
 bool StartsWithVolumeNumber(const std::string& path, int number) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    sys::FileStat st;
+    if (!sys::Stat(path, &st) || st.kind != sys::Kind::Regular) return false;
+    const int fd = sys::OpenRead(path);
     if (fd < 0) return false;
     uint8_t prefix[2];
-    const bool match = read(fd, prefix, 2) == 2 && prefix[0] == (number & 0xFF) && prefix[1] == (number >> 8);
-    close(fd);
+    const bool match = sys::Read(fd, prefix, 2) == 2 && prefix[0] == (number & 0xFF) && prefix[1] == (number >> 8);
+    sys::Close(fd);
     return match;
 }
 
@@ -99,44 +61,121 @@ int CheckNothingInTheWay(const std::string& archivePath, size_t volumeCount, Con
     return kExitOk;
 }
 
-int WriteArchive(const std::string& archivePath, const std::vector<std::vector<uint8_t>>& volumes, bool force,
-                 Console& console) {
+ArchiveOutput::ArchiveOutput(const std::string& archivePath, uint64_t maxVolumeSize, bool force)
+    : archivePath_(archivePath), force_(force), cutter_(maxVolumeSize, this) {}
+
+ArchiveOutput::~ArchiveOutput() { Discard(); }
+
+std::string ArchiveOutput::TempPath(int number) const {
+    return DirectoryOf(VolumePath(archivePath_, number)) + "/.qarc-" + std::to_string(sys::ProcessId()) + "-" +
+           std::to_string(number) + ".tmp";
+}
+
+bool ArchiveOutput::Write(const uint8_t* bytes, size_t size, std::string* error, bool* outputFailed) {
+    const bool good = cutter_.Write(bytes, size, error);
+    *outputFailed = writeFailed_;
+    return good;
+}
+
+bool ArchiveOutput::WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) {
+    if (!spilled_) {
+        if (static_cast<size_t>(number) > held_.size()) held_.emplace_back();
+        held_.back().insert(held_.back().end(), bytes, bytes + size);
+        heldBytes_ += size;
+        return heldBytes_ <= kHeldBytes || SpillHeld(error);
+    }
+    if (number != openVolume_ && (!CloseVolume(error) || !OpenVolume(number, error))) return false;
+    return WriteToFile(bytes, size, error);
+}
+
+bool ArchiveOutput::SpillHeld(std::string* error) {
+    spilled_ = true;
+    for (size_t i = 0; i < held_.size(); ++i) {
+        const int number = static_cast<int>(i + 1);
+        if (!CloseVolume(error) || !OpenVolume(number, error) || !WriteToFile(held_[i].data(), held_[i].size(), error))
+            return false;
+        std::vector<uint8_t>().swap(held_[i]);
+    }
+    held_.clear();
+    return true;
+}
+
+bool ArchiveOutput::OpenVolume(int number, std::string* error) {
+    const std::string temp = TempPath(number);
+    fd_ = sys::CreateNew(temp);
+    if (fd_ < 0) {
+        writeFailed_ = true;
+        *error = VolumePath(archivePath_, number) + ": cannot write volume: " + sys::LastError();
+        return false;
+    }
+    temps_.push_back(temp);
+    openVolume_ = number;
+    return true;
+}
+
+bool ArchiveOutput::WriteToFile(const uint8_t* bytes, size_t size, std::string* error) {
+    std::string reason;
+    if (WriteAll(fd_, bytes, size, &reason)) return true;
+    writeFailed_ = true;
+    *error = VolumePath(archivePath_, openVolume_) + ": cannot write volume: " + reason;
+    return false;
+}
+
+bool ArchiveOutput::CloseVolume(std::string* error) {
+    if (fd_ < 0) return true;
+    // A disc image is often copied away at once: make sure a full disk shows up here, not later.
+    const bool synced = sys::Sync(fd_);
+    const std::string syncError = sys::LastError();
+    const bool closed = sys::Close(fd_);
+    fd_ = -1;
+    if (synced && closed) return true;
+    writeFailed_ = true;
+    *error = VolumePath(archivePath_, openVolume_) + ": cannot write volume: " + (synced ? sys::LastError() : syncError);
+    return false;
+}
+
+void ArchiveOutput::Discard() {
+    if (fd_ >= 0) sys::Close(fd_);
+    fd_ = -1;
+    for (const std::string& temp : temps_) sys::Remove(temp);
+    temps_.clear();
+    held_.clear();
+}
+
+int ArchiveOutput::Commit(Console& console) {
     SignalHold hold;
-    std::vector<std::string> finals, temps;
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        finals.push_back(VolumePath(archivePath, static_cast<int>(i + 1)));
-        temps.push_back(DirectoryOf(finals.back()) + "/.qarc-" + std::to_string(getpid()) + "-" +
-                        std::to_string(i + 1) + ".tmp");
-    }
-    auto removeAll = [&](size_t renamed) {
-        for (size_t i = 0; i < volumes.size(); ++i) unlink(i < renamed ? finals[i].c_str() : temps[i].c_str());
-    };
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        std::string error;
-        if (!WriteWhole(temps[i], volumes[i], &error)) {
-            console.Error(finals[i] + ": cannot write volume: " + error);
-            unlink(temps[i].c_str());
-            removeAll(0);
-            return kExitOutput;
-        }
-    }
-    if (!force && CheckNothingInTheWay(archivePath, volumes.size(), console) != kExitOk) {
-        removeAll(0);
+    std::string error;
+    if (!spilled_ && !SpillHeld(&error)) {
+        console.Error(error);
+        Discard();
         return kExitOutput;
     }
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        if (rename(temps[i].c_str(), finals[i].c_str()) != 0) {
-            console.Error(finals[i] + ": cannot write volume: " + std::strerror(errno));
-            removeAll(i);
+    if (!CloseVolume(&error)) {
+        console.Error(error);
+        Discard();
+        return kExitOutput;
+    }
+    const size_t volumes = temps_.size();
+    if (!force_ && CheckNothingInTheWay(archivePath_, volumes, console) != kExitOk) {
+        Discard();
+        return kExitOutput;
+    }
+    for (size_t i = 0; i < volumes; ++i) {
+        const std::string final = VolumePath(archivePath_, static_cast<int>(i + 1));
+        if (!sys::Rename(temps_[i], final)) {
+            console.Error(final + ": cannot write volume: " + sys::LastError());
+            for (size_t k = 0; k < i; ++k) sys::Remove(VolumePath(archivePath_, static_cast<int>(k + 1)));
+            Discard();
             return kExitOutput;
         }
     }
-    if (force) {
+    temps_.clear();
+    if (force_) {
         // A longer set written here before would otherwise leave volumes that look like ours.
-        for (int n = static_cast<int>(volumes.size()) + 1; n <= 65535; ++n) {
-            const std::string stale = VolumePath(archivePath, n);
+        for (int n = static_cast<int>(volumes) + 1; n <= 65535; ++n) {
+            const std::string stale = VolumePath(archivePath_, n);
             if (!StartsWithVolumeNumber(stale, n)) break;
-            unlink(stale.c_str());
+            sys::Remove(stale);
         }
     }
     return kExitOk;

@@ -1,12 +1,13 @@
-// command_create.cpp — qarc create: scan, read, encode, write all volumes or none.
-#include <sys/stat.h>
-
-#include "encoder/archive_encoder.h"
+// command_create.cpp — qarc create: scan, then read, encode and write as a stream; all volumes or none.
+#include "encoder/stream_encoder.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/input_digest.h"
 #include "tools/qarc/input_scan.h"
+#include "tools/qarc/interrupt.h"
 #include "tools/qarc/size_text.h"
+#include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
 
 namespace qarc {
@@ -36,6 +37,11 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
             return kExitUsage;
         }
     }
+    if (options.threads < 0) {
+        console.Error("-T must be 0 (one thread per core) or more");
+        return kExitUsage;
+    }
+    encoderOptions->threads = options.threads;
     if (options.parser == "greedy")
         encoderOptions->parser = encoder::Parser::Greedy;
     else if (options.parser == "lazy")
@@ -56,39 +62,72 @@ int RunCreate(const CreateOptions& options, Console& console) {
     if (int bad = CheckOptions(options, &encoderOptions, console)) return bad;
     if (!options.force && CheckNothingInTheWay(options.archive, 1, console) != kExitOk) return kExitOutput;
 
-    struct stat existing {};
-    const bool replacing = stat(options.archive.c_str(), &existing) == 0;
+    sys::FileStat existing;
+    const bool replacing = sys::Stat(options.archive, &existing);
     std::vector<InputFile> files;
-    if (int bad = ScanInputs(options.inputs, replacing ? existing.st_dev : 0, replacing ? existing.st_ino : 0,
-                             console, &files))
+    if (int bad = ScanInputs(options.inputs, replacing ? existing.device : 0, replacing ? existing.inode : 0,
+                             console, &files, options.skipUnstorable))
         return bad;
 
-    std::vector<encoder::Entry> entries(files.size());
+    std::vector<encoder::EntryHeader> directory;
     uint64_t totalSize = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (int bad = LoadInput(files[i], console, &entries[i])) return bad;
-        totalSize += entries[i].data.size();
-    }
+    std::vector<uint8_t> buffer(size_t{1} << 18);
+    if (int bad = DigestInputs(&files, options.skipUnstorable, console, &buffer, &directory)) return bad;
+    for (const InputFile& file : files) totalSize += file.size;
 
+    // Temporary volumes exist from here on: an interrupt must end the run through their removal.
+    CatchInterrupts();
+    ArchiveOutput output(options.archive, encoderOptions.maxVolumeSize, options.force);
+    int outcome = kExitOk;
+    auto write = [&](const uint8_t* bytes, size_t size, std::string* error) {
+        bool outputFailed = false;
+        if (output.Write(bytes, size, error, &outputFailed)) return true;
+        outcome = outputFailed ? kExitOutput : kExitInput;
+        if (!outputFailed) *error = options.archive + ": " + *error;
+        return false;
+    };
     encoderOptions.progress = [&console](uint64_t done, uint64_t total) { console.Progress("compressing", done, total); };
-    std::vector<std::vector<uint8_t>> volumes;
+    encoder::StreamEncoder encoder(encoderOptions, write);
     std::string error;
-    const bool encoded = encoder::EncodeArchive(entries, encoderOptions, &volumes, &error);
-    console.EndProgress();
-    if (!encoded) {
-        console.Error(options.archive + ": " + error);
-        return kExitInput;
+    auto encoderFailed = [&] {
+        console.EndProgress();
+        console.Error(outcome == kExitOk ? options.archive + ": " + error : error);
+        return outcome == kExitOk ? kExitInput : outcome;
+    };
+    if (!encoder.Begin(directory, &error)) return encoderFailed();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const InputFile& file = files[i];
+        InputRecheck recheck;
+        int stop = ReadInput(file, console, &buffer, [&](const uint8_t* bytes, size_t size) {
+            if (InterruptRequested()) return static_cast<int>(kExitInterrupted);
+            recheck.Update(bytes, size);
+            return encoder.Append(bytes, size, &error) ? static_cast<int>(kExitOk) : encoderFailed();
+        });
+        if (stop == kExitOk) stop = recheck.Finish(file, directory[i].extra, console);
+        if (stop == kExitOk && !encoder.EndEntry(&error)) stop = encoderFailed();
+        if (stop == kExitInterrupted) {
+            console.EndProgress();
+            console.Error("interrupted; no archive written");
+        }
+        if (stop != kExitOk) return stop == kExitInterrupted ? InterruptExitCode() : stop;
     }
-    if (int bad = WriteArchive(options.archive, volumes, options.force, console)) return bad;
+    if (!encoder.Finish(&error)) return encoderFailed();
+    console.EndProgress();
+    if (InterruptRequested()) {
+        console.Error("interrupted; no archive written");
+        return InterruptExitCode();
+    }
+    if (int bad = output.Commit(console)) return bad;
+    if (!options.force) WarnOfStaleVolume(options.archive, output.VolumeCount(), console);
 
-    uint64_t archiveBytes = 0;
-    for (const auto& volume : volumes) archiveBytes += volume.size();
-    for (size_t i = 0; i < entries.size(); ++i)
-        console.Detail("stored " + Cp1252ToUtf8(entries[i].name) + " (" + std::to_string(entries[i].data.size()) + " bytes)");
-    console.Info(options.archive + ": " + std::to_string(entries.size()) + (entries.size() == 1 ? " entry, " : " entries, ") +
+    const uint64_t archiveBytes = output.ArchiveBytes();
+    const size_t volumes = static_cast<size_t>(output.VolumeCount());
+    for (const encoder::EntryHeader& entry : directory)
+        console.Detail("stored " + Cp1252ToUtf8(entry.name) + " (" + std::to_string(entry.size) + " bytes)");
+    console.Info(options.archive + ": " + std::to_string(directory.size()) + (directory.size() == 1 ? " entry, " : " entries, ") +
                  std::to_string(totalSize) + " bytes in " + std::to_string(archiveBytes) + " (" +
-                 PercentText(archiveBytes, totalSize) + "), " + std::to_string(volumes.size()) +
-                 (volumes.size() == 1 ? " volume" : " volumes"));
+                 PercentText(archiveBytes, totalSize) + "), " + std::to_string(volumes) +
+                 (volumes == 1 ? " volume" : " volumes"));
     return kExitOk;
 }
 

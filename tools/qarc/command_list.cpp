@@ -1,125 +1,180 @@
-// command_list.cpp — qarc list: the directory, its totals and, where the volumes are all here, the
-// compressed share. The stream is one for all entries, so there is no share per entry.
+// command_list.cpp — qarc list and qarc info: the directory, its totals and, where the volumes are
+// all here, the compressed share; info adds the header bytes, the volumes and each entry's place
+// in the stream. The stream is one for all entries, so there is no share per entry.
+//
+// The directory is printed as it is read from the reader, one entry at a time, JSON included: a
+// directory of 65,535 names of 32,767 bytes is 2 GB, and a document built in memory first made
+// that 11 GB.
 #include <cinttypes>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
 #include "tools/qarc/dos_time.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/file_system.h"
 #include "tools/qarc/reader_session.h"
 #include "tools/qarc/size_text.h"
 #include "tools/qarc/text_codec.h"
+#include "tools/qarc/volume_names.h"
 
 namespace qarc {
 namespace {
+
+constexpr int kMaxVolumes = 65535;
 
 struct VolumeSet {
     int count = 0;
     uint64_t bytes = 0;  // all volume files, their numbers included
     uint64_t firstSize = 0, lastSize = 0;
-    // The volumes of a set are cut to one size and only the last is shorter: a set that ends in a
-    // full volume may go on in volumes that are not here.
-    bool LooksComplete() const { return count == 1 || (count > 1 && lastSize < firstSize); }
+    std::string nextPath;  // the name the volume after the last one found would have
+    // The volumes of a set are cut to one size and only the last is shorter: a set of several
+    // volumes that ends in a full one goes on in volumes that are not here. A single file cannot
+    // be judged that way; only a full read tells whether it is a set's first volume.
+    bool MissingAfterLast() const { return count > 1 && lastSize >= firstSize; }
 };
 
-// The volumes that follow one another on disk, each beginning with its number. The last one found
-// is taken as the end of the set: the directory does not say how many there are.
+// The volumes that follow one another on disk, each beginning with its number.
 VolumeSet FindVolumes(const std::string& archivePath) {
     VolumeSet set;
-    for (int n = 1; n <= 65535; ++n) {
-        const std::string path = VolumePath(archivePath, n);
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) break;
-        struct stat st;
-        uint8_t prefix[2];
-        const bool belongs = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                             (n == 1 || (read(fd, prefix, 2) == 2 && prefix[0] == (n & 0xFF) && prefix[1] == (n >> 8)));
-        close(fd);
-        if (!belongs) break;
+    VolumeNames names(archivePath);
+    for (; names.number() <= kMaxVolumes; names.Next()) {
+        const int n = names.number();
+        const PathFacts facts = FactsOf(names.path());
+        if (!facts.regular) break;
+        if (n > 1) {
+            uint8_t prefix[2];
+            if (ReadFileStart(names.path(), prefix, 2) != 2 || prefix[0] != (n & 0xFF) || prefix[1] != (n >> 8)) break;
+        }
         set.count = n;
-        set.bytes += static_cast<uint64_t>(st.st_size);
-        if (n == 1) set.firstSize = static_cast<uint64_t>(st.st_size);
-        set.lastSize = static_cast<uint64_t>(st.st_size);
+        set.bytes += facts.size;
+        if (n == 1) set.firstSize = facts.size;
+        set.lastSize = facts.size;
     }
+    set.nextPath = names.path();
     return set;
 }
 
-uint64_t CountedStringBytes(size_t length) { return (length < 0x80 ? 1 : 2) + length; }
+std::string Json(const std::string& utf8) { return nlohmann::json(utf8).dump(); }
 
-uint64_t HeaderAndDirectoryBytes(const std::vector<EntryInfo>& entries) {
-    uint64_t bytes = 8;
-    for (const EntryInfo& e : entries) bytes += CountedStringBytes(e.name.size()) + CountedStringBytes(e.extra.size()) + 8;
-    return bytes;
+// The directory read back one entry at a time, without a copy.
+template <typename Visit>
+void ForEachEntry(QarcReader& reader, int32_t count, Visit visit) {
+    for (int32_t i = 0; i < count; ++i) {
+        ArchiveEntry entry;
+        if (reader.GetEntry(i, &entry) != ARC_OK) break;
+        visit(i, entry);
+    }
 }
 
 }  // namespace
 
 int RunList(const ListOptions& options, Console& console) {
-    QarcReader reader(options.archive, console);
-    if (int bad = reader.OpenAndRead()) return bad;
-    const std::vector<EntryInfo>& entries = reader.entries();
+    // info --full: a test pass first, which learns where each entry begins.
+    std::vector<int32_t> startVolumes;
+    int fullReadResult = kExitOk;
+    if (options.fullRead) {
+        Console quiet(Verbosity::Quiet);
+        ReadOptions test;
+        test.archive = options.archive;
+        test.volumeDir = options.volumeDir;
+        test.startVolumes = &startVolumes;
+        fullReadResult = RunTest(test, quiet);
+        if (startVolumes.empty()) return fullReadResult;
+    }
+
+    QarcReader reader(options.archive, console, options.volumeDir);
+    if (int bad = reader.OpenAndRead(false)) return bad;
+    const quillon::ArchiveLayout layout = reader.Layout();
     uint64_t totalSize = 0;
-    for (const EntryInfo& e : entries) totalSize += e.size;
+    ForEachEntry(reader, layout.entryCount, [&](int32_t, const ArchiveEntry& e) { totalSize += uint32_t(e.size); });
     const VolumeSet volumes = FindVolumes(options.archive);
-    const uint64_t overhead = HeaderAndDirectoryBytes(entries) + 2 * static_cast<uint64_t>(volumes.count > 0 ? volumes.count - 1 : 0);
-    const bool compressedKnown = volumes.LooksComplete() && volumes.bytes >= overhead;
+    // After a full read the stream itself has said how many volumes there are.
+    const int streamVolumes = startVolumes.empty() ? 0 : startVolumes.back();
+    const bool missing = streamVolumes == 0 ? volumes.MissingAfterLast() : streamVolumes > volumes.count;
+    const uint64_t overhead = 8 + uint64_t(layout.directoryBytes) + 2 * uint64_t(volumes.count > 0 ? volumes.count - 1 : 0);
+    const bool compressedKnown = !missing && volumes.bytes >= overhead;
     const uint64_t compressed = compressedKnown ? volumes.bytes - overhead : 0;
+    const int window = layout.windowBits & 31;
+    int result = fullReadResult;
+    if (missing) result = WorseExit(result, kExitArchive);
+    const std::string missingText = "volumes missing from " + volumes.nextPath + " (volume " +
+                                    std::to_string(volumes.count + 1) + ") on";
 
     if (options.json) {
-        nlohmann::ordered_json out;
-        out["archive"] = options.archive;
-        out["version1"] = reader.m_version1;
-        out["version2"] = reader.m_version2;
-        out["windowBits"] = reader.m_windowBits;
-        out["volumes"] = volumes.count;
-        out["entries"] = nlohmann::ordered_json::array();
-        for (const EntryInfo& e : entries) {
-            nlohmann::ordered_json item;
-            item["name"] = Cp1252ToUtf8(e.name);
-            item["size"] = e.size;
-            item["date"] = DosDateText(e.dosDate);
-            item["time"] = DosTimeText(e.dosTime);
-            item["dosDate"] = e.dosDate;
-            item["dosTime"] = e.dosTime;
-            if (!e.extra.empty()) item["extra"] = Cp1252ToUtf8(e.extra);
-            out["entries"].push_back(item);
-        }
-        out["totalSize"] = totalSize;
-        out["archiveBytes"] = volumes.bytes;
+        std::printf("{\n  \"archive\": %s,\n  \"version1\": %d,\n  \"version2\": %d,\n  \"windowBits\": %d,\n"
+                    "  \"reserved\": %d,\n  \"volumes\": %d,\n  \"volumesMissing\": %s,\n  \"directoryBytes\": %" PRId64
+                    ",\n  \"entries\": [",
+                    Json(options.archive).c_str(), layout.version1, layout.version2, layout.windowBits, layout.reserved,
+                    volumes.count, missing ? "true" : "false", layout.directoryBytes);
+        uint64_t offset = 0;
+        ForEachEntry(reader, layout.entryCount, [&](int32_t i, const ArchiveEntry& e) {
+            std::printf("%s\n    {\"name\": %s, \"size\": %" PRIu32 ", \"date\": \"%s\", \"time\": \"%s\", \"dosDate\": %u, "
+                        "\"dosTime\": %u, \"offset\": %" PRIu64,
+                        i == 0 ? "" : ",", Json(Cp1252ToUtf8(e.name)).c_str(), uint32_t(e.size), DosDateText(e.dosDate).c_str(),
+                        DosTimeText(e.dosTime).c_str(), e.dosDate, e.dosTime, offset);
+            if (e.extraLength > 0)
+                std::printf(", \"extra\": %s",
+                            Json(Cp1252ToUtf8(std::string(e.extra, size_t(e.extraLength)))).c_str());
+            if (!startVolumes.empty()) std::printf(", \"startVolume\": %d", startVolumes[size_t(i)]);
+            std::printf("}");
+            offset += uint32_t(e.size);
+        });
+        std::printf("%s],\n  \"totalSize\": %" PRIu64 ",\n  \"archiveBytes\": %" PRIu64 ",\n  \"compressedSize\": ",
+                    layout.entryCount > 0 ? "\n  " : "", totalSize, volumes.bytes);
         if (compressedKnown)
-            out["compressedSize"] = compressed;
+            std::printf("%" PRIu64 "\n}\n", compressed);
         else
-            out["compressedSize"] = nullptr;
-        std::printf("%s\n", out.dump(2).c_str());
-        return kExitOk;
+            std::printf("null\n}\n");
+        if (missing) console.Error(options.archive + ": " + missingText);
+        return result;
     }
 
     const bool quiet = console.verbosity() == Verbosity::Quiet;
-    if (!quiet) {
-        std::printf("Archive: %s\n", options.archive.c_str());
+    if (options.details && !quiet) {
+        std::printf("Archive: %s\n", Printable(options.archive).c_str());
+        std::printf("Header: version %u.%u, window byte %u (2^%d = %" PRIu64 " bytes), reserved byte %u\n",
+                    layout.version1, layout.version2, layout.windowBits, window, uint64_t{1} << window, layout.reserved);
+        std::printf("Directory: %d %s in %" PRId64 " bytes (after the 8 header bytes)\n", layout.entryCount,
+                    layout.entryCount == 1 ? "entry" : "entries", layout.directoryBytes);
+        std::printf("Volumes: %d found (%" PRIu64 " bytes)%s\n", volumes.count, volumes.bytes,
+                    missing ? (", " + missingText).c_str()
+                    : streamVolumes > 0 ? (", the stream uses " + std::to_string(streamVolumes)).c_str()
+                    : volumes.count == 1 ? ", whether the set goes on is known after a full read (info --full)" : "");
+        std::printf("    Offset        Size  Date        Time      %sName\n", startVolumes.empty() ? "" : "Volume  ");
+        std::printf("----------  ----------  ----------  --------  %s----\n", startVolumes.empty() ? "" : "------  ");
+    } else if (!quiet) {
+        std::printf("Archive: %s\n", Printable(options.archive).c_str());
         std::printf("      Size  Date        Time      Name\n");
         std::printf("----------  ----------  --------  ----\n");
     }
-    for (const EntryInfo& e : entries)
-        std::printf("%10" PRIu32 "  %s  %s  %s\n", e.size, DosDateText(e.dosDate).c_str(), DosTimeText(e.dosTime).c_str(),
-                    Cp1252ToUtf8(e.name).c_str());
+    uint64_t offset = 0;
+    ForEachEntry(reader, layout.entryCount, [&](int32_t i, const ArchiveEntry& e) {
+        const std::string shown = ShownText(e.name);
+        if (options.details) {
+            std::printf("%10" PRIu64 "  ", offset);
+            offset += uint32_t(e.size);
+        }
+        std::printf("%10" PRIu32 "  %s  %s  ", uint32_t(e.size), DosDateText(e.dosDate).c_str(), DosTimeText(e.dosTime).c_str());
+        if (options.details && !startVolumes.empty()) std::printf("%6d  ", startVolumes[size_t(i)]);
+        std::printf("%s\n", shown.c_str());
+    });
     if (!quiet) {
         std::printf("----------                        ----\n");
-        std::printf("%10" PRIu64 "                        %zu %s\n", totalSize, entries.size(),
-                    entries.size() == 1 ? "entry" : "entries");
+        std::printf("%10" PRIu64 "                        %d %s\n", totalSize, layout.entryCount,
+                    layout.entryCount == 1 ? "entry" : "entries");
         if (compressedKnown)
             std::printf("Compressed: %" PRIu64 " bytes (%s of size) in %d %s, window 2^%d\n", compressed,
                         PercentText(compressed, totalSize).c_str(), volumes.count,
-                        volumes.count == 1 ? "volume" : "volumes", reader.m_windowBits & 31);
+                        volumes.count == 1 ? "volume" : "volumes", window);
         else
-            std::printf("Compressed: unknown (volumes missing), window 2^%d\n", reader.m_windowBits & 31);
+            std::printf("Compressed: unknown (%s), window 2^%d\n", missing ? missingText.c_str() : "volumes not all here",
+                        window);
+        if (options.details && startVolumes.empty())
+            std::printf("Where each entry begins in the volumes is known after a full read (info --full)\n");
     }
-    return kExitOk;
+    if (missing) console.Error(options.archive + ": " + missingText);
+    return result;
 }
 
 }  // namespace qarc

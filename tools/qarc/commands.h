@@ -1,6 +1,7 @@
-// commands.h — the four commands; each prints its own failures and returns the exit code.
+// commands.h — the commands; each prints its own failures and returns the exit code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,19 +17,37 @@ struct CreateOptions {
     int version1 = 1;
     int version2 = 90;
     std::string parser;  // empty: the encoder's default
+    int threads = 0;     // parse threads; 0: one per core
     bool force = false;
+    bool skipUnstorable = false;  // leave out, with a warning, files that cannot be stored
 };
 
 struct ListOptions {
     std::string archive;
+    std::string volumeDir;
     bool json = false;
+    bool details = false;  // info, or list -v: the header, the volumes and each entry's place
+    bool fullRead = false;  // info --full: decode everything to learn what only the stream tells
+};
+
+// What extract does with a file that is already there.
+enum class Overwrite {
+    Ask,     // a question per file on a terminal; elsewhere the file is kept and the run fails
+    Never,   // -n: kept, and the run succeeds
+    Always,  // -o: replaced, as are files written earlier in the same run
 };
 
 struct ReadOptions {
     std::string archive;
     std::string destination = ".";
-    bool keepPaths = false;
+    std::string volumeDir;
+    bool junkPaths = false;  // the file-name part of each stored name only
+    Overwrite overwrite = Overwrite::Ask;
+    bool toStdout = false;
+    bool salvage = false;  // extract: a damaged entry's decoded bytes kept as NAME.damaged
     std::vector<std::string> names;  // empty: every entry
+    // test: where each entry's decoding began (the volume number), for info --full.
+    std::vector<int32_t>* startVolumes = nullptr;
 };
 
 int RunCreate(const CreateOptions& options, Console& console);

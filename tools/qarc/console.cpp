@@ -1,8 +1,12 @@
 // console.cpp — output streams and the progress bar.
 #include "tools/qarc/console.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
+
+#include "tools/qarc/interrupt.h"
 
 namespace qarc {
 namespace {
@@ -12,7 +16,49 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 constexpr int kBarWidth = 30;
 constexpr size_t kLabelWidth = 36;
 
+void AppendEscape(std::string* out, const char* prefix, unsigned value, int digits) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%s%0*x", prefix, digits, value);
+    *out += text;
+}
+
+// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
+size_t SequenceLength(const std::string& text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned lead = byte(i);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((lead == 0xE0 && byte(i + 1) < 0xA0) || (lead == 0xED && byte(i + 1) > 0x9F) ||
+        (lead == 0xF0 && byte(i + 1) < 0x90) || (lead == 0xF4 && byte(i + 1) > 0x8F))
+        return 0;
+    return length;
+}
+
 }  // namespace
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = SequenceLength(text, i);
+        if (length == 0 || lead < 0x20 || lead == 0x7F) {
+            AppendEscape(&out, "\\x", lead, 2);
+            ++i;
+        } else if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            AppendEscape(&out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
+            i += 2;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
 
 Console::Console(Verbosity verbosity)
     : verbosity_(verbosity), progressEnabled_(verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1) {}
@@ -20,7 +66,7 @@ Console::Console(Verbosity verbosity)
 void Console::Error(const std::string& line) {
     EndProgress();
     std::fflush(stdout);
-    std::fprintf(stderr, "qarc: %s\n", line.c_str());
+    std::fprintf(stderr, "qarc: %s\n", Printable(line).c_str());
 }
 
 void Console::Warning(const std::string& line) {
@@ -30,7 +76,8 @@ void Console::Warning(const std::string& line) {
 void Console::Info(const std::string& line) {
     if (verbosity_ == Verbosity::Quiet) return;
     EndProgress();
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", Printable(line).c_str());
+    if (std::fflush(stdout) != 0 && errno == EPIPE) RequestStop(SIGPIPE);
 }
 
 void Console::Detail(const std::string& line) {
@@ -39,6 +86,22 @@ void Console::Detail(const std::string& line) {
 
 bool Console::CanAsk() const { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
 
+bool Console::Ask(const std::string& question, std::string* answer) {
+    EndProgress();
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s", Printable(question).c_str());
+    std::fflush(stderr);
+    char line[256];
+    if (std::fgets(line, sizeof line, stdin) == nullptr) {
+        std::clearerr(stdin);
+        std::fprintf(stderr, "\n");
+        return false;
+    }
+    *answer = line;
+    while (!answer->empty() && (answer->back() == '\n' || answer->back() == '\r')) answer->pop_back();
+    return true;
+}
+
 void Console::Progress(const std::string& label, uint64_t done, uint64_t total) {
     if (!progressEnabled_) return;
     const auto now = std::chrono::steady_clock::now();
@@ -46,7 +109,7 @@ void Console::Progress(const std::string& label, uint64_t done, uint64_t total) 
     lastDraw_ = now;
     const unsigned percent = total == 0 ? 100u : static_cast<unsigned>(done >= total ? 100 : done * 100 / total);
     const int filled = static_cast<int>(percent) * kBarWidth / 100;
-    std::string shown = label;
+    std::string shown = Printable(label);
     if (shown.size() > kLabelWidth) {
         size_t start = shown.size() - (kLabelWidth - 3);
         while (start < shown.size() && (static_cast<unsigned char>(shown[start]) & 0xC0) == 0x80) ++start;

@@ -1,5 +1,7 @@
 // console.h — everything qarc prints: results on standard output, one line per failure on standard
-// error, and a rate-limited progress bar that appears only when standard error is a terminal.
+// error, and a rate-limited progress bar that appears only when standard error is a terminal. Every
+// line is printed through Printable, so a stored name cannot move the cursor, clear a line or start
+// a line of its own.
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,10 @@ namespace qarc {
 
 enum class Verbosity { Quiet, Normal, Verbose };
 
+// text with its control characters written out: C0 and DEL as \xHH, C1 as \uHHHH, and bytes that
+// are not UTF-8 as \xHH. Everything else, the backslash between stored directories included, stays.
+std::string Printable(const std::string& text);
+
 class Console {
 public:
     explicit Console(Verbosity verbosity);
@@ -19,12 +25,16 @@ public:
     void Error(const std::string& line);
     // As Error, but not when quiet.
     void Warning(const std::string& line);
-    // Results on standard output: Info unless quiet, Detail only when verbose.
+    // Results on standard output: Info unless quiet, Detail only when verbose. Each line is flushed,
+    // and a reader that went away (EPIPE) stops the run as SIGPIPE would.
     void Info(const std::string& line);
     void Detail(const std::string& line);
 
     // True when a person can be asked something: standard input and standard error are terminals.
     bool CanAsk() const;
+    // Shows question (no newline) on standard error and reads one line of answer without its end;
+    // false at the end of input or when a signal ended the read.
+    bool Ask(const std::string& question, std::string* answer);
     // Shows label and a bar for done of total, at most a few times a second; nothing off a terminal.
     void Progress(const std::string& label, uint64_t done, uint64_t total);
     // Clears the bar, if one is shown, so that the next line starts clean.

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "archive/output_file.h"
-#include "archive/stored_name.h"
+#include "quillon/names.h"
+#include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
 
 namespace qarc {
@@ -27,7 +27,8 @@ std::vector<std::string> Components(const std::string& path, const char* separat
 
 }  // namespace
 
-bool StoredNameOf(const std::string& nativePath, std::string* stored, bool* stripped, std::string* reason) {
+bool StoredNameOf(const std::string& givenPath, std::string* stored, bool* stripped, std::string* reason) {
+    const std::string nativePath = sys::PortablePath(givenPath);
     *stripped = !nativePath.empty() && nativePath[0] == '/';
     std::vector<std::string> kept;
     for (const std::string& part : Components(nativePath, "/")) {
@@ -54,7 +55,8 @@ bool StoredNameOf(const std::string& nativePath, std::string* stored, bool* stri
         *reason = "the name cannot be written in code page 1252";
         return false;
     }
-    if (!IsContainedName(stored->c_str())) {
+    // Stored names never begin with a backslash here, so the part kept with paths is the whole name.
+    if (quillon::ExtractedPart(stored->c_str(), true) == nullptr) {
         *reason = "the name holds a colon or a component of dots and spaces only, which cannot be extracted";
         return false;
     }
@@ -62,12 +64,8 @@ bool StoredNameOf(const std::string& nativePath, std::string* stored, bool* stri
 }
 
 bool OutputPathOf(const std::string& stored, bool keepPaths, std::string* relative, std::string* reason) {
-    const char* appended;
-    if (keepPaths)
-        appended = stored[0] == '\\' ? stored.c_str() + 1 : stored.c_str();
-    else
-        appended = GetFileNamePart(stored.c_str());
-    if (!IsContainedName(appended)) {
+    const char* appended = quillon::ExtractedPart(stored.c_str(), keepPaths);
+    if (appended == nullptr) {
         *reason = "the stored name would leave the destination";
         return false;
     }
@@ -77,6 +75,9 @@ bool OutputPathOf(const std::string& stored, bool keepPaths, std::string* relati
         *reason = "the stored name names no file";
         return false;
     }
+    // Without paths no directory is made: the reader's file-name part may still hold a separator
+    // ("/" anywhere, "\" behind a space), and only its last component is kept.
+    if (!keepPaths) parts.erase(parts.begin(), parts.end() - 1);
     relative->clear();
     for (const std::string& part : parts) *relative += (relative->empty() ? "" : "/") + Cp1252ToUtf8(part);
     return true;

@@ -12,8 +12,8 @@ namespace qarc {
 bool StoredNameOf(const std::string& nativePath, std::string* stored, bool* stripped, std::string* reason);
 
 // Where an entry goes below the destination, as a native relative path: the whole stored name with
-// keepPaths, else its file-name part, cut as the reader cuts it. False with *reason for a name that
-// would leave the destination or names no file.
+// keepPaths, else the last component of its file-name part (cut as the reader cuts it), so that no
+// directory is made. False with *reason for a name that would leave the destination or names no file.
 bool OutputPathOf(const std::string& stored, bool keepPaths, std::string* relative, std::string* reason);
 
 }  // namespace qarc

@@ -2,17 +2,13 @@
 #include "tools/qarc/input_scan.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <set>
 
-#include "archive/format.h"
 #include "tools/qarc/dos_time.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/system_io.h"
+#include "tools/qarc/text_codec.h"
 
 namespace qarc {
 namespace {
@@ -23,38 +19,40 @@ constexpr size_t kMaxEntries = 65535;
 
 class Scanner {
 public:
-    Scanner(dev_t skipDevice, ino_t skipInode, Console& console)
-        : skipDevice_(skipDevice), skipInode_(skipInode), console_(console) {}
+    Scanner(uint64_t skipDevice, uint64_t skipInode, Console& console, bool skipUnstorable)
+        : skipDevice_(skipDevice), skipInode_(skipInode), console_(console), skipUnstorable_(skipUnstorable) {}
 
     void Visit(const std::string& path, bool operand) {
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
-            Fail(path + ": " + std::strerror(errno));
+        sys::FileStat st;
+        if (!sys::Stat(path, &st)) {
+            Fail(path + ": " + sys::LastError());
             return;
         }
-        if (S_ISDIR(st.st_mode)) {
-            struct stat link;
-            if (!operand && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (st.kind == sys::Kind::Directory) {
+            sys::FileStat link;
+            if (!operand && sys::LinkStat(path, &link) && link.kind == sys::Kind::Link) {
                 console_.Warning(path + ": link to a directory not followed");
                 return;
             }
             VisitDirectory(path);
             return;
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (st.kind != sys::Kind::Regular) {
             Fail(path + ": not a regular file or directory");
             return;
         }
-        if (st.st_dev == skipDevice_ && st.st_ino == skipInode_) {
+        if (skipInode_ != 0 && st.device == skipDevice_ && st.inode == skipInode_) {
             console_.Warning(path + ": is the archive being written, not stored");
             return;
         }
-        if (static_cast<uint64_t>(st.st_size) > kMaxEntrySize) {
-            Fail(path + ": file too large (" + std::to_string(st.st_size) + " bytes; an entry holds less than 2 GiB)");
+        if (st.size > kMaxEntrySize) {
+            Fail(path + ": file too large (" + std::to_string(st.size) + " bytes; an entry holds less than 2 GiB)");
             return;
         }
         InputFile file;
         file.path = path;
+        file.size = st.size;
+        file.modified = st.modified;
         bool stripped = false;
         std::string reason;
         if (!StoredNameOf(path, &file.stored, &stripped, &reason)) {
@@ -73,20 +71,9 @@ public:
 
 private:
     void VisitDirectory(const std::string& path) {
-        DIR* dir = opendir(path.c_str());
-        if (dir == nullptr) {
-            Fail(path + ": " + std::strerror(errno));
-            return;
-        }
         std::vector<std::string> names;
-        errno = 0;
-        while (dirent* item = readdir(dir)) {
-            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) names.push_back(item->d_name);
-        }
-        const int readError = errno;
-        closedir(dir);
-        if (readError != 0) {
-            Fail(path + ": " + std::strerror(readError));
+        if (!sys::ListDirectory(path, &names)) {
+            Fail(path + ": " + sys::LastError());
             return;
         }
         // Name order, so that the same tree always gives the same archive.
@@ -97,22 +84,38 @@ private:
     }
 
     void Fail(const std::string& line) {
+        if (skipUnstorable_) {
+            console_.Warning(line + "; left out");
+            return;
+        }
         console_.Error(line);
         failed = true;
     }
 
-    dev_t skipDevice_;
-    ino_t skipInode_;
+    uint64_t skipDevice_;
+    uint64_t skipInode_;
     Console& console_;
+    bool skipUnstorable_;
     bool warnedStripped_ = false;
 };
 
 }  // namespace
 
-int ScanInputs(const std::vector<std::string>& operands, dev_t skipDevice, ino_t skipInode, Console& console,
-               std::vector<InputFile>* files) {
-    Scanner scanner(skipDevice, skipInode, console);
+int ScanInputs(const std::vector<std::string>& operands, uint64_t skipDevice, uint64_t skipInode, Console& console,
+               std::vector<InputFile>* files, bool skipUnstorable) {
+    Scanner scanner(skipDevice, skipInode, console, skipUnstorable);
     for (const std::string& operand : operands) scanner.Visit(operand, true);
+    // One entry per stored name, compared as Windows compares names: the reader would otherwise
+    // write the later over the earlier. The same file met twice is silently stored once.
+    std::set<std::string> seen;
+    std::vector<InputFile> unique;
+    for (InputFile& file : scanner.files) {
+        if (seen.insert(UpperCp1252(file.stored)).second)
+            unique.push_back(std::move(file));
+        else
+            console.Warning(file.path + ": stored name " + Cp1252ToUtf8(file.stored) + " already taken; stored once");
+    }
+    scanner.files = std::move(unique);
     if (scanner.files.size() > kMaxEntries) {
         console.Error("too many files: " + std::to_string(scanner.files.size()) + " (an archive holds at most " +
                       std::to_string(kMaxEntries) + ")");
@@ -123,46 +126,56 @@ int ScanInputs(const std::vector<std::string>& operands, dev_t skipDevice, ino_t
     return kExitOk;
 }
 
-int LoadInput(const InputFile& file, Console& console, encoder::Entry* entry) {
-    const int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+encoder::EntryHeader EntryHeaderOf(const InputFile& file, Console& console) {
+    const DosStamp stamp = DosStampFromUnix(file.modified);
+    if (stamp.clamped) console.Warning(file.path + ": modification time outside 1980-2107, stored as the nearest");
+    encoder::EntryHeader header;
+    header.name = file.stored;
+    header.size = file.size;
+    header.dosDate = stamp.date;
+    header.dosTime = stamp.time;
+    return header;
+}
+
+int ReadInput(const InputFile& file, Console& console, std::vector<uint8_t>* buffer,
+              const std::function<int(const uint8_t* bytes, size_t size)>& consume) {
+    const int fd = sys::OpenRead(file.path);
     if (fd < 0) {
-        console.Error(file.path + ": " + std::strerror(errno));
+        console.Error(file.path + ": " + sys::LastError());
         return kExitInput;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    sys::FileStat st;
+    if (!sys::DescriptorStat(fd, &st) || st.kind != sys::Kind::Regular) {
         console.Error(file.path + ": no longer a regular file");
-        close(fd);
+        sys::Close(fd);
         return kExitInput;
     }
-    std::vector<uint8_t> data;
-    data.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxEntrySize)));
-    uint8_t buffer[65536];
+    auto changed = [&] {
+        console.Error(file.path + ": changed while being read (the directory gives it " + std::to_string(file.size) +
+                      " bytes)");
+        sys::Close(fd);
+        return kExitInput;
+    };
+    uint64_t done = 0;
     for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        // One byte beyond the size is asked for, so that a file that grew is noticed.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer->size(), file.size - done + 1));
+        const long n = sys::Read(fd, buffer->data(), want);
         if (n < 0) {
-            console.Error(file.path + ": " + std::strerror(errno));
-            close(fd);
+            console.Error(file.path + ": " + sys::LastError());
+            sys::Close(fd);
             return kExitInput;
         }
         if (n == 0) break;
-        // A file that grows while it is read must not slip past the size limit.
-        if (data.size() + static_cast<size_t>(n) > kMaxEntrySize) {
-            console.Error(file.path + ": file too large (an entry holds less than 2 GiB)");
-            close(fd);
-            return kExitInput;
+        if (done + static_cast<uint64_t>(n) > file.size) return changed();
+        done += static_cast<uint64_t>(n);
+        if (int stop = consume(buffer->data(), static_cast<size_t>(n))) {
+            sys::Close(fd);
+            return stop;
         }
-        data.insert(data.end(), buffer, buffer + n);
     }
-    close(fd);
-    const DosStamp stamp = DosStampFromUnix(static_cast<int64_t>(st.st_mtime));
-    if (stamp.clamped) console.Warning(file.path + ": modification time outside 1980-2107, stored as the nearest");
-    entry->name = file.stored;
-    entry->extra.clear();
-    entry->data = std::move(data);
-    entry->dosDate = stamp.date;
-    entry->dosTime = stamp.time;
+    sys::Close(fd);
+    if (done != file.size) return changed();
     return kExitOk;
 }
 

@@ -1,31 +1,58 @@
-// main.cpp — qarc's command line: create, list, test, extract.
+// main.cpp — qarc's command line: create, list, info, test, extract. The option table below is the
+// only one: --help, the man page (--help-man) and the bash completion (--help-bash-completion) are
+// all made from it.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
 #include "tools/qarc/commands.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/help_pages.h"
+#include "tools/qarc/qarc_main.h"
 
+#ifndef QARC_VERSION
+#define QARC_VERSION "unknown"
+#endif
+
+namespace qarc {
 namespace {
 
 const char* kExitCodeText =
-    "Exit status: 0 success; 1 the archive cannot be read (missing or damaged volume, bad data, checksum "
-    "mismatch); 2 command-line error; 3 an input file cannot be stored; 4 a file or volume cannot be "
-    "written, or an archive is in the way; 5 a NAME is not in the archive; 130 interrupted.";
+    "Exit status: 0 success; 1 the archive cannot be read (missing or damaged volume, bad data, checksum or digest "
+    "mismatch, a stored name that cannot be extracted safely); 2 command-line error; 3 an input file cannot be "
+    "stored; 4 a file or volume cannot be written, or an archive is in the way; 5 a NAME is not in the archive; "
+    "128+N stopped by signal N (130 for Ctrl-C, 141 when the output's reader went away, 143 for SIGTERM).";
+
+const char* kNameText =
+    "Entries to use (default: all): exact names, wildcards (*, ?, [a-z]; case ignored, / and \\ alike, a leading ./ "
+    "ignored; * crosses directories) or a directory, which selects everything below it";
+
+// A CLI11 message on one line, as every qarc failure is.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int QarcMain(const std::vector<std::string>& args) {
     CLI::App app{"qarc: creates, lists, tests and extracts archives (.q, with volumes .002, .003, ...)", "qarc"};
     app.footer(kExitCodeText);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("qarc ") + QARC_VERSION);
     bool quiet = false, verbose = false;
     auto addVerbosity = [&](CLI::App* command) {
         command->add_flag("-q,--quiet", quiet, "No progress and no summary; failures only");
         command->add_flag("-v,--verbose", verbose, "Name every entry and volume");
     };
+    auto addVolumeDir = [](CLI::App* command, std::string& into) {
+        command->add_option("--volume-dir", into, "Look for later volumes in DIR when they are not beside the one before")
+            ->type_name("DIR");
+    };
 
-    qarc::CreateOptions create;
-    CLI::App* createCommand = app.add_subcommand("create", "Make an archive from files and directories");
+    CreateOptions create;
+    CLI::App* createCommand = app.add_subcommand("create", "Make an archive from files and directories")->alias("c");
     createCommand->add_option("ARCHIVE", create.archive, "First volume to write, e.g. pack.q")->required();
     createCommand->add_option("FILE", create.inputs, "Files, and directories to store with everything below them")
         ->required();
@@ -37,50 +64,115 @@ int main(int argc, char** argv) {
     createCommand->add_option("--version1", create.version1, "Header byte version1, 0 to 255")->capture_default_str();
     createCommand->add_option("--version2", create.version2, "Header byte version2, 0 to 255; 90 or more unless version1 is 0")
         ->capture_default_str();
-    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: the encoder's)");
+    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: optimal)");
+    createCommand->add_option("-T,--threads", create.threads,
+                              "Threads that parse at once, 0 for one per core (the default); the archive is the "
+                              "same whatever the number");
     createCommand->add_flag("-f,--force", create.force, "Replace an existing archive");
+    createCommand->add_flag("--skip-unstorable", create.skipUnstorable,
+                            "Leave out, with a warning, files that cannot be stored (special, unreadable, too large, "
+                            "names code page 1252 cannot write) instead of failing");
     addVerbosity(createCommand);
     createCommand->footer(kExitCodeText);
 
-    qarc::ListOptions list;
-    CLI::App* listCommand = app.add_subcommand("list", "Show the entries: size, date and time, name, and totals");
+    ListOptions list;
+    CLI::App* listCommand = app.add_subcommand("list", "Show the entries: size, date and time, name, and totals")->alias("l");
     listCommand->add_option("ARCHIVE", list.archive, "First volume of the archive")->required();
     listCommand->add_flag("--json", list.json, "Print the directory as JSON");
-    addVerbosity(listCommand);
+    addVolumeDir(listCommand, list.volumeDir);
+    listCommand->add_flag("-q,--quiet", quiet, "The entries only: no heading and no totals");
+    listCommand->add_flag("-v,--verbose", verbose, "As info: the header, the volumes and each entry's offset");
     listCommand->footer(kExitCodeText);
 
-    qarc::ReadOptions test;
-    CLI::App* testCommand = app.add_subcommand("test", "Decode every entry and check its checksum; write nothing");
+    ListOptions info;
+    info.details = true;
+    CLI::App* infoCommand =
+        app.add_subcommand("info", "Show the header bytes, window, directory size, volumes and each entry's place");
+    infoCommand->add_option("ARCHIVE", info.archive, "First volume of the archive")->required();
+    infoCommand->add_flag("--full", info.fullRead,
+                          "Decode everything first, to learn where each entry begins and how many volumes the stream uses");
+    infoCommand->add_flag("--json", info.json, "Print it as JSON");
+    addVolumeDir(infoCommand, info.volumeDir);
+    infoCommand->footer(kExitCodeText);
+
+    ReadOptions test;
+    CLI::App* testCommand =
+        app.add_subcommand("test", "Decode entries, check checksums, digests and stored names; write nothing")->alias("t");
     testCommand->add_option("ARCHIVE", test.archive, "First volume of the archive")->required();
+    testCommand->add_option("NAME", test.names, kNameText);
+    addVolumeDir(testCommand, test.volumeDir);
     addVerbosity(testCommand);
     testCommand->footer(kExitCodeText);
 
-    qarc::ReadOptions extract;
-    CLI::App* extractCommand = app.add_subcommand("extract", "Write entries, in directory order, with their dates and times");
+    ReadOptions extract;
+    CLI::App* extractCommand =
+        app.add_subcommand("extract", "Write entries, in directory order, with their dates and times")->alias("x");
     extractCommand->add_option("ARCHIVE", extract.archive, "First volume of the archive")->required();
-    extractCommand->add_option("NAME", extract.names, "Entries to extract, matched without regard to case (default: all)");
+    extractCommand->add_option("NAME", extract.names, kNameText);
     extractCommand->add_option("-d,--directory", extract.destination, "Destination directory, made if missing")
-        ->capture_default_str();
-    extractCommand->add_flag("--keep-paths", extract.keepPaths,
-                             "Keep the directories of stored names (default: the file-name part only)");
+        ->capture_default_str()
+        ->type_name("DIR");
+    bool keepPaths = false;
+    CLI::Option* junk = extractCommand->add_flag(
+        "-j,--junk-paths", extract.junkPaths, "Write each entry under its file-name part only (default: its whole stored path)");
+    extractCommand->add_flag("--keep-paths", keepPaths, "Keep the directories of stored names (the default)")->excludes(junk);
+    bool noOverwrite = false, overwrite = false;
+    CLI::Option* keep = extractCommand->add_flag("-n,--no-overwrite", noOverwrite, "Keep files that are already there");
+    extractCommand->add_flag("-o,--overwrite", overwrite,
+                             "Replace files that are already there, and let a later entry replace an earlier one "
+                             "of the same name (default: ask on a terminal, else keep them and fail)")
+        ->excludes(keep);
+    extractCommand->add_flag("-p,--stdout", extract.toStdout,
+                             "Write the entries' bytes to standard output, in directory order, as they decode");
+    extractCommand->add_flag("--salvage", extract.salvage,
+                             "Keep what decodes of a damaged entry, before the damage, as NAME.damaged (never under "
+                             "its own name)");
+    addVolumeDir(extractCommand, extract.volumeDir);
     addVerbosity(extractCommand);
     extractCommand->footer(kExitCodeText);
 
+    // Build-time generators, kept out of --help.
+    if (args.size() == 2 && args[1] == "--help-man") {
+        std::fputs(ManPage(app, QARC_VERSION, kExitCodeText).c_str(), stdout);
+        return kExitOk;
+    }
+    if (args.size() == 2 && args[1] == "--help-bash-completion") {
+        std::fputs(BashCompletion(app).c_str(), stdout);
+        return kExitOk;
+    }
+    // CLI11 takes the first word that is no command for a stray argument and then asks for a
+    // command; said plainly here.
+    if (args.size() > 1 && !args[1].empty() && args[1][0] != '-') {
+        bool known = false;
+        for (const CLI::App* command : app.get_subcommands({}))
+            known = known || command->check_name(args[1]);
+        if (!known) {
+            std::fprintf(stderr, "qarc: unknown command %s (run 'qarc --help' for the commands)\n", args[1].c_str());
+            return kExitUsage;
+        }
+    }
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
     try {
-        app.parse(argc, argv);
+        app.parse(reversed);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::fprintf(stderr, "qarc: %s\n", e.what());
-        std::fprintf(stderr, "Run 'qarc --help' or 'qarc COMMAND --help' for usage.\n");
-        return qarc::kExitUsage;
+        std::fprintf(stderr, "qarc: %s (run 'qarc --help' or 'qarc COMMAND --help' for usage)\n", OneLine(e.what()).c_str());
+        return kExitUsage;
     }
     if (quiet && verbose) {
         std::fprintf(stderr, "qarc: -q and -v exclude each other\n");
-        return qarc::kExitUsage;
+        return kExitUsage;
     }
-    qarc::Console console(quiet ? qarc::Verbosity::Quiet : verbose ? qarc::Verbosity::Verbose : qarc::Verbosity::Normal);
-    if (*createCommand) return qarc::RunCreate(create, console);
-    if (*listCommand) return qarc::RunList(list, console);
-    if (*testCommand) return qarc::RunTest(test, console);
-    return qarc::RunExtract(extract, console);
+    Console console(quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal);
+    if (*createCommand) return RunCreate(create, console);
+    if (*listCommand) {
+        list.details = verbose;
+        return RunList(list, console);
+    }
+    if (*infoCommand) return RunList(info, console);
+    if (*testCommand) return RunTest(test, console);
+    extract.overwrite = overwrite ? Overwrite::Always : noOverwrite ? Overwrite::Never : Overwrite::Ask;
+    return RunExtract(extract, console);
 }
+
+}  // namespace qarc

@@ -1,64 +1,71 @@
-// reader_session.cpp — the derived reader's notifications and the volume prompt.
+// reader_session.cpp — the derived reader's notifications, the volume prompt and the verdicts.
 #include "tools/qarc/reader_session.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <vector>
 
-#include "archive/volume_stream.h"
-#include "platform/platform.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/file_system.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/qarc/text_codec.h"
+#include "tools/qarc/volume_check.h"
+#include "tools/qarc/volume_names.h"
 
 namespace qarc {
+namespace {
 
-std::string WindowsFormOf(const std::string& nativePath) {
-    std::vector<char> path(nativePath.size() + 1);
-    platform::FromNativePath(nativePath.c_str(), path.data(), path.size());
-    return path.data();
+// The reader refuses longer paths of the first volume (ARC_NO_MEMORY); said here in plain words.
+constexpr size_t kReaderPathLimit = 255;
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string NativeFormOf(const char* windowsPath) {
-    std::vector<char> native(std::strlen(windowsPath) + 1);
-    if (!platform::ToNativePath(windowsPath, native.data(), native.size())) return windowsPath;
-    return native.data();
+std::string Below(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    const char last = directory.back();
+    return last == '/' || last == '\\' ? directory + name : directory + "/" + name;
 }
 
-QarcReader::QarcReader(const std::string& archivePath, Console& console)
-    : archivePath_(archivePath), console_(console) {}
+}  // namespace
+
+QarcReader::QarcReader(const std::string& archivePath, Console& console, const std::string& volumeDir)
+    : archivePath_(archivePath), volumeDir_(volumeDir), console_(console) {}
 
 QarcReader::~QarcReader() {
     if (openCalled_) Close();
     console_.EndProgress();
 }
 
-int QarcReader::OpenAndRead() {
-    struct stat st;
-    if (stat(archivePath_.c_str(), &st) != 0) {
-        console_.Error(archivePath_ + ": " + std::strerror(errno));
+int QarcReader::OpenAndRead(bool copyDirectory) {
+    std::string refusedPath, reason;
+    if (!CheckVolumes(archivePath_, &refusedPath, &reason)) {
+        console_.Error(archivePath_ + ": " + (refusedPath == archivePath_ ? "" : "volume " + refusedPath + ": ") + reason);
         return kExitArchive;
     }
-    if (S_ISDIR(st.st_mode)) {
-        console_.Error(archivePath_ + ": is a directory, not an archive");
+    std::string readerPath;
+    if (!ReaderPathOf(archivePath_, &readerPath)) {
+        console_.Error(archivePath_ + ": the reader cannot open a path with these characters on this system");
         return kExitArchive;
     }
-    const std::string windowsPath = WindowsFormOf(archivePath_);
-    if (windowsPath.size() > static_cast<size_t>(VolumeStream::kMaxPathLength)) {
-        console_.Error(archivePath_ + ": archive path too long (the reader takes " +
-                       std::to_string(VolumeStream::kMaxPathLength) + " bytes at most)");
+    if (readerPath.size() > kReaderPathLimit) {
+        console_.Error(archivePath_ + ": archive path too long (the reader takes " + std::to_string(kReaderPathLimit) +
+                       " bytes at most)");
         return kExitArchive;
     }
     openCalled_ = true;
-    const ArchiveStatus opened = Open(windowsPath.c_str());
-    const ArchiveStatus status = opened != ARC_OK ? opened : m_status;
+    opening_ = true;
+    ArchiveStatus status = Open(readerPath.c_str());
+    opening_ = false;
+    // A directory cut short still opens: the stream's failure is only in the call's record.
+    if (status == ARC_OK && LastFailure().status != ARC_OK) status = LastFailure().status;
     if (status != ARC_OK) {
-        console_.Error(FailureText(status, -1));
+        console_.Error(archivePath_ + ": " + OpenFailureText(CauseOf(status)));
         return InterruptRequested() ? kExitInterrupted : kExitArchive;
     }
-    for (int32_t i = 0; i < m_entryCount; ++i) {
+    const int32_t count = copyDirectory ? Layout().entryCount : 0;
+    for (int32_t i = 0; i < count; ++i) {
         ArchiveEntry entry;
         if (GetEntry(i, &entry) != ARC_OK) break;
         EntryInfo info;
@@ -74,60 +81,118 @@ int QarcReader::OpenAndRead() {
     return kExitOk;
 }
 
+ArchiveStatus QarcReader::CauseOf(ArchiveStatus returned) const {
+    const quillon::ArchiveFailure& failure = LastFailure();
+    return failure.status != ARC_OK ? failure.status : returned;
+}
+
+std::string QarcReader::EndsEarlyText() const {
+    const std::string missing = missingVolume_.empty() ? PathFromReader(LastFailure().volumePath) : missingVolume_;
+    return "the archive ends early (volume " + missing + " missing, or the file is truncated)";
+}
+
+std::string QarcReader::OpenFailureText(ArchiveStatus status) const {
+    uint8_t start[8] = {};
+    const long got = ReadFileStart(archivePath_, start, sizeof start);
+    if (got == 0) return "not an archive (the file is empty)";
+    if (got >= 2 && !(start[0] == 0x44 && start[1] == 0x53)) {
+        const int prefix = start[0] | start[1] << 8;
+        const int named = VolumeNumberInName(archivePath_);
+        if (named > 1 && prefix > 1 && prefix <= named)
+            return "volume " + std::to_string(prefix) + " of a set: give the first volume";
+        return "not an archive";
+    }
+    if (status == ARC_BAD_VERSION)
+        return "unsupported archive version " + std::to_string(start[2]) + "." + std::to_string(start[3]);
+    return FailureText(status);
+}
+
+std::string QarcReader::FailureText(ArchiveStatus status) const {
+    if (status == ARC_CANCELLED && InterruptRequested()) return "interrupted";
+    const quillon::ArchiveFailure& failure = LastFailure();
+    if (status == ARC_CANNOT_OPEN_VOLUME) return EndsEarlyText();
+    std::string line;
+    if (failure.entry >= 0 && static_cast<size_t>(failure.entry) < entries_.size())
+        line = ShownText(entries_[static_cast<size_t>(failure.entry)].name) + ": ";
+    if (status == ARC_BAD_DATA && failure.volume > 1) {
+        // A continuation volume that does not carry its own number is another set's.
+        uint8_t prefix[2] = {};
+        const std::string path = PathFromReader(failure.volumePath);
+        if (ReadFileStart(path, prefix, 2) == 2 && (prefix[0] | prefix[1] << 8) != failure.volume)
+            return line + "volume " + path + " is not volume " + std::to_string(failure.volume) + " of this set";
+    }
+    return line + ArchiveStatusText(status);
+}
+
 void QarcReader::SetProgressSpan(int32_t lastIndex) {
     progressTotal_ = lastIndex < 0 ? 0 : bytesBefore_[static_cast<size_t>(lastIndex) + 1];
 }
 
-std::string QarcReader::FailureText(ArchiveStatus status, int32_t failedIndex) const {
-    std::string line = archivePath_ + ": ";
-    if (status == ARC_CANNOT_OPEN_VOLUME && !missingVolume_.empty())
-        line += "volume " + missingVolume_ + ": ";
-    else if (failedIndex >= 0 && static_cast<size_t>(failedIndex) < entries_.size())
-        line += Cp1252ToUtf8(entries_[static_cast<size_t>(failedIndex)].name) + ": ";
-    if (status == ARC_CANCELLED && InterruptRequested()) return line + "interrupted";
-    return line + ArchiveStatusText(status);
-}
-
 int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
-    if (code == ARC_CANNOT_OPEN_VOLUME && data != nullptr) {
-        missingVolume_ = NativeFormOf(*static_cast<const char**>(data));
-    } else if (code == ARC_QUERY_RETRY_VOLUME && data != nullptr) {
-        // The first volume is the archive the user named: asking for a disc makes no sense there.
-        if (volumesOpened_ <= 1 || !console_.CanAsk() || InterruptRequested()) return 0;
-        return AskForVolume(static_cast<const char**>(data));
+    if (data == nullptr) return 0;
+    const char** path = static_cast<const char**>(data);
+    if (code == ARC_CANNOT_OPEN_VOLUME) {
+        missingVolume_ = askedVolume_ == Layout().currentVolume ? expectedPath_ : PathFromReader(*path);
+        return 0;
     }
-    return 0;
+    if (code != ARC_QUERY_RETRY_VOLUME) return 0;
+    const int32_t number = Layout().currentVolume;
+    if (number != askedVolume_) {
+        // The first time this volume is asked for: *path is where it belongs. Wrong answers change
+        // *path, never what is asked for.
+        askedVolume_ = number;
+        expectedPath_ = PathFromReader(*path);
+        triedVolumeDir_ = false;
+    }
+    if (!volumeDir_.empty() && !triedVolumeDir_) {
+        // The stream names each volume after the one before, wherever that was found: so DIR, and
+        // then the first volume's directory, for sets spread over both.
+        triedVolumeDir_ = true;
+        const size_t slash = archivePath_.find_last_of("/\\");
+        const std::string firstDirectory = slash == std::string::npos ? std::string() : archivePath_.substr(0, slash + 1);
+        for (const std::string& candidate :
+             {Below(volumeDir_, FileNameOf(expectedPath_)), firstDirectory + FileNameOf(expectedPath_)}) {
+            std::string readerPath;
+            if (candidate != expectedPath_ && FactsOf(candidate).regular && ReaderPathOf(candidate, &readerPath) &&
+                readerPath.size() < sizeof answeredPath_) {
+                std::memcpy(answeredPath_, readerPath.c_str(), readerPath.size() + 1);
+                *path = answeredPath_;
+                return 1;
+            }
+        }
+    }
+    // The first volume is the archive the user named, and a volume missing while the header and the
+    // directory are read means the file is cut short far more often than that its set was cut
+    // inside the directory: asking for a disc makes no sense there.
+    if (number <= 1 || opening_ || !console_.CanAsk() || InterruptRequested()) return 0;
+    return AskForVolume(path);
 }
 
 void QarcReader::OnArchiveStatus(int32_t kind, const char* name) {
     if (kind == NOTIFY_EXTRACTING || kind == NOTIFY_SKIPPING) skipping_ = kind == NOTIFY_SKIPPING;
-    if (kind == NOTIFY_VOLUME_OPEN) {
-        ++volumesOpened_;
-        if (volumesOpened_ > 1) console_.Detail("volume " + Cp1252ToUtf8(name));
-    }
+    if (kind == NOTIFY_VOLUME_OPEN && Layout().currentVolume > 1) console_.Detail("volume " + ShownText(name));
 }
 
 int32_t QarcReader::OnArchiveProgress(int32_t done, int32_t) {
     if (InterruptRequested()) return 0;
-    const size_t index = static_cast<size_t>(m_nextEntry);
+    const size_t index = static_cast<size_t>(NextEntry());
     if (index < entries_.size() && progressTotal_ > 0) {
-        console_.Progress((skipping_ ? "skipping " : progressVerb_ + " ") + Cp1252ToUtf8(entries_[index].name),
+        console_.Progress((skipping_ ? "skipping " : progressVerb_ + " ") + ShownText(entries_[index].name),
                           bytesBefore_[index] + static_cast<uint64_t>(done), progressTotal_);
     }
     return 1;
 }
 
 int32_t QarcReader::AskForVolume(const char** path) {
-    const std::string expected = NativeFormOf(*path);
-    const size_t slash = expected.rfind('/');
-    const std::string fileName = slash == std::string::npos ? expected : expected.substr(slash + 1);
+    const std::string fileName = FileNameOf(expectedPath_);
     for (;;) {
         console_.EndProgress();
         std::fprintf(stderr,
                      "qarc: %s: volume %d not found: %s\n"
                      "Insert the disc with %s and press Enter, type the path of that volume (or of its "
                      "directory), or q to give up: ",
-                     archivePath_.c_str(), volumesOpened_, expected.c_str(), fileName.c_str());
+                     Printable(archivePath_).c_str(), askedVolume_, Printable(expectedPath_).c_str(),
+                     Printable(fileName).c_str());
         std::fflush(stderr);
         char line[4096];
         if (std::fgets(line, sizeof line, stdin) == nullptr) {
@@ -137,16 +202,23 @@ int32_t QarcReader::AskForVolume(const char** path) {
         std::string answer = line;
         while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
         if (answer == "q" || answer == "Q") return 0;
-        if (answer.empty()) return 1;  // the disc is in: try the same path again
-        struct stat st;
-        if (stat(answer.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            answer += (answer.back() == '/' ? "" : "/") + fileName;
-        const std::string windowsPath = WindowsFormOf(answer);
-        if (windowsPath.size() >= sizeof answeredPath_) {
-            std::fprintf(stderr, "qarc: path too long (%zu bytes at most)\n", sizeof answeredPath_ - 1);
+        const bool again = answer.empty();
+        if (again) answer = expectedPath_;  // the disc is in: try where it belongs again
+        if (FactsOf(answer).directory) answer = Below(answer, fileName);
+        // A FIFO would block the reader's open. A disc said to be in that is not is asked for again
+        // by the reader's next question.
+        std::string refused;
+        if ((!again || FactsOf(answer).exists) && !IsReadableRegularFile(answer, &refused)) {
+            std::fprintf(stderr, "qarc: %s: %s\n", Printable(answer).c_str(), refused.c_str());
             continue;
         }
-        std::memcpy(answeredPath_, windowsPath.c_str(), windowsPath.size() + 1);
+        std::string readerPath;
+        if (!ReaderPathOf(answer, &readerPath) || readerPath.size() >= sizeof answeredPath_) {
+            std::fprintf(stderr, "qarc: path too long or not spelt in the system's code page (%zu bytes at most)\n",
+                         sizeof answeredPath_ - 1);
+            continue;
+        }
+        std::memcpy(answeredPath_, readerPath.c_str(), readerPath.size() + 1);
         *path = answeredPath_;
         return 1;
     }

@@ -1,12 +1,13 @@
 // reader_session.h — the reader as qarc drives it: notifications become the progress bar, the
-// missing-volume question becomes a prompt on a terminal, and failures become one line each.
+// missing-volume question becomes a look in --volume-dir and then a prompt on a terminal, and
+// failures become one line each, with a verdict a person can act on.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "archive/archive_reader.h"
+#include "quillon/quillon.h"
 #include "tools/qarc/console.h"
 
 namespace qarc {
@@ -21,8 +22,9 @@ struct EntryInfo {
 
 class QarcReader : public CArchiveReader {
 public:
-    // archivePath: the native path of the first volume, as the user gave it.
-    QarcReader(const std::string& archivePath, Console& console);
+    // archivePath: the first volume, as the user gave it (UTF-8). volumeDir: where later volumes
+    // are looked for first when they are not beside the one before ("" for nowhere else).
+    QarcReader(const std::string& archivePath, Console& console, const std::string& volumeDir = std::string());
     // Closes the opening, if there was one.
     ~QarcReader();
 
@@ -30,36 +32,42 @@ public:
     void OnArchiveStatus(int32_t kind, const char* name) override;
     int32_t OnArchiveProgress(int32_t done, int32_t total) override;
 
-    // Opens the archive and copies its directory; prints the failure and returns an exit code.
-    int OpenAndRead();
+    // Opens the archive and copies its directory (unless told not to: list reads it entry by entry);
+    // prints the failure and returns an exit code.
+    int OpenAndRead(bool copyDirectory = true);
     const std::vector<EntryInfo>& entries() const { return entries_; }
     const std::string& archivePath() const { return archivePath_; }
     // Bytes of the stream that come before entry index, for the overall progress.
     void SetProgressSpan(int32_t lastIndex);
     void SetProgressLabel(const std::string& verb) { progressVerb_ = verb; }
-    // The failure line for a status returned while entry `failedIndex` was decoded.
-    std::string FailureText(ArchiveStatus status, int32_t failedIndex) const;
-    // Volumes the stream has opened so far, the first one included.
-    int volumesOpened() const { return volumesOpened_; }
+    // The failure line for the last call's first failure (LastFailure()), or for status when the
+    // call recorded none.
+    std::string FailureText(ArchiveStatus status) const;
+    // The cause of a failed call: a missing or unreadable volume outranks the decoder's complaint
+    // about the zeros it was given after it.
+    ArchiveStatus CauseOf(ArchiveStatus returned) const;
 
 private:
     int32_t AskForVolume(const char** path);
+    std::string OpenFailureText(ArchiveStatus status) const;
+    std::string EndsEarlyText() const;
 
     std::string archivePath_;
+    std::string volumeDir_;
     Console& console_;
     std::vector<EntryInfo> entries_;
     std::vector<uint64_t> bytesBefore_;  // bytesBefore_[i]: sizes of entries 0..i-1
     uint64_t progressTotal_ = 0;
     std::string progressVerb_ = "reading";
-    int volumesOpened_ = 0;
     bool openCalled_ = false;
+    bool opening_ = false;   // inside Open: the header and directory are read
     bool skipping_ = false;  // the entry being decoded is only passed over
-    std::string missingVolume_;     // native path of the last volume that could not be opened
-    char answeredPath_[256] = {};   // a path the user typed, kept alive for the stream
+    // The volume asked for: its number and where it belongs, kept while answers are tried.
+    int32_t askedVolume_ = 0;
+    std::string expectedPath_;
+    bool triedVolumeDir_ = false;
+    std::string missingVolume_;  // the volume that could not be opened, as expected
+    char answeredPath_[256] = {};  // a path tried instead, kept alive for the stream
 };
-
-// Native and Windows forms of a path, for the reader and for messages.
-std::string WindowsFormOf(const std::string& nativePath);
-std::string NativeFormOf(const char* windowsPath);
 
 }  // namespace qarc

@@ -6,5 +6,5 @@
 int AfxMessageBox(LPCSTR text, UINT type, UINT) {
     CWinApp* application = AfxGetApp();
     const char* caption = application != nullptr && application->m_pszAppName != nullptr ? application->m_pszAppName : "";
-    return MessageBoxA(nullptr, text, caption, type);
+    return platform::MessageBoxA(nullptr, text, caption, type);
 }

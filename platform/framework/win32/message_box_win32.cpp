@@ -8,5 +8,5 @@ int AfxMessageBox(LPCSTR text, UINT type, UINT) {
     CWinApp* application = AfxGetApp();
     const char* caption = application != nullptr && application->m_pszAppName != nullptr ? application->m_pszAppName : "";
     HWND owner = application != nullptr && application->m_pMainWnd != nullptr ? application->m_pMainWnd->m_hWnd : nullptr;
-    return MessageBoxA(owner, text, caption, type);
+    return platform::MessageBoxA(owner, text, caption, type);
 }

@@ -1,7 +1,8 @@
-// qarc_runner.cpp — fork, exec and collect; forkpty for the terminal runs.
+// qarc_runner_posix.cpp — fork, exec and collect; forkpty for the terminal runs.
 #include "tests/tools/qarc_runner.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <pty.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +44,62 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
+// The exit code, or that of a SIGKILL once seconds have passed.
+int WaitWithin(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(2000);
+    }
+    return ExitCodeOf(status);
+}
+
 }  // namespace
+
+bool OnPosix() { return true; }
+
+void SetModificationTime(const std::string& path, int64_t seconds) {
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+int64_t ModificationTimeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+
+Background StartQarc(const std::vector<std::string>& args, const std::string& cwd, int outFd) {
+    char name[] = "/tmp/qarc-err-XXXXXX";
+    const int errFd = mkstemp(name);
+    if (errFd < 0) throw std::runtime_error("mkstemp");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fdIn = open("/dev/null", O_RDONLY);
+        if (fdIn < 0) _exit(126);
+        dup2(fdIn, 0), dup2(outFd, 1), dup2(errFd, 2);
+        ExecQarc(args, cwd);
+    }
+    close(errFd);
+    Background run;
+    run.pid = pid;
+    run.errPath = name;
+    return run;
+}
+
+int FinishQarc(const Background& run, int seconds, std::string* err) {
+    const int code = WaitWithin(run.pid, seconds);
+    *err = Slurp(run.errPath);
+    unlink(run.errPath.c_str());
+    return code;
+}
 
 RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdinText) {
     char dir[] = "/tmp/qarc-run-XXXXXX";
@@ -57,10 +114,8 @@ RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, 
         dup2(fdIn, 0), dup2(fdOut, 1), dup2(fdErr, 2);
         ExecQarc(args, cwd);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     RunResult result;
-    result.exitCode = ExitCodeOf(status);
+    result.exitCode = WaitWithin(pid, kTimeoutSeconds);
     result.out = Slurp(out);
     result.err = Slurp(err);
     unlink(in.c_str()), unlink(out.c_str()), unlink(err.c_str()), rmdir(dir);

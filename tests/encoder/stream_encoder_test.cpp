@@ -1,0 +1,210 @@
+// stream_encoder_test.cpp — the streaming encoder: the archive depends on the input and the options
+// only (not on threads or on how the input is cut into pieces), it keeps to the directory, and
+// incompressible stretches still find their repeats.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "encoder/archive_encoder.h"
+#include "encoder/range_encoder.h"
+#include "encoder/stream_encoder.h"
+#include "sample_data.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+using encoder_test::RandomBytes;
+using encoder_test::Runs;
+using encoder_test::Skewed;
+using encoder_test::Text;
+using testing_support::TempDir;
+
+const size_t kSegment = encoder::SegmentSize(encoder::Parser::Optimal);
+
+// Entries whose ends fall inside segments, exactly on a segment boundary of the optimal parser and on
+// one another (empty entries), with text, random bytes and runs, so every parser path crosses a
+// segment boundary.
+std::vector<encoder::Entry> SegmentCrossingEntries() {
+    std::vector<std::vector<uint8_t>> contents = {
+        Text(kSegment - 1000, 1), RandomBytes(1000, 2), {}, Skewed(kSegment / 2, 3), RandomBytes(kSegment / 2, 4), {},
+        Runs(300000, 5), Text(100, 6)};
+    // A repeat, across a segment boundary, of text from the first segment.
+    contents.push_back(std::vector<uint8_t>(contents[0].begin() + 5000, contents[0].begin() + 200000));
+    std::vector<encoder::Entry> entries;
+    for (size_t i = 0; i < contents.size(); ++i) {
+        encoder::Entry entry;
+        entry.name = "E" + std::to_string(i);
+        entry.data = contents[i];
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<uint8_t> Encode(const std::vector<encoder::Entry>& entries, encoder::Options options) {
+    std::vector<uint8_t> stream;
+    std::string error;
+    EXPECT_TRUE(encoder::EncodeArchiveStream(entries, options, &stream, &error)) << error;
+    return stream;
+}
+
+TEST(StreamEncoder, ThreadCountDoesNotChangeTheArchive) {
+    const std::vector<encoder::Entry> entries = SegmentCrossingEntries();
+    for (encoder::Parser parser : {encoder::Parser::Greedy, encoder::Parser::Lazy, encoder::Parser::Optimal}) {
+        SCOPED_TRACE(int(parser));
+        encoder::Options options;
+        options.parser = parser;
+        options.threads = 1;
+        const std::vector<uint8_t> single = Encode(entries, options);
+        for (int threads : {3, 4}) {
+            options.threads = threads;
+            EXPECT_TRUE(Encode(entries, options) == single) << threads << " threads";
+        }
+
+        // And the reader takes it: every entry, the one after the boundary-ending one included.
+        TempDir dir;
+        std::string error;
+        ASSERT_TRUE(encoder::WriteVolumes(testing_support::Native(dir / "T.Q"), {single}, &error)) << error;
+        CArchiveReader reader;
+        ASSERT_EQ(reader.Open((dir / "T.Q").c_str()), ARC_OK);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ASSERT_EQ(reader.Extract(int32_t(i), dir.path().c_str(), 0), ARC_OK) << i;
+            EXPECT_TRUE(testing_support::ReadFileBytes(dir / entries[i].name) == entries[i].data) << i;
+        }
+        reader.Close();
+    }
+}
+
+TEST(StreamEncoder, PiecesOfAnySizeGiveTheSameArchive) {
+    const std::vector<encoder::Entry> entries = SegmentCrossingEntries();
+    encoder::Options options;  // one thread: each segment is coded as soon as it is full
+    const std::vector<uint8_t> whole = Encode(entries, options);
+
+    std::vector<encoder::EntryHeader> directory;
+    for (const encoder::Entry& e : entries) directory.push_back({e.name, e.extra, e.data.size(), e.dosTime, e.dosDate});
+    std::vector<uint8_t> streamed;
+    encoder::StreamEncoder encoder(options, [&](const uint8_t* bytes, size_t size, std::string*) {
+        streamed.insert(streamed.end(), bytes, bytes + size);
+        return true;
+    });
+    std::string error;
+    ASSERT_TRUE(encoder.Begin(directory, &error)) << error;
+    std::mt19937 random(7);
+    for (const encoder::Entry& e : entries) {
+        for (size_t at = 0; at < e.data.size();) {
+            size_t piece = std::min<size_t>(e.data.size() - at, random() % 3 == 0 ? 1 : random() % 200000);
+            ASSERT_TRUE(encoder.Append(e.data.data() + at, piece, &error)) << error;
+            at += piece;
+        }
+        ASSERT_TRUE(encoder.EndEntry(&error)) << error;
+    }
+    // Handed out as it was made, not in one piece at the end.
+    EXPECT_GT(streamed.size(), whole.size() / 2);
+    ASSERT_TRUE(encoder.Finish(&error)) << error;
+    EXPECT_TRUE(streamed == whole);
+}
+
+TEST(StreamEncoder, RefusesBytesThatDisagreeWithTheDirectory) {
+    const std::vector<uint8_t> data = Text(100, 1);
+    struct Case {
+        const char* name;
+        size_t appended;
+        bool endEntry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"more bytes than the entry's size", 101, false, "more bytes"},
+        {"entry ended short", 99, true, "has 99 bytes"},
+        {"an entry never given", 100, true, "fewer entries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        encoder::StreamEncoder encoder(encoder::Options{}, [](const uint8_t*, size_t, std::string*) { return true; });
+        std::string error;
+        std::vector<uint8_t> bytes = Text(c.appended, 1);
+        ASSERT_TRUE(encoder.Begin({{"A", "", 100, 0, 0}, {"B", "", 0, 0, 0}}, &error));
+        bool good = encoder.Append(bytes.data(), bytes.size(), &error);
+        if (good && c.endEntry) good = encoder.EndEntry(&error);
+        if (good) good = encoder.Finish(&error);
+        EXPECT_FALSE(good);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        // Once failed, it stays failed.
+        EXPECT_FALSE(encoder.Finish(&error));
+    }
+}
+
+TEST(StreamEncoder, AFailedOutputStopsTheEncoder) {
+    encoder::Options options;
+    options.threads = 4;
+    encoder::StreamEncoder encoder(options, [](const uint8_t*, size_t size, std::string* error) {
+        if (size < 100) return true;  // the directory
+        *error = "disk full";
+        return false;
+    });
+    const std::vector<uint8_t> data = RandomBytes(6 * kSegment, 3);
+    std::string error;
+    ASSERT_TRUE(encoder.Begin({{"A", "", data.size(), 0, 0}}, &error));
+    bool good = true;
+    for (size_t at = 0; good && at < data.size(); at += kSegment) good = encoder.Append(data.data() + at, kSegment, &error);
+    if (good) good = encoder.EndEntry(&error) && encoder.Finish(&error);
+    EXPECT_FALSE(good);
+    EXPECT_EQ(error, "disk full");
+}
+
+TEST(StreamEncoder, RepeatsOfIncompressibleBytesAreStillFound) {
+    // Random chunks are searched only at sparse probes; a second copy must still become matches.
+    const std::vector<uint8_t> block = RandomBytes(300000, 9);
+    std::vector<uint8_t> twice = block;
+    twice.insert(twice.end(), block.begin(), block.end());
+    for (encoder::Parser parser : {encoder::Parser::Greedy, encoder::Parser::Optimal}) {
+        encoder::Options options;
+        options.parser = parser;
+        encoder::Entry entry;
+        entry.name = "R";
+        entry.data = twice;
+        const size_t size = Encode({entry}, options).size();
+        EXPECT_LT(size, block.size() + block.size() / 20) << int(parser);
+    }
+}
+
+TEST(TotalDivider, AgreesWithDivisionOverTheCodersRange) {
+    std::mt19937 random(5);
+    for (uint32_t total = 1; total <= encoder::TotalDivider::kMaxTotal; ++total) {
+        const uint32_t most = total * 65536u;  // cumulative frequency up to the total, range up to 65536
+        for (uint32_t n : {0u, 1u, total - 1, total, total + 1, most - total, most - 1, most}) {
+            ASSERT_EQ(encoder::TotalDivider::Divide(n, total), n / total) << n << " / " << total;
+        }
+        for (int k = 0; k < 64; ++k) {
+            const uint32_t n = uint32_t(random() % (uint64_t(most) + 1));
+            ASSERT_EQ(encoder::TotalDivider::Divide(n, total), n / total) << n << " / " << total;
+        }
+    }
+}
+
+TEST(VolumeCutter, PiecesGiveTheVolumesOfCutVolumes) {
+    const std::vector<uint8_t> stream = RandomBytes(5000, 4);
+    for (uint64_t volumeSize : {uint64_t(0), uint64_t(3), uint64_t(700), uint64_t(5000), uint64_t(4999)}) {
+        SCOPED_TRACE(volumeSize);
+        std::vector<std::vector<uint8_t>> expected;
+        std::string error;
+        ASSERT_TRUE(encoder::CutVolumes(stream, volumeSize, &expected, &error)) << error;
+        struct Collect : encoder::VolumeSink {
+            std::vector<std::vector<uint8_t>> volumes;
+            bool WriteVolume(int number, const uint8_t* bytes, size_t size, std::string*) override {
+                EXPECT_TRUE(size_t(number) == volumes.size() || size_t(number) == volumes.size() + 1);
+                if (size_t(number) > volumes.size()) volumes.emplace_back();
+                volumes.back().insert(volumes.back().end(), bytes, bytes + size);
+                return true;
+            }
+        } collect;
+        encoder::VolumeCutter cutter(volumeSize, &collect);
+        for (size_t at = 0; at < stream.size(); at += 333)
+            ASSERT_TRUE(cutter.Write(stream.data() + at, std::min<size_t>(333, stream.size() - at), &error));
+        EXPECT_TRUE(collect.volumes == expected);
+        EXPECT_EQ(cutter.VolumeCount(), int(expected.size()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// digest.cpp — SHA-256 (FIPS 180-4) and the extra string that carries it.
+#include "tools/qarc/digest.h"
+
+#include <cstring>
+
+namespace qarc {
+namespace {
+
+constexpr uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98, 0x12835b01,
+    0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc,
+    0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147,
+    0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116, 0x1e376c08,
+    0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208,
+    0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+inline uint32_t RotateRight(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+constexpr const char* kSha256Key = "sha256";
+
+}  // namespace
+
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::Block(const uint8_t* block) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+        w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 | uint32_t(block[4 * i + 2]) << 8 |
+               uint32_t(block[4 * i + 3]);
+    for (int i = 16; i < 64; ++i) {
+        const uint32_t s0 = RotateRight(w[i - 15], 7) ^ RotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const uint32_t s1 = RotateRight(w[i - 2], 17) ^ RotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4], f = state_[5], g = state_[6],
+             h = state_[7];
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t t1 = h + (RotateRight(e, 6) ^ RotateRight(e, 11) ^ RotateRight(e, 25)) + ((e & f) ^ (~e & g)) +
+                            kRound[i] + w[i];
+        const uint32_t t2 = (RotateRight(a, 2) ^ RotateRight(a, 13) ^ RotateRight(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
+    }
+    state_[0] += a, state_[1] += b, state_[2] += c, state_[3] += d;
+    state_[4] += e, state_[5] += f, state_[6] += g, state_[7] += h;
+}
+
+void Sha256::Update(const uint8_t* bytes, size_t count) {
+    totalBytes_ += count;
+    if (pendingCount_ > 0) {
+        const size_t taken = count < 64 - pendingCount_ ? count : 64 - pendingCount_;
+        std::memcpy(pending_ + pendingCount_, bytes, taken);
+        pendingCount_ += taken, bytes += taken, count -= taken;
+        if (pendingCount_ < 64) return;
+        Block(pending_);
+        pendingCount_ = 0;
+    }
+    for (; count >= 64; bytes += 64, count -= 64) Block(bytes);
+    std::memcpy(pending_, bytes, count);
+    pendingCount_ = count;
+}
+
+std::array<uint8_t, 32> Sha256::Finish() {
+    const uint64_t bits = totalBytes_ * 8;
+    const uint8_t one = 0x80, zero = 0;
+    Update(&one, 1);
+    while (pendingCount_ != 56) Update(&zero, 1);
+    uint8_t length[8];
+    for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    Update(length, 8);
+    std::array<uint8_t, 32> digest;
+    for (int i = 0; i < 32; ++i) digest[size_t(i)] = static_cast<uint8_t>(state_[size_t(i / 4)] >> (24 - 8 * (i % 4)));
+    return digest;
+}
+
+std::string HexOf(const uint8_t* bytes, size_t count) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < count; ++i) hex += kDigits[bytes[i] >> 4], hex += kDigits[bytes[i] & 15];
+    return hex;
+}
+
+std::string DigestExtraOf(const std::vector<uint8_t>& data) {
+    Sha256 sha;
+    sha.Update(data.data(), data.size());
+    return DigestExtraOf(sha.Finish());
+}
+
+std::string DigestExtraOf(const std::array<uint8_t, 32>& sha256) {
+    return std::string(kSha256Key) + "=" + HexOf(sha256.data(), sha256.size());
+}
+
+StoredDigest StoredDigestOf(const std::string& extra) {
+    size_t start = 0;
+    while (start <= extra.size()) {
+        size_t end = extra.find(';', start);
+        if (end == std::string::npos) end = extra.size();
+        const std::string field = extra.substr(start, end - start);
+        const size_t equals = field.find('=');
+        if (equals != std::string::npos && field.compare(0, equals, kSha256Key) == 0) {
+            std::string hex = field.substr(equals + 1);
+            bool valid = hex.size() == 64;
+            for (char& c : hex) {
+                if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+                valid = valid && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+            }
+            if (valid) return {kSha256Key, hex};
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace qarc

@@ -1,0 +1,31 @@
+// file_system.h — the few file operations qarc's read commands make, with UTF-8 paths on every
+// system (file_system_posix.cpp, file_system_win32.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qarc {
+
+struct PathFacts {
+    bool exists = false;
+    bool directory = false;
+    bool regular = false;
+    uint64_t size = 0;
+    std::string error;  // why it could not be looked at, when !exists
+};
+
+PathFacts FactsOf(const std::string& path);
+// Up to count bytes from the start of a regular file; the number read, or -1.
+long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count);
+// The path as the reader's Open takes it: the same bytes on POSIX, the ANSI code page on Windows.
+// False when the system cannot spell it that way.
+bool ReaderPathOf(const std::string& path, std::string* readerPath);
+// The reader's spelling of a path back in UTF-8.
+std::string PathFromReader(const std::string& readerPath);
+// Standard output takes bytes as they are (no newline translation).
+void SetStdoutBinary();
+bool StdinIsTerminal();
+
+}  // namespace qarc

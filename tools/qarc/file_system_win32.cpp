@@ -1,0 +1,97 @@
+// file_system_win32.cpp — file_system.h on Windows: UTF-8 paths become UTF-16 for the wide calls; the
+// reader, whose calls take the ANSI code page, gets that spelling.
+#include "tools/qarc/file_system.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <cstdio>
+
+#include "tools/qarc/wide_text_win32.h"
+
+namespace qarc {
+namespace {
+
+std::string MultiByteOf(const std::wstring& wide, UINT codePage, bool* exact) {
+    BOOL usedDefault = FALSE;
+    const bool utf8 = codePage == CP_UTF8;
+    const int length = WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
+                                           nullptr, utf8 ? nullptr : &usedDefault);
+    if (length <= 1) {
+        if (exact != nullptr) *exact = wide.empty();
+        return std::string();
+    }
+    std::string text(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], length, nullptr,
+                        utf8 ? nullptr : &usedDefault);
+    text.resize(static_cast<size_t>(length - 1));
+    if (exact != nullptr) *exact = !usedDefault;
+    return text;
+}
+
+std::string ErrorText(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return "No such file or directory";
+        case ERROR_ACCESS_DENIED: return "Permission denied";
+        case ERROR_SHARING_VIOLATION: return "the file is in use by another program";
+        default: return "Windows error " + std::to_string(code);
+    }
+}
+
+}  // namespace
+
+PathFacts FactsOf(const std::string& path) {
+    PathFacts facts;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(WideOf(path).c_str(), GetFileExInfoStandard, &data)) {
+        facts.error = ErrorText(GetLastError());
+        return facts;
+    }
+    facts.exists = true;
+    facts.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.regular = !facts.directory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
+    facts.size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return facts;
+}
+
+long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count) {
+    const HANDLE file = CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    long done = -1;
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        done = 0;
+        DWORD got = 0;
+        while (static_cast<size_t>(done) < count &&
+               ReadFile(file, bytes + done, static_cast<DWORD>(count - static_cast<size_t>(done)), &got, nullptr) && got > 0)
+            done += static_cast<long>(got);
+    }
+    CloseHandle(file);
+    return done;
+}
+
+bool ReaderPathOf(const std::string& path, std::string* readerPath) {
+    bool exact = false;
+    *readerPath = MultiByteOf(WideOf(path), CP_ACP, &exact);
+    return exact;
+}
+
+std::string PathFromReader(const std::string& readerPath) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, readerPath.c_str(), -1, nullptr, 0);
+    if (length <= 1) return std::string();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, readerPath.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return MultiByteOf(wide, CP_UTF8, nullptr);
+}
+
+void SetStdoutBinary() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+}  // namespace qarc

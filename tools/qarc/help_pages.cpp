@@ -1,0 +1,108 @@
+// help_pages.cpp — roff and bash from the option table.
+#include "tools/qarc/help_pages.h"
+
+namespace qarc {
+namespace {
+
+// roff takes a leading "." or "'" as a request and "\" as an escape; "-" is a hyphen unless escaped.
+std::string Roff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
+    return out;
+}
+
+std::string OptionNames(const CLI::Option* option) {
+    std::string names;
+    for (const std::string& s : option->get_snames()) names += (names.empty() ? "" : ", ") + ("\\fB\\-" + s + "\\fR");
+    for (const std::string& l : option->get_lnames()) names += (names.empty() ? "" : ", ") + ("\\fB\\-\\-" + Roff(l) + "\\fR");
+    if (option->get_expected_min() > 0) {
+        std::string type = option->get_type_name();
+        if (type.empty()) type = "VALUE";
+        names += " \\fI" + Roff(type) + "\\fR";
+    }
+    return names;
+}
+
+std::vector<const CLI::Option*> VisibleOptions(const CLI::App* command) {
+    std::vector<const CLI::Option*> options;
+    for (const CLI::Option* option : command->get_options())
+        if (!option->get_group().empty()) options.push_back(option);
+    return options;
+}
+
+}  // namespace
+
+std::string ManPage(const CLI::App& app, const std::string& version, const std::string& exitStatusText) {
+    std::string page = ".TH QARC 1 \"\" \"qarc " + Roff(version) + "\" \"User Commands\"\n";
+    page += ".SH NAME\nqarc \\- " + Roff(app.get_description().substr(app.get_description().find(':') + 2)) + "\n";
+    page += ".SH SYNOPSIS\n\\fBqarc\\fR \\fICOMMAND\\fR [\\fIOPTIONS\\fR] \\fIARCHIVE\\fR ...\n.br\n"
+            "\\fBqarc \\-\\-help\\fR | \\fB\\-\\-version\\fR\n";
+    page += ".SH COMMANDS\n";
+    for (const CLI::App* command : app.get_subcommands({})) {
+        std::string heading = "\\fB" + command->get_name() + "\\fR";
+        for (const std::string& alias : command->get_aliases()) heading += ", \\fB" + alias + "\\fR";
+        std::string operands;
+        for (const CLI::Option* option : command->get_options())
+            if (option->get_positional())
+                operands += " " + std::string(option->get_required() ? "\\fI" : "[\\fI") + option->get_name() +
+                            (option->get_required() ? "\\fR" : "\\fR...]");
+        page += ".SS " + heading + " [\\fIOPTIONS\\fR]" + operands + "\n" + Roff(command->get_description()) + ".\n";
+        for (const CLI::Option* option : VisibleOptions(command)) {
+            page += ".TP\n" + (option->get_positional() ? "\\fI" + option->get_name() + "\\fR" : OptionNames(option)) +
+                    "\n" + Roff(option->get_description()) + "\n";
+        }
+    }
+    page += ".SH EXAMPLES\n.nf\n"
+            "qarc create \\-\\-volume\\-size 1440k pack.q src\n"
+            "qarc list \\-v pack.q\n"
+            "qarc test pack.q\n"
+            "qarc extract pack.q \\-d out 'src/*.md' src/docs/\n"
+            "qarc extract \\-p pack.q readme.txt | less\n"
+            "qarc extract \\-\\-volume\\-dir /media/disc pack.q\n.fi\n";
+    page += ".SH EXIT STATUS\n" + Roff(exitStatusText.substr(exitStatusText.find(':') + 2)) + "\n";
+    return page;
+}
+
+std::string BashCompletion(const CLI::App& app) {
+    std::string commands, cases;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        std::string names = command->get_name(), words;
+        commands += " " + command->get_name();
+        for (const std::string& alias : command->get_aliases()) names += "|" + alias;
+        std::string valued;
+        for (const CLI::Option* option : VisibleOptions(command)) {
+            if (option->get_positional()) continue;
+            for (const std::string& s : option->get_snames()) words += " -" + s;
+            for (const std::string& l : option->get_lnames()) {
+                words += " --" + l;
+                if (option->get_expected_min() > 0) valued += (valued.empty() ? "" : "|") + ("--" + l);
+            }
+            if (option->get_expected_min() > 0)
+                for (const std::string& s : option->get_snames()) valued += (valued.empty() ? "" : "|") + ("-" + s);
+        }
+        cases += "        " + names + ")\n";
+        if (!valued.empty())
+            cases += "            case $prev in " + valued +
+                     ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n";
+        cases += "            if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W \"" + words.substr(1) +
+                 " --help\" -- \"$cur\")); else COMPREPLY=($(compgen -f -- \"$cur\")); fi ;;\n";
+    }
+    return "# bash completion for qarc, made by qarc --help-bash-completion\n"
+           "_qarc() {\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+           "    if (( COMP_CWORD == 1 )); then\n"
+           "        COMPREPLY=($(compgen -W \"" + commands.substr(1) + " --help --version\" -- \"$cur\"))\n"
+           "        return\n"
+           "    fi\n"
+           "    case ${COMP_WORDS[1]} in\n" + cases +
+           "    esac\n"
+           "}\n"
+           "complete -o filenames -F _qarc qarc\n";
+}
+
+}  // namespace qarc

@@ -1,0 +1,376 @@
+// output_tree_posix.cpp — the output tree through descriptors: openat with O_NOFOLLOW for every
+// directory, a temporary made with O_TMPFILE (or O_CREAT|O_EXCL under a random name) in the final
+// directory, futimens, and renameat once the entry is verified.
+#ifndef _WIN32
+
+#include "tools/qarc/output_tree.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/qarc/interrupt.h"
+
+namespace qarc {
+namespace {
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr mode_t kFileMode = 0666;  // less the umask, as any new file
+constexpr mode_t kDirectoryMode = 0777;
+
+class DescriptorSink final : public quillon::EntrySink {
+public:
+    void Reset(int fd) {
+        fd_ = fd;
+        error_ = 0;
+    }
+    int error() const { return error_; }
+    bool Write(const uint8_t* bytes, size_t count) override {
+        if (InterruptRequested()) return false;
+        while (count > 0) {
+            const ssize_t n = write(fd_, bytes, count);
+            if (n < 0 && errno == EINTR && !InterruptRequested()) continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                return false;
+            }
+            bytes += n;
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+std::vector<std::string> Components(const std::string& relative) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        const size_t slash = relative.find('/', start);
+        const size_t end = slash == std::string::npos ? relative.size() : slash;
+        if (end > start) parts.push_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string RandomName() {
+    unsigned char random[8] = {};
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        // Only the uniqueness matters here: O_EXCL refuses a name that is taken.
+        const uint64_t fallback = static_cast<uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
+                                  static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::memcpy(random, &fallback, sizeof random);
+    }
+    std::string name = ".qarc-";
+    for (unsigned char b : random) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        name += hex;
+    }
+    return name;
+}
+
+// A full disk or a read-only file system refuses every later entry as well; so does a destination
+// that refuses new names in itself.
+bool StopsAll(int error, bool inDestination) {
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ||
+           (inDestination && (error == EACCES || error == EPERM));
+}
+
+bool ToTimespec(uint16_t dosDate, uint16_t dosTime, struct timespec* out) {
+    FILETIME time;
+    // An invalid stored date leaves the file with the time of its creation rather than garbage.
+    if (!DosDateTimeToFileTime(dosDate, dosTime, &time)) return false;
+    constexpr int64_t kTicksPerSecond = 10000000;
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    const uint64_t ticks = (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    out->tv_sec = static_cast<time_t>(static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
+    out->tv_nsec = 0;
+    return true;
+}
+
+}  // namespace
+
+struct OutputTree::State {
+    struct Directory {
+        std::string name;
+        int fd;
+    };
+
+    Options options;
+    std::string destination;
+    int root = -1;
+    std::vector<Directory> chain;  // the directories of the last prepared name, outermost first
+    std::string relative;          // the prepared name
+    std::string name;              // its last component
+    int file = -1;                 // the temporary being written
+    bool anonymous = false;        // made with O_TMPFILE: no name until Commit links it
+    std::string temporaryName;     // its name in the final directory, while it has one
+    bool procFd = false;           // /proc/self/fd is there to link an anonymous file by
+    DescriptorSink sink;
+
+    int Directory() const { return chain.empty() ? root : chain.back().fd; }
+
+    std::string ShownPrefix(size_t components) const {
+        std::string path;
+        const std::vector<std::string> parts = Components(relative);
+        for (size_t i = 0; i < components && i < parts.size(); ++i) path += (path.empty() ? "" : "/") + parts[i];
+        return path;
+    }
+
+    void Fail(OutputFailure* failure, const std::string& below, const std::string& reason, bool stopsAll) const;
+    bool Fail(OutputFailure* failure, const std::string& below, int error, bool inDestination) const {
+        Fail(failure, below, std::strerror(error), StopsAll(error, inDestination));
+        return false;
+    }
+
+    void CloseChainFrom(size_t depth) {
+        while (chain.size() > depth) {
+            close(chain.back().fd);
+            chain.pop_back();
+        }
+    }
+
+    void RemoveTemporary() {
+        if (!temporaryName.empty()) unlinkat(Directory(), temporaryName.c_str(), 0);
+        temporaryName.clear();
+    }
+
+    // Gives the anonymous temporary a name in the final directory: the entry's own when nothing may
+    // be replaced (linkat never replaces), else a random one to rename from.
+    int LinkAnonymous(const std::string& as) const {
+        const std::string self = "/proc/self/fd/" + std::to_string(file);
+        return linkat(AT_FDCWD, self.c_str(), Directory(), as.c_str(), AT_SYMLINK_FOLLOW);
+    }
+};
+
+void OutputTree::State::Fail(OutputFailure* failure, const std::string& below, const std::string& reason,
+                             bool stopsAll) const {
+    std::string shown = destination;
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    if (below.empty())
+        failure->path = shown;
+    else if (shown == "." || shown.empty())
+        failure->path = below;
+    else
+        failure->path = (shown == "/" ? "/" : shown + "/") + below;
+    failure->reason = reason;
+    failure->stopsAll = stopsAll;
+}
+
+OutputTree::OutputTree() : OutputTree(Options()) {}
+
+OutputTree::OutputTree(const Options& options) : state_(new State) { state_->options = options; }
+
+OutputTree::~OutputTree() {
+    Abandon();
+    state_->CloseChainFrom(0);
+    if (state_->root >= 0) close(state_->root);
+}
+
+bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
+    State& s = *state_;
+    s.destination = destination.empty() ? "." : destination;
+    std::error_code ec;
+    std::filesystem::create_directories(s.destination, ec);
+    if (ec) {
+        s.Fail(failure, "", "cannot create: " + ec.message(), true);
+        return false;
+    }
+    s.root = open(s.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (s.root < 0) {
+        s.Fail(failure, "", std::string("cannot open: ") + std::strerror(errno), true);
+        return false;
+    }
+    s.procFd = access("/proc/self/fd", X_OK) == 0;
+    return true;
+}
+
+bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, OutputFailure* failure) {
+    State& s = *state_;
+    Abandon();
+    const std::vector<std::string> parts = Components(relative);
+    s.relative = relative;
+    if (parts.empty()) {
+        s.Fail(failure, relative, "names no file", false);
+        return false;
+    }
+    // The directories the last entry used stay open: archives list a directory's files together.
+    size_t kept = 0;
+    while (kept < s.chain.size() && kept + 1 < parts.size() && s.chain[kept].name == parts[kept]) ++kept;
+    s.CloseChainFrom(kept);
+    for (size_t depth = kept; depth + 1 < parts.size(); ++depth) {
+        const char* part = parts[depth].c_str();
+        const int parent = s.Directory();
+        int fd = openat(parent, part, kDirectoryFlags);
+        if (fd < 0 && errno == ENOENT) {
+            if (mkdirat(parent, part, kDirectoryMode) != 0 && errno != EEXIST)
+                return s.Fail(failure, s.ShownPrefix(depth + 1), errno, depth == 0);
+            fd = openat(parent, part, kDirectoryFlags);
+        }
+        if (fd < 0) {
+            const int error = errno;
+            struct stat st;
+            if (fstatat(parent, part, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                s.Fail(failure, s.ShownPrefix(depth + 1), "is a symbolic link, not followed", false);
+            else if (error == ENOTDIR || error == ELOOP)
+                s.Fail(failure, s.ShownPrefix(depth + 1), "is not a directory", false);
+            else
+                s.Fail(failure, s.ShownPrefix(depth + 1), error, depth == 0);
+            return false;
+        }
+        s.chain.push_back({parts[depth], fd});
+    }
+    s.name = parts.back();
+    struct stat st;
+    if (fstatat(s.Directory(), s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        *occupant = Occupant::Nothing;
+    else if (S_ISREG(st.st_mode))
+        *occupant = Occupant::File;
+    else if (S_ISLNK(st.st_mode))
+        *occupant = Occupant::Link;
+    else if (S_ISDIR(st.st_mode))
+        *occupant = Occupant::Directory;
+    else
+        *occupant = Occupant::Other;
+    return true;
+}
+
+bool OutputTree::Begin(OutputFailure* failure) {
+    State& s = *state_;
+    Abandon();
+    const bool inDestination = s.chain.empty();
+    if (s.options.anonymousTemporaries && s.procFd) {
+        s.file = openat(s.Directory(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
+        if (s.file >= 0) {
+            s.anonymous = true;
+            s.sink.Reset(s.file);
+            return true;
+        }
+        // Where the file system has no nameless files, a named one does the same work.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return s.Fail(failure, s.relative, errno, inDestination);
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = RandomName();
+        s.file = openat(s.Directory(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+        if (s.file >= 0) {
+            s.anonymous = false;
+            s.temporaryName = name;
+            s.sink.Reset(s.file);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    return s.Fail(failure, s.relative, errno, inDestination);
+}
+
+quillon::EntrySink& OutputTree::Sink() { return state_->sink; }
+
+bool OutputTree::SinkFailed(OutputFailure* failure) const {
+    const State& s = *state_;
+    if (s.sink.error() == 0) return false;
+    s.Fail(failure, s.relative, std::string("cannot write: ") + std::strerror(s.sink.error()),
+           StopsAll(s.sink.error(), s.chain.empty()));
+    return true;
+}
+
+bool OutputTree::Commit(uint16_t dosDate, uint16_t dosTime, bool replace, OutputFailure* failure) {
+    State& s = *state_;
+    if (s.file < 0) {
+        s.Fail(failure, s.relative, "nothing was written", false);
+        return false;
+    }
+    const bool inDestination = s.chain.empty();
+    struct timespec stamp;
+    if (ToTimespec(dosDate, dosTime, &stamp)) {
+        const struct timespec times[2] = {stamp, stamp};
+        futimens(s.file, times);
+    }
+    int error = 0;
+    bool named = false;  // the file has the entry's name
+    if (s.anonymous && !replace) {
+        // Linked straight to its name when nothing may be replaced: linkat refuses a name in use.
+        if (s.LinkAnonymous(s.name) == 0)
+            named = true;
+        else
+            error = errno;
+    } else if (s.anonymous) {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string name = RandomName();
+            if (s.LinkAnonymous(name) == 0) {
+                s.temporaryName = name;
+                error = 0;
+                break;
+            }
+            error = errno;
+            if (error != EEXIST) break;
+        }
+    }
+    // A failure that only the close reports (a network file system's deferred write) is a failure.
+    if (close(s.file) != 0 && error == 0) error = errno;
+    s.file = -1;
+    const int dir = s.Directory();
+    if (error == 0 && !named) {
+        if (replace) {
+            if (renameat(dir, s.temporaryName.c_str(), dir, s.name.c_str()) != 0) error = errno;
+        } else if (renameat2(dir, s.temporaryName.c_str(), dir, s.name.c_str(), RENAME_NOREPLACE) != 0) {
+            error = errno;
+            // File systems without the flag: a hard link refuses a name in use as well.
+            if (error == EINVAL || error == ENOSYS)
+                error = linkat(dir, s.temporaryName.c_str(), dir, s.name.c_str(), 0) == 0 ? 0 : errno;
+            if (error == 0) unlinkat(dir, s.temporaryName.c_str(), 0);
+        }
+        if (error == 0) {
+            named = true;
+            s.temporaryName.clear();
+        }
+    }
+    if (error != 0) {
+        if (named) unlinkat(dir, s.name.c_str(), 0);
+        s.RemoveTemporary();
+        if (error == EEXIST)
+            s.Fail(failure, s.relative, "appeared while the entry was extracted, not replaced", false);
+        else if (error == EISDIR || error == ENOTEMPTY)
+            s.Fail(failure, s.relative, "is a directory, not replaced", false);
+        else
+            s.Fail(failure, s.relative, error, inDestination);
+        return false;
+    }
+    s.anonymous = false;
+    return true;
+}
+
+void OutputTree::Abandon() {
+    State& s = *state_;
+    if (s.file >= 0) {
+        close(s.file);
+        s.file = -1;
+    }
+    s.RemoveTemporary();
+    s.anonymous = false;
+}
+
+std::string OutputTree::Shown(const std::string& relative) const {
+    OutputFailure shown;
+    state_->Fail(&shown, relative, "", false);
+    return shown.path;
+}
+
+std::string OutputTree::SameFileKey(const std::string& relative) { return relative; }
+
+}  // namespace qarc
+
+#endif  // !_WIN32

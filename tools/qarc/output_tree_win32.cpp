@@ -1,0 +1,342 @@
+// output_tree_win32.cpp — the output tree through handles: every directory below the destination
+// opened without following a reparse point and held open without delete sharing, so that nothing in
+// the chain can be renamed or swapped for a link while entries go into it; each entry a CREATE_NEW
+// temporary beside its name, moved over it with MoveFileExW once verified.
+#ifdef _WIN32
+
+#include "tools/qarc/output_tree.h"
+
+#include <windows.h>
+
+#include <cwctype>
+#include <filesystem>
+#include <vector>
+
+#include "tools/qarc/interrupt.h"
+#include "tools/qarc/wide_text_win32.h"
+
+namespace qarc {
+namespace {
+
+std::string SystemText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = length != 0 && text != nullptr ? std::wstring(text, length) : L"error " + std::to_wstring(error);
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
+        message.pop_back();
+    return Utf8Of(message);
+}
+
+// A full or write-protected disk refuses every later entry as well; so does a destination that
+// refuses new names in itself.
+bool StopsAll(DWORD error, bool inDestination) {
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_WRITE_PROTECT ||
+           error == ERROR_NOT_READY || (inDestination && error == ERROR_ACCESS_DENIED);
+}
+
+std::vector<std::string> Components(const std::string& relative) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        const size_t slash = relative.find('/', start);
+        const size_t end = slash == std::string::npos ? relative.size() : slash;
+        if (end > start) parts.push_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The path in the form that takes long names and keeps trailing dots and spaces as they are.
+std::wstring LongForm(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, &full[0], nullptr);
+    full.resize(length);
+    if (full.compare(0, 4, L"\\\\?\\") == 0) return full;
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::wstring RandomName() {
+    static unsigned counter = 0;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const unsigned long long value = (static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull) ^
+                                     (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ ++counter;
+    wchar_t name[32];
+    swprintf(name, 32, L".qarc-%016llx", value);
+    return name;
+}
+
+class HandleSink final : public quillon::EntrySink {
+public:
+    void Reset(HANDLE file) {
+        file_ = file;
+        error_ = 0;
+    }
+    DWORD error() const { return error_; }
+    bool Write(const uint8_t* bytes, size_t count) override {
+        if (InterruptRequested()) return false;
+        while (count > 0) {
+            const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+            DWORD written = 0;
+            if (!WriteFile(file_, bytes, chunk, &written, nullptr) || written == 0) {
+                error_ = GetLastError() != 0 ? GetLastError() : ERROR_WRITE_FAULT;
+                return false;
+            }
+            bytes += written;
+            count -= written;
+        }
+        return true;
+    }
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    DWORD error_ = 0;
+};
+
+// Opens an existing directory itself, never what a reparse point at its name leads to, and keeps
+// it from being renamed or deleted while the handle lives.
+HANDLE OpenDirectory(const std::wstring& path, bool* isReparsePoint) {
+    *isReparsePoint = false;
+    HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return handle;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        *isReparsePoint = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        CloseHandle(handle);
+        SetLastError(ERROR_DIRECTORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+}  // namespace
+
+struct OutputTree::State {
+    struct Directory {
+        std::string name;
+        std::wstring path;
+        HANDLE handle;
+    };
+
+    Options options;
+    std::string destination;
+    std::wstring root;
+    HANDLE rootHandle = INVALID_HANDLE_VALUE;
+    std::vector<Directory> chain;  // the directories of the last prepared name, outermost first
+    std::string relative;
+    std::wstring name;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::wstring temporaryPath;
+    HandleSink sink;
+
+    const std::wstring& DirectoryPath() const { return chain.empty() ? root : chain.back().path; }
+    std::wstring Target() const { return DirectoryPath() + L"\\" + name; }
+
+    std::string ShownPrefix(size_t components) const {
+        std::string path;
+        const std::vector<std::string> parts = Components(relative);
+        for (size_t i = 0; i < components && i < parts.size(); ++i) path += (path.empty() ? "" : "/") + parts[i];
+        return path;
+    }
+
+    void Fail(OutputFailure* failure, const std::string& below, const std::string& reason, bool stopsAll) const {
+        std::string shown = destination;
+        while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+        if (below.empty())
+            failure->path = shown;
+        else if (shown == "." || shown.empty())
+            failure->path = below;
+        else
+            failure->path = shown + "/" + below;
+        failure->reason = reason;
+        failure->stopsAll = stopsAll;
+    }
+    bool Fail(OutputFailure* failure, const std::string& below, DWORD error, bool inDestination) const {
+        Fail(failure, below, SystemText(error), StopsAll(error, inDestination));
+        return false;
+    }
+
+    void CloseChainFrom(size_t depth) {
+        while (chain.size() > depth) {
+            CloseHandle(chain.back().handle);
+            chain.pop_back();
+        }
+    }
+
+    void RemoveTemporary() {
+        if (!temporaryPath.empty()) DeleteFileW(temporaryPath.c_str());
+        temporaryPath.clear();
+    }
+};
+
+OutputTree::OutputTree() : OutputTree(Options()) {}
+
+OutputTree::OutputTree(const Options& options) : state_(new State) { state_->options = options; }
+
+OutputTree::~OutputTree() {
+    Abandon();
+    state_->CloseChainFrom(0);
+    if (state_->rootHandle != INVALID_HANDLE_VALUE) CloseHandle(state_->rootHandle);
+}
+
+bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
+    State& s = *state_;
+    s.destination = destination.empty() ? "." : destination;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(WideOf(s.destination)), ec);
+    if (ec) {
+        s.Fail(failure, "", "cannot create: " + ec.message(), true);
+        return false;
+    }
+    s.root = LongForm(WideOf(s.destination));
+    while (s.root.size() > 7 && s.root.back() == L'\\') s.root.pop_back();
+    // The destination itself may be reached through a link the user chose; below it, nothing is.
+    s.rootHandle = CreateFileW(s.root.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (s.rootHandle == INVALID_HANDLE_VALUE) {
+        s.Fail(failure, "", "cannot open: " + SystemText(GetLastError()), true);
+        return false;
+    }
+    return true;
+}
+
+bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, OutputFailure* failure) {
+    State& s = *state_;
+    Abandon();
+    const std::vector<std::string> parts = Components(relative);
+    s.relative = relative;
+    if (parts.empty()) {
+        s.Fail(failure, relative, "names no file", false);
+        return false;
+    }
+    size_t kept = 0;
+    while (kept < s.chain.size() && kept + 1 < parts.size() && s.chain[kept].name == parts[kept]) ++kept;
+    s.CloseChainFrom(kept);
+    for (size_t depth = kept; depth + 1 < parts.size(); ++depth) {
+        const std::wstring path = s.DirectoryPath() + L"\\" + WideOf(parts[depth]);
+        bool reparse = false;
+        HANDLE handle = OpenDirectory(path, &reparse);
+        if (handle == INVALID_HANDLE_VALUE && !reparse && GetLastError() != ERROR_DIRECTORY) {
+            if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                return s.Fail(failure, s.ShownPrefix(depth + 1), GetLastError(), depth == 0);
+            handle = OpenDirectory(path, &reparse);
+        }
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (reparse)
+                s.Fail(failure, s.ShownPrefix(depth + 1), "is a link or junction, not followed", false);
+            else if (error == ERROR_DIRECTORY)
+                s.Fail(failure, s.ShownPrefix(depth + 1), "is not a directory", false);
+            else
+                s.Fail(failure, s.ShownPrefix(depth + 1), error, depth == 0);
+            return false;
+        }
+        s.chain.push_back({parts[depth], path, handle});
+    }
+    s.name = WideOf(parts.back());
+    const DWORD attributes = GetFileAttributesW(s.Target().c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        *occupant = Occupant::Nothing;
+    else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        *occupant = Occupant::Link;
+    else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        *occupant = Occupant::Directory;
+    else
+        *occupant = Occupant::File;
+    return true;
+}
+
+bool OutputTree::Begin(OutputFailure* failure) {
+    State& s = *state_;
+    Abandon();
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 16 && error == ERROR_FILE_EXISTS; ++attempt) {
+        const std::wstring path = s.DirectoryPath() + L"\\" + RandomName();
+        // CREATE_NEW refuses any name in use, a link's included.
+        s.file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (s.file != INVALID_HANDLE_VALUE) {
+            s.temporaryPath = path;
+            s.sink.Reset(s.file);
+            return true;
+        }
+        error = GetLastError();
+    }
+    return s.Fail(failure, s.relative, error, s.chain.empty());
+}
+
+quillon::EntrySink& OutputTree::Sink() { return state_->sink; }
+
+bool OutputTree::SinkFailed(OutputFailure* failure) const {
+    const State& s = *state_;
+    if (s.sink.error() == 0) return false;
+    s.Fail(failure, s.relative, "cannot write: " + SystemText(s.sink.error()), StopsAll(s.sink.error(), s.chain.empty()));
+    return true;
+}
+
+bool OutputTree::Commit(uint16_t dosDate, uint16_t dosTime, bool replace, OutputFailure* failure) {
+    State& s = *state_;
+    if (s.file == INVALID_HANDLE_VALUE) {
+        s.Fail(failure, s.relative, "nothing was written", false);
+        return false;
+    }
+    FILETIME time;
+    // The stored time is taken as universal time; an invalid one leaves the time of creation.
+    if (DosDateTimeToFileTime(dosDate, dosTime, &time)) SetFileTime(s.file, &time, &time, &time);
+    DWORD error = CloseHandle(s.file) ? 0 : GetLastError();
+    s.file = INVALID_HANDLE_VALUE;
+    if (error == 0) {
+        const std::wstring target = s.Target();
+        // MOVEFILE_REPLACE_EXISTING replaces a link itself, never what it points to.
+        if (!MoveFileExW(s.temporaryPath.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
+            error = GetLastError();
+    }
+    if (error != 0) {
+        s.RemoveTemporary();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            s.Fail(failure, s.relative, "appeared while the entry was extracted, not replaced", false);
+        else
+            s.Fail(failure, s.relative, error, s.chain.empty());
+        return false;
+    }
+    s.temporaryPath.clear();
+    return true;
+}
+
+void OutputTree::Abandon() {
+    State& s = *state_;
+    if (s.file != INVALID_HANDLE_VALUE) {
+        CloseHandle(s.file);
+        s.file = INVALID_HANDLE_VALUE;
+    }
+    s.RemoveTemporary();
+}
+
+std::string OutputTree::Shown(const std::string& relative) const {
+    OutputFailure shown;
+    state_->Fail(&shown, relative, "", false);
+    return shown.path;
+}
+
+std::string OutputTree::SameFileKey(const std::string& relative) {
+    // Names differing in case, or in trailing dots and spaces, which the system drops, are one file.
+    std::wstring key;
+    for (const std::string& part : Components(relative)) {
+        std::wstring wide = WideOf(part);
+        while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) wide.pop_back();
+        if (!wide.empty()) CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
+        key += (key.empty() ? L"" : L"/") + wide;
+    }
+    return Utf8Of(key);
+}
+
+}  // namespace qarc
+
+#endif  // _WIN32

@@ -1,0 +1,13 @@
+// wide_text_win32.h — UTF-8 inside qarc, UTF-16 at every Windows call: the one conversion of both ways.
+#pragma once
+
+#include <string>
+
+namespace qarc {
+
+// Invalid UTF-8 becomes U+FFFD, as the system converts it.
+std::wstring WideOf(const std::string& utf8);
+std::string Utf8Of(const wchar_t* wide);
+inline std::string Utf8Of(const std::wstring& wide) { return Utf8Of(wide.c_str()); }
+
+}  // namespace qarc
