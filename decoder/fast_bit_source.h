@@ -65,6 +65,18 @@ public:
         return result;
     }
 
+    // (rest << shift) | Take(shift), for shift = 31 - keptBit (0..16): the renormalisation's new code
+    // value. Written as one right shift by keptBit of rest and the next 31 bits side by side, which
+    // both stand ready before the shift is known, it is one operation after the leading-bit count
+    // instead of three (subtraction from 31, left shift, OR).
+    uint32_t ShiftIn(uint32_t rest, uint32_t keptBit) {
+        const uint32_t shift = 31 - keptBit;
+        const uint32_t result = uint32_t(((uint64_t(rest) << 31) | (bits_ >> 33)) >> keptBit);
+        bits_ <<= shift;
+        count_ -= int32_t(shift);
+        return result;
+    }
+
 private:
     static int32_t CountTrailingZeros(uint32_t x) {
         int32_t n = 0;
@@ -93,6 +105,10 @@ class RegisterBits {
 public:
     void Refill() {}
     uint32_t Take(int32_t n) { return BitRegister::ReadBits(n); }
+    uint32_t ShiftIn(uint32_t rest, uint32_t keptBit) {
+        const int32_t shift = int32_t(31 - keptBit);
+        return (rest << shift) | BitRegister::ReadBits(shift);
+    }
 };
 
 }  // namespace WindowDecoder

@@ -16,10 +16,18 @@
 // 0.56 s (16 MB: 32 M symbols, so 7-9 of the 10 cycles a symbol); inserted on total or on range /
 // total, nothing. Counting the compares through a mask, comparing 32-bit products of the width
 // in lanes instead of the target, taking the bounds from the compares instead of loading them, and
-// decoding the symbol after the selector before branching on it were each no faster or slower.
+// decoding the symbol after the selector before branching on it were each no faster or slower; the
+// mask's highest bit as the entry (LastAboveAndRaise) was faster. Also no faster (fastest of 7 in
+// alternating runs, random data and cmake.elf): the selector's seven compares in general registers
+// and summed (0.502 -> 0.510 s random), the hot state in a scope without calls (rescales deferred to
+// after the step) or the pending match in memory to spare registers (within 1%), and one refill a
+// step instead of one a decode. The loop runs at about 3 instructions a cycle (callgrind: 295 a byte
+// of random data), yet taking out instructions off the chain gained nothing measurable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "decoder/frequency_model.h"
 #include "decoder/reciprocal_table.h"
@@ -40,6 +48,7 @@ struct RangeState {
     uint32_t width;       // high - low + 1: above 0x4000 between symbols, at most 0x10000
     uint32_t offset;      // code - low, below width
     uint32_t reciprocal;  // reciprocals.range[width] (reciprocal_table.h)
+    uint32_t targetShift; // RangeShift(width)
 };
 
 struct alignas(64) FastModel {
@@ -87,6 +96,28 @@ inline uint32_t LeadingZeros32(uint32_t x) {  // x != 0
 #endif
 }
 
+inline uint32_t HighestBit32(uint32_t x) {  // x != 0
+#if defined(__GNUC__)
+    return uint32_t(31 ^ __builtin_clz(x));
+#else
+    return 31 - LeadingZeros32(x);
+#endif
+}
+
+// As a size_t for an index: from the builtin's int, the compiler spent a sign extension on it.
+inline size_t HighestBit64(uint64_t x) {  // x != 0
+#if defined(__GNUC__) && defined(__x86_64__)
+    uint64_t index;
+    __asm__("bsrq %1, %0" : "=r"(index) : "rm"(x));
+    return size_t(index);
+#elif defined(__GNUC__)
+    return size_t(63 ^ __builtin_clzll(x));
+#else
+    const uint32_t high = uint32_t(x >> 32);
+    return high != 0 ? 32 + HighestBit32(high) : HighestBit32(uint32_t(x));
+#endif
+}
+
 // The number of entries above target, each of them raised by the increment. The plain loop is what
 // the compiler vectorises on its own; with SSE2 the same is written out, unrolled and counted in
 // 16-bit lanes (the compiler's loop took 11 instructions per 8 entries, this one 5): 7-8% faster on
@@ -121,6 +152,65 @@ QUILLON_HOT_INLINE uint32_t CountAboveAndRaise(uint16_t* cum, int16_t target) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The last entry above target, raising each entry above it by the increment, as a position for
+// EntryAt. Entry 0 always lies above (total > target) and the entries above are a run from entry 0,
+// so the highest set bit of the compares' mask is that entry: no count, no sum across lanes. Against
+// the count in lanes (random data, 16 MB, qbench compare, fastest of 5, three alternating runs):
+// 0.531 -> 0.518 s; cmake.elf 0.084 -> 0.082 s; dict.txt within the noise. One
+// model register (the selector's) gives its mask straight to a byte mask, two bits an entry, whose
+// highest bit is the entry's high byte: the position is then 2 j + 1, an address without a shift.
+template <int Slots>
+QUILLON_HOT_INLINE size_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
+    const __m128i threshold = _mm_set1_epi16(target);
+    const __m128i increment = _mm_set1_epi16(FrequencyModel::kIncrement);
+    __m128i above[Slots / 8];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+    for (int k = 0; k < Slots / 8; ++k) {
+        __m128i* lane = reinterpret_cast<__m128i*>(cum + 8 * k);
+        const __m128i v = _mm_load_si128(lane);
+        above[k] = _mm_cmpgt_epi16(v, threshold);
+        _mm_store_si128(lane, _mm_add_epi16(v, _mm_and_si128(above[k], increment)));
+    }
+    if constexpr (Slots == 8) {
+        return HighestBit64(uint32_t(_mm_movemask_epi8(above[0])));
+    } else {
+        uint64_t mask = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+        for (int k = 0; k < Slots / 8; k += 2) {
+            const __m128i pair = _mm_packs_epi16(above[k], k + 1 < Slots / 8 ? above[k + 1] : _mm_setzero_si128());
+            mask |= uint64_t(uint32_t(_mm_movemask_epi8(pair))) << (8 * k);
+        }
+        return HighestBit64(mask);
+    }
+}
+
+// Entry j + delta of a model's array, from LastAboveAndRaise's position of entry j.
+template <int Slots>
+QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, size_t position, int delta) {
+    if constexpr (Slots == 8) {
+        uint16_t value;
+        std::memcpy(&value, reinterpret_cast<const char*>(entries) + position - 1 + 2 * delta, 2);
+        return value;
+    } else {
+        return entries[position + delta];
+    }
+}
+#else
+template <int Slots>
+QUILLON_HOT_INLINE size_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
+    return CountAboveAndRaise<Slots>(cum, target) - 1;
+}
+template <int Slots>
+QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, size_t position, int delta) {
+    return entries[position + delta];
+}
+#endif
+
 // DecodeSymbol on a fast model. Slots: a multiple of 8 that is at least symbolCount (entries from
 // symbolCount on are 0 and never count). Bits: BufferedBits or RegisterBits.
 template <int Slots, class Bits>
@@ -131,15 +221,15 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // ((offset + 1) * total - 1) * reciprocal, with total * reciprocal formed before the code value
     // is known: one product after it.
     const uint64_t perCode = uint64_t(total) * rs.reciprocal;
-    const int16_t target = int16_t(((rs.offset + 1) * perCode - rs.reciprocal) >> RangeShift(range));
+    const uint64_t bias = perCode - rs.reciprocal;  // (offset + 1) * perCode - reciprocal, less an addition after the code value
+    const int16_t target = int16_t((rs.offset * perCode + bias) >> rs.targetShift);
     // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
     // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
     const uint64_t share = uint64_t(range) * reciprocals.total[total];
-    const uint32_t above = CountAboveAndRaise<Slots>(m.cum, target);
-    const uint32_t j = above - 1;
-    const uint32_t cumHigh = uint32_t(m.cum[j]) - FrequencyModel::kIncrement;
-    const uint32_t cumLow = m.cum[j + 1];
-    const uint32_t symbol = m.symbol[j];
+    const size_t j = LastAboveAndRaise<Slots>(m.cum, target);
+    const uint32_t cumHigh = EntryAt<Slots>(m.cum, j, 0) - FrequencyModel::kIncrement;
+    const uint32_t cumLow = EntryAt<Slots>(m.cum, j, 1);
+    const uint32_t symbol = EntryAt<Slots>(m.symbol, j, 0);
     const uint32_t top = uint32_t((cumHigh * share) >> kReciprocalShift);
     const uint32_t bottom = uint32_t((cumLow * share) >> kReciprocalShift);
     if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);
@@ -153,11 +243,17 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // underflow bits. Counted one after the other they were 5% slower (corpus and random data).
     const uint32_t agreeing = ~(low ^ high);
     const uint32_t underflowing = low & ~high;
-    const uint32_t shift = LeadingZeros32(~((agreeing | (underflowing << 1)) << 16));
+    // The highest set bit's index, 31 - shift: ShiftIn takes it as it is (fast_bit_source.h).
+    const uint32_t keptBit = HighestBit32(~((agreeing | (underflowing << 1)) << 16));
+    const uint32_t shift = 31 - keptBit;
     const uint32_t agree = LeadingZeros32(((low ^ high) << 16) | 0x8000u);
-    rs.offset = ((rs.offset - bottom) << shift) | bits.Take(int32_t(shift));
+    rs.offset = bits.ShiftIn(rs.offset - bottom, keptBit);
     rs.reciprocal = reciprocals.range[top - bottom];  // the same for the width, whatever the shift
     rs.width = (top - bottom) << shift;
+    // RangeShift of the width as the narrowed width's, less the count: one subtraction after it
+    // instead of a shift, a bit scan and an addition (random data 0.500 -> 0.491 s, cmake.elf 0.078 ->
+    // 0.077 s, fastest of 7 in three alternating runs).
+    rs.targetShift = uint32_t(RangeShift(top - bottom)) + 31 - keptBit;
     rs.low = (low << shift) & (shift != agree ? 0x7FFFu : 0xFFFFu);
     return symbol;
 }

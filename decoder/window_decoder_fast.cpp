@@ -22,7 +22,21 @@
 
 namespace WindowDecoder {
 
+// The halving (49 of every 50 rescales) in place, as FrequencyModel::Halve does it on its entries;
+// only the rebuild's exchange sort goes through the shared code. Through To, Halve and From every
+// time, the rescales took 4.3% of the decoding time of random data (perf); in place, random data
+// 0.490 -> 0.481 s and cmake.elf 0.077 -> 0.076 s (fastest of 7, three alternating runs).
 void RescaleFastModel(FastModel& fast, FrequencyModel& model) {
+    if (--model.rescaleCountdown != 0) {
+        uint16_t* cum = fast.cum;
+        for (int32_t i = fast.symbolCount - 1; i >= 0; --i) {
+            uint16_t halved = uint16_t(cum[i] >> 1);
+            if (halved <= cum[i + 1]) halved = uint16_t(cum[i + 1] + 1);
+            cum[i] = halved;
+        }
+        return;
+    }
+    ++model.rescaleCountdown;  // Rescale counts it down again and takes the rebuild
     fast.To(model);
     model.Rescale();
     fast.From(model);
@@ -254,6 +268,28 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
     l.pos = (l.pos + length) & l.mask;
 }
 
+// Steps for as long as the entry's loop would take the buffered branch again at once: no flush due,
+// bytes left, no progress call next and the buffer's margin kept. Its copies of the hot state are
+// locals whose address nothing takes, so the compiler keeps them in registers; the loop's own
+// state is seen by the save lambda and the calls around it, and lived in stack slots: every symbol
+// stored the interval and the bit buffer and loaded them again on the decoding chain. Alone it
+// measured no faster; with the shorter chain of the changes after it, stepping in the entry's loop
+// instead is slower: random data 0.482 -> 0.531 s, cmake.elf 0.075 -> 0.079 s, dict.txt 0.0268 ->
+// 0.0273 s (fastest of 7, three alternating runs).
+QUILLON_HOT_INLINE void RunBuffered(HotState& entryState, BufferedBits& entryBits, int32_t flushThreshold) {
+    HotState l = entryState;
+    BufferedBits bits = entryBits;
+    uint16_t countdown = progressCountdown;
+    for (;;) {
+        Step(l, bits);
+        if (l.remaining <= flushThreshold || l.remaining <= 0 || countdown == 1 || !bits.HasMargin()) break;
+        --countdown;
+    }
+    progressCountdown = countdown;
+    entryState = l;
+    entryBits = bits;
+}
+
 }  // namespace
 
 ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
@@ -268,7 +304,7 @@ ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notify
     const ArchiveStatus begun = BeginEntry(sink, size, notifyKind, entryName);
     if (begun != ARC_OK) return begun;
 
-    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocals.range[width]},
+    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocals.range[width], uint32_t(RangeShift(width))},
                s.window,
                s.windowPos,
                s.windowMask,
@@ -300,7 +336,7 @@ ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notify
             progressCountdown = kProgressInterval;
         }
         if (bits.HasMargin()) {
-            Step(l, bits);
+            RunBuffered(l, bits, s.flushThreshold);
         } else {
             // Near the end of the source's buffer: the register takes the bits, so a refill or a
             // volume switch (and its notifications) comes at exactly its place.

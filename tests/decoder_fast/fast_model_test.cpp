@@ -1,0 +1,100 @@
+// The fast loop's model operations against the shared model code: the search with its raise, for
+// every target of models of each size the loop uses, and the rescale in place.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+#include "decoder/fast_model.h"
+#include "decoder/frequency_model.h"
+
+namespace {
+
+using namespace WindowDecoder;
+
+// A model driven through random updates (rescales included), as decoding leaves it.
+FrequencyModel AdaptedModel(int32_t symbols, uint32_t updates, std::mt19937& random) {
+    FrequencyModel model;
+    model.Reset(symbols, 0);
+    // Skewed towards the first symbols, as real data is, so that rebuilds reorder them.
+    std::geometric_distribution<int32_t> pick(symbols > 8 ? 4.0 / symbols : 0.5);
+    for (uint32_t i = 0; i < updates; ++i) model.Update(pick(random) % symbols);
+    return model;
+}
+
+// The reference search (range_decoder.cpp) for every target of the model; then the fast search
+// on a copy: same entry, same bounds, same symbol, and the same frequencies after the raise.
+template <int Slots>
+void ExpectSearchAgrees(const FrequencyModel& model) {
+    const int32_t total = model.entries[0].cumFreq;
+    for (int32_t target = 0; target < total; ++target) {
+        int32_t k = 1;
+        while (k < model.symbolCount && int16_t(model.entries[k].cumFreq) > target) ++k;
+        const int32_t j = k - 1;
+
+        FastModel fast;
+        fast.From(model);
+        const size_t position = LastAboveAndRaise<Slots>(fast.cum, int16_t(target));
+        ASSERT_EQ(EntryAt<Slots>(fast.symbol, position, 0), model.entries[j].symbol)
+            << "symbols " << model.symbolCount << ", target " << target;
+        ASSERT_EQ(EntryAt<Slots>(fast.cum, position, 0), model.entries[j].cumFreq + FrequencyModel::kIncrement);
+        ASSERT_EQ(EntryAt<Slots>(fast.cum, position, 1), model.entries[j + 1].cumFreq);
+        for (int32_t i = 0; i < FastModel::kSlots; ++i) {
+            const uint32_t expected = i > model.symbolCount ? 0
+                                      : i <= j           ? model.entries[i].cumFreq + FrequencyModel::kIncrement
+                                                         : model.entries[i].cumFreq;
+            ASSERT_EQ(fast.cum[i], expected) << "symbols " << model.symbolCount << ", target " << target << ", entry " << i;
+        }
+    }
+}
+
+TEST(FastModel, SearchFindsTheReferenceEntryForEveryTarget) {
+    // The symbol counts of the loop's models (selector, position slots of the match kinds, length
+    // slots, literals), each in the slot count the loop gives it, and their smallest neighbours.
+    std::mt19937 random(7);
+    for (uint32_t updates : {0u, 3u, 200u, 5000u}) {
+        ExpectSearchAgrees<8>(AdaptedModel(7, updates, random));
+        ExpectSearchAgrees<8>(AdaptedModel(2, updates, random));
+        ExpectSearchAgrees<24>(AdaptedModel(24, updates, random));
+        ExpectSearchAgrees<24>(AdaptedModel(17, updates, random));
+        ExpectSearchAgrees<32>(AdaptedModel(27, updates, random));
+        ExpectSearchAgrees<40>(AdaptedModel(36, updates, random));
+        ExpectSearchAgrees<48>(AdaptedModel(42, updates, random));
+        ExpectSearchAgrees<64>(AdaptedModel(64, updates, random));
+        ExpectSearchAgrees<64>(AdaptedModel(57, updates, random));
+    }
+}
+
+TEST(FastModel, RescaleInPlaceMatchesTheSharedRescale) {
+    // Halvings and, every 50th time (the 4th at first), rebuilds; each compared entry by entry.
+    for (int32_t symbols : {7, 27, 42, 64}) {
+        std::mt19937 random{uint32_t(symbols)};
+        std::geometric_distribution<int32_t> pick(3.0 / symbols);
+        FrequencyModel reference;
+        reference.Reset(symbols, 0);
+        FrequencyModel shadow = reference;  // the fast model's countdown and, at rebuilds, entries
+        FastModel fast;
+        fast.From(reference);
+        int32_t rescales = 0;
+        while (rescales < 120) {
+            const int32_t j = pick(random) % symbols;
+            for (int32_t i = 0; i <= j; ++i) {
+                reference.entries[i].cumFreq = uint16_t(reference.entries[i].cumFreq + FrequencyModel::kIncrement);
+                fast.cum[i] = uint16_t(fast.cum[i] + FrequencyModel::kIncrement);
+            }
+            if (reference.entries[0].cumFreq <= FrequencyModel::kMaxTotal) continue;
+            ++rescales;
+            reference.Rescale();
+            RescaleFastModel(fast, shadow);
+            ASSERT_EQ(shadow.rescaleCountdown, reference.rescaleCountdown) << symbols << " symbols, rescale " << rescales;
+            for (int32_t i = 0; i <= symbols; ++i) {
+                ASSERT_EQ(fast.cum[i], reference.entries[i].cumFreq) << symbols << " symbols, rescale " << rescales << ", entry " << i;
+                if (i < symbols) {
+                    ASSERT_EQ(fast.symbol[i], reference.entries[i].symbol) << "entry " << i;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
