@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "archive/archive_reader.h"
@@ -48,12 +49,17 @@ ArchiveStatus DecodeEntries(const std::string& archive, bool reference, const st
         ArchiveEntry e;
         reader.GetEntry(i, &e);
         quillon::DiscardSink discard;
-        FileOutput file(destDir.empty() ? std::string() : destDir + "/" + BaseName(e.name));
-        if (!destDir.empty() && !file.Opened()) {
-            status = ARC_CANNOT_CREATE_FILE;
-            break;
+        // A stream is made only when there is a file to write: constructing one sets up the C++
+        // locale, which cost the measured peak memory 500 KiB when it was made for every entry.
+        std::unique_ptr<FileOutput> file;
+        if (!destDir.empty()) {
+            file = std::make_unique<FileOutput>(destDir + "/" + BaseName(e.name));
+            if (!file->Opened()) {
+                status = ARC_CANNOT_CREATE_FILE;
+                break;
+            }
         }
-        quillon::EntrySink& sink = destDir.empty() ? static_cast<quillon::EntrySink&>(discard) : file;
+        quillon::EntrySink& sink = file ? static_cast<quillon::EntrySink&>(*file) : discard;
         status = reference ? WindowDecoder::DecodeEntryReference(&sink, e.size, NOTIFY_EXTRACTING, e.name)
                            : reader.ExtractTo(i, sink);
     }
