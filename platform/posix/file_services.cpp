@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pending_files.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -256,8 +257,8 @@ struct FileBeside {
     std::string finalName;
 };
 
-std::vector<FileBeside>& FilesBeside() {
-    static std::vector<FileBeside> files;
+platform::PendingFiles<FileBeside>& Pending() {
+    static platform::PendingFiles<FileBeside> files;
     return files;
 }
 
@@ -339,7 +340,7 @@ HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode) {
         const std::string temporary = prefix + std::to_string(++serial) + ".part";
         const int file = openat(directory, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file >= 0) {
-            FilesBeside().push_back(FileBeside{file, directory, temporary, finalName});
+            Pending().Add(FileBeside{file, directory, temporary, finalName});
             return file;
         }
         if (errno != EEXIST) break;
@@ -351,22 +352,12 @@ HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode) {
 
 namespace {
 
-bool TakeFileBeside(HFILE file, FileBeside* taken) {
-    std::vector<FileBeside>& files = FilesBeside();
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].file != file) continue;
-        *taken = files[i];
-        files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
 bool CommitFileBeside(HFILE file, WORD* errorCode) {
     FileBeside staged;
-    if (!TakeFileBeside(file, &staged)) {
+    if (!Pending().Take(file, &staged)) {
         *errorCode = ERROR_INVALID_NAME;
         return false;
     }
@@ -382,7 +373,7 @@ bool CommitFileBeside(HFILE file, WORD* errorCode) {
 
 void DiscardFileBeside(HFILE file) {
     FileBeside staged;
-    if (!TakeFileBeside(file, &staged)) return;
+    if (!Pending().Take(file, &staged)) return;
     close(staged.file);
     unlinkat(staged.directory, staged.temporary.c_str(), 0);
     close(staged.directory);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pending_files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -12,8 +13,8 @@ struct FileBeside {
     std::string finalName;
 };
 
-std::vector<FileBeside>& FilesBeside() {
-    static std::vector<FileBeside> files;
+platform::PendingFiles<FileBeside>& Pending() {
+    static platform::PendingFiles<FileBeside> files;
     return files;
 }
 
@@ -21,16 +22,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 WORD ErrorOf(DWORD error) { return static_cast<WORD>(error != 0 ? error : ERROR_ACCESS_DENIED); }
 
-bool TakeFileBeside(HFILE file, FileBeside* taken) {
-    std::vector<FileBeside>& files = FilesBeside();
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (files[i].file != file) continue;
-        *taken = files[i];
-        files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -76,7 +67,7 @@ HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             const HFILE file = static_cast<HFILE>(reinterpret_cast<INT_PTR>(handle));
-            FilesBeside().push_back(FileBeside{file, temporary, finalName});
+            Pending().Add(FileBeside{file, temporary, finalName});
             return file;
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -87,7 +78,7 @@ HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode) {
 
 bool CommitFileBeside(HFILE file, WORD* errorCode) {
     FileBeside staged;
-    if (!TakeFileBeside(file, &staged)) {
+    if (!Pending().Take(file, &staged)) {
         *errorCode = ERROR_INVALID_HANDLE;
         return false;
     }
@@ -100,7 +91,7 @@ bool CommitFileBeside(HFILE file, WORD* errorCode) {
 
 void DiscardFileBeside(HFILE file) {
     FileBeside staged;
-    if (!TakeFileBeside(file, &staged)) return;
+    if (!Pending().Take(file, &staged)) return;
     CloseHandle(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(staged.file)));
     DeleteFileA(staged.temporary.c_str());
 }
