@@ -9,19 +9,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/qarc/wide_text_win32.h"
+
 namespace qarc_testing {
 namespace {
 
 constexpr DWORD kTimeoutMilliseconds = 120000;
 
-std::wstring WideOf(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (length <= 1) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
+using qarc::WideOf;
 
 // The build gives the program's path as the build machine spells it; under Wine that is drive Z:.
 std::wstring ProgramPath() {
