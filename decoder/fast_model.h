@@ -83,7 +83,7 @@ void RescaleFastModel(FastModel& fast, FrequencyModel& model);
 #define QUILLON_HOT_INLINE inline
 #endif
 
-inline uint32_t LeadingZeros32(uint32_t x) {  // x != 0
+QUILLON_HOT_INLINE uint32_t LeadingZeros32(uint32_t x) {  // x != 0
 #if defined(__GNUC__)
     return uint32_t(__builtin_clz(x));
 #else
@@ -96,7 +96,7 @@ inline uint32_t LeadingZeros32(uint32_t x) {  // x != 0
 #endif
 }
 
-inline uint32_t HighestBit32(uint32_t x) {  // x != 0
+QUILLON_HOT_INLINE uint32_t HighestBit32(uint32_t x) {  // x != 0
 #if defined(__GNUC__)
     return uint32_t(31 ^ __builtin_clz(x));
 #else
@@ -104,12 +104,28 @@ inline uint32_t HighestBit32(uint32_t x) {  // x != 0
 #endif
 }
 
-// As a size_t for an index: from the builtin's int, the compiler spent a sign extension on it.
-inline size_t HighestBit64(uint64_t x) {  // x != 0
+// The two builds of the loop (window_decoder.h): the processor family's baseline, and x86 with
+// AVX2, BMI1, BMI2 and LZCNT, compiled as one function with those targets. Only the highest-bit scan
+// is written differently for them; everything else is the same source, compiled for its target.
+struct BaselineCpu {
+    static constexpr bool kHasLzcnt = false;
+};
+struct Avx2Cpu {
+    static constexpr bool kHasLzcnt = true;
+};
+
+// As a size_t for an index: from the builtin's int, the compiler spent a sign extension on it. Where
+// the processor has LZCNT the builtin is that (one cycle, where BSR takes up to four on some cores).
+template <class Cpu>
+QUILLON_HOT_INLINE size_t HighestBit64(uint64_t x) {  // x != 0
 #if defined(__GNUC__) && defined(__x86_64__)
-    uint64_t index;
-    __asm__("bsrq %1, %0" : "=r"(index) : "rm"(x));
-    return size_t(index);
+    if constexpr (Cpu::kHasLzcnt) {
+        return size_t(uint32_t(__builtin_clzll(x))) ^ 63u;
+    } else {
+        uint64_t index;
+        __asm__("bsrq %1, %0" : "=r"(index) : "rm"(x));
+        return size_t(index);
+    }
 #elif defined(__GNUC__)
     return size_t(63 ^ __builtin_clzll(x));
 #else
@@ -160,7 +176,7 @@ QUILLON_HOT_INLINE uint32_t CountAboveAndRaise(uint16_t* cum, int16_t target) {
 // 0.531 -> 0.518 s; cmake.elf 0.084 -> 0.082 s; dict.txt within the noise. One
 // model register (the selector's) gives its mask straight to a byte mask, two bits an entry, whose
 // highest bit is the entry's high byte: the position is then 2 j + 1, an address without a shift.
-template <int Slots>
+template <int Slots, class Cpu = BaselineCpu>
 QUILLON_HOT_INLINE size_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
     const __m128i threshold = _mm_set1_epi16(target);
     const __m128i increment = _mm_set1_epi16(FrequencyModel::kIncrement);
@@ -175,7 +191,7 @@ QUILLON_HOT_INLINE size_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
         _mm_store_si128(lane, _mm_add_epi16(v, _mm_and_si128(above[k], increment)));
     }
     if constexpr (Slots == 8) {
-        return HighestBit64(uint32_t(_mm_movemask_epi8(above[0])));
+        return HighestBit64<Cpu>(uint32_t(_mm_movemask_epi8(above[0])));
     } else {
         uint64_t mask = 0;
 #if defined(__GNUC__) && !defined(__clang__)
@@ -185,7 +201,7 @@ QUILLON_HOT_INLINE size_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
             const __m128i pair = _mm_packs_epi16(above[k], k + 1 < Slots / 8 ? above[k + 1] : _mm_setzero_si128());
             mask |= uint64_t(uint32_t(_mm_movemask_epi8(pair))) << (8 * k);
         }
-        return HighestBit64(mask);
+        return HighestBit64<Cpu>(mask);
     }
 }
 
@@ -201,7 +217,7 @@ QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, size_t position, in
     }
 }
 #else
-template <int Slots>
+template <int Slots, class Cpu = BaselineCpu>
 QUILLON_HOT_INLINE size_t LastAboveAndRaise(uint16_t* cum, int16_t target) {
     return CountAboveAndRaise<Slots>(cum, target) - 1;
 }
@@ -212,8 +228,8 @@ QUILLON_HOT_INLINE uint32_t EntryAt(const uint16_t* entries, size_t position, in
 #endif
 
 // DecodeSymbol on a fast model. Slots: a multiple of 8 that is at least symbolCount (entries from
-// symbolCount on are 0 and never count). Bits: BufferedBits or RegisterBits.
-template <int Slots, class Bits>
+// symbolCount on are 0 and never count). Bits: BufferedBits or RegisterBits; Cpu: BaselineCpu or Avx2Cpu.
+template <int Slots, class Cpu, class Bits>
 QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, RangeState& rs, Bits& bits) {
     bits.Refill();
     const uint32_t total = m.cum[0];
@@ -226,7 +242,7 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
     // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
     const uint64_t share = uint64_t(range) * reciprocals.total[total];
-    const size_t j = LastAboveAndRaise<Slots>(m.cum, target);
+    const size_t j = LastAboveAndRaise<Slots, Cpu>(m.cum, target);
     const uint32_t cumHigh = EntryAt<Slots>(m.cum, j, 0) - FrequencyModel::kIncrement;
     const uint32_t cumLow = EntryAt<Slots>(m.cum, j, 1);
     const uint32_t symbol = EntryAt<Slots>(m.symbol, j, 0);

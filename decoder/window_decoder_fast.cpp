@@ -20,6 +20,12 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLON_HAS_AVX2_LOOP 1
+#else
+#define QUILLON_HAS_AVX2_LOOP 0
+#endif
+
 namespace WindowDecoder {
 
 // The halving (49 of every 50 rescales) in place, as FrequencyModel::Halve does it on its entries;
@@ -231,14 +237,14 @@ QUILLON_HOT_INLINE void FinishCopy(HotState& l) {
 }
 
 // One selector symbol and what it brings; returns the bytes it added to the entry.
-template <class Bits>
+template <class Cpu, class Bits>
 QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
     State& s = state;
-    const uint32_t selector = DecodeFast<8>(models.selector, s.selectorModel, l.rs, bits);
+    const uint32_t selector = DecodeFast<8, Cpu>(models.selector, s.selectorModel, l.rs, bits);
     if (selector < uint32_t(kLiteralQuarters)) {
         l.remaining -= 1;
         const uint8_t literal =
-            uint8_t(DecodeFast<64>(models.literal[selector], s.literalModels[selector], l.rs, bits));
+            uint8_t(DecodeFast<64, Cpu>(models.literal[selector], s.literalModels[selector], l.rs, bits));
         FinishCopy(l);
         l.window[l.pos] = literal;
         l.pos = (l.pos + 1) & l.mask;
@@ -247,14 +253,14 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
     uint32_t length, slot, offset;
     if (selector == uint32_t(kMatch3)) {
         length = 3;
-        slot = DecodeFast<24>(models.match3Positions, s.match3Positions, l.rs, bits);
+        slot = DecodeFast<24, Cpu>(models.match3Positions, s.match3Positions, l.rs, bits);
     } else if (selector == uint32_t(kMatch4)) {
         length = 4;
-        slot = DecodeFast<40>(models.match4Positions, s.match4Positions, l.rs, bits);
+        slot = DecodeFast<40, Cpu>(models.match4Positions, s.match4Positions, l.rs, bits);
     } else {
-        const uint32_t lslot = DecodeFast<32>(models.length, s.lengthModel, l.rs, bits);
+        const uint32_t lslot = DecodeFast<32, Cpu>(models.length, s.lengthModel, l.rs, bits);
         length = uint32_t(kSlotTables.lengthBase[lslot]) + bits.Take(lengthExtraBits[lslot]) + kMinLongMatch;
-        slot = DecodeFast<48>(models.longMatchPositions, s.longMatchPositions, l.rs, bits);
+        slot = DecodeFast<48, Cpu>(models.longMatchPositions, s.longMatchPositions, l.rs, bits);
     }
     offset = uint32_t(kSlotTables.positionBase[slot]) + bits.Take(positionExtraBits[slot]) + 1;
     l.remaining -= int32_t(length);
@@ -276,12 +282,13 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
 // measured no faster; with the shorter chain of the changes after it, stepping in the entry's loop
 // instead is slower: random data 0.482 -> 0.531 s, cmake.elf 0.075 -> 0.079 s, dict.txt 0.0268 ->
 // 0.0273 s (fastest of 7, three alternating runs).
+template <class Cpu>
 QUILLON_HOT_INLINE void RunBuffered(HotState& entryState, BufferedBits& entryBits, int32_t flushThreshold) {
     HotState l = entryState;
     BufferedBits bits = entryBits;
     uint16_t countdown = progressCountdown;
     for (;;) {
-        Step(l, bits);
+        Step<Cpu>(l, bits);
         if (l.remaining <= flushThreshold || l.remaining <= 0 || countdown == 1 || !bits.HasMargin()) break;
         --countdown;
     }
@@ -290,9 +297,9 @@ QUILLON_HOT_INLINE void RunBuffered(HotState& entryState, BufferedBits& entryBit
     entryBits = bits;
 }
 
-}  // namespace
-
-ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
+template <class Cpu>
+QUILLON_HOT_INLINE ArchiveStatus DecodeEntryLoop(quillon::EntrySink* sink, int32_t size, int32_t notifyKind,
+                                                 const char* entryName) {
     State& s = state;
     // The loop relies on what decoding keeps true: a primed register, an interval wider than 0x4000
     // with the code value inside. No stream leads elsewhere; only a caller that sets the register or
@@ -336,13 +343,13 @@ ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notify
             progressCountdown = kProgressInterval;
         }
         if (bits.HasMargin()) {
-            RunBuffered(l, bits, s.flushThreshold);
+            RunBuffered<Cpu>(l, bits, s.flushThreshold);
         } else {
             // Near the end of the source's buffer: the register takes the bits, so a refill or a
             // volume switch (and its notifications) comes at exactly its place.
             bits.Save(CodeOf(l.rs));
             RegisterBits exact;
-            Step(l, exact);
+            Step<Cpu>(l, exact);
             bits.Load();
         }
         if (l.remaining <= s.flushThreshold) {
@@ -358,6 +365,40 @@ ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notify
     }
     save();
     return EndEntry(size, ChecksumRun);
+}
+
+}  // namespace
+
+ArchiveStatus DecodeEntryBaseline(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
+    return DecodeEntryLoop<BaselineCpu>(sink, size, notifyKind, entryName);
+}
+
+#if QUILLON_HAS_AVX2_LOOP
+// Everything the loop inlines is compiled for these targets here; what it calls stays the baseline's.
+__attribute__((target("avx2,bmi,bmi2,lzcnt"))) ArchiveStatus DecodeEntryAvx2(quillon::EntrySink* sink, int32_t size,
+                                                                          int32_t notifyKind, const char* entryName) {
+    return DecodeEntryLoop<Avx2Cpu>(sink, size, notifyKind, entryName);
+}
+
+bool HasAvx2Loop() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("lzcnt");
+    }();
+    return supported;
+}
+#else
+ArchiveStatus DecodeEntryAvx2(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
+    return DecodeEntryBaseline(sink, size, notifyKind, entryName);
+}
+
+bool HasAvx2Loop() { return false; }
+#endif
+
+ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
+    return HasAvx2Loop() ? DecodeEntryAvx2(sink, size, notifyKind, entryName)
+                         : DecodeEntryBaseline(sink, size, notifyKind, entryName);
 }
 
 }  // namespace WindowDecoder

@@ -135,5 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzing::Fail("DecodeEntry and DecodeEntryReference disagree:" + detail);
     }
     Check(fastLog == g_log, "DecodeEntry and DecodeEntryReference notify differently");
+    // DecodeEntry ran the AVX2 build where this processor has it: the baseline build must agree too.
+    if (WindowDecoder::HasAvx2Loop()) {
+        const std::vector<EntryResult> baseline =
+            Run(WindowDecoder::DecodeEntryBaseline, stream, streamSize, windowBits, sizes);
+        Check(baseline == reference, "DecodeEntryBaseline and DecodeEntryReference disagree");
+        Check(fastLog == g_log, "DecodeEntryBaseline and DecodeEntryReference notify differently");
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ private:
 // Opens with the reader (hooks, directory, Init) and then decodes every entry as the reader's
 // Extract does, with the loop the plan gives it: entries before the first wanted one without
 // output, the others each into a file.
-Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan) {
+Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan, Decode fastLoop = WindowDecoder::DecodeEntry) {
     Outcome o;
     TempDir out;
     progressCountdown = plan.countdown;
@@ -94,7 +95,7 @@ Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan) {
         const int32_t wanted = plan.onlyLast ? count - 1 : 0;
         for (int32_t i = 0; i < count; ++i) {
             const bool fast = loops == Loops::Fast || (loops == Loops::Alternating && i % 2 == 1);
-            const Decode decode = fast ? WindowDecoder::DecodeEntry : WindowDecoder::DecodeEntryReference;
+            const Decode decode = fast ? fastLoop : WindowDecoder::DecodeEntryReference;
             const ArchiveEntry& entry = reader.m_entries[i];
             if (i < wanted) {
                 const ArchiveStatus skipped = decode(nullptr, entry.size, NOTIFY_SKIPPING, entry.name);
@@ -132,10 +133,19 @@ Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan) {
     return o;
 }
 
-// Runs both loops and compares; gives the reference's outcome for further checks.
+// The builds of the fast loop this processor runs.
+std::vector<std::pair<const char*, Decode>> FastBuilds() {
+    std::vector<std::pair<const char*, Decode>> builds{{"baseline", WindowDecoder::DecodeEntryBaseline}};
+    if (WindowDecoder::HasAvx2Loop()) builds.push_back({"avx2", WindowDecoder::DecodeEntryAvx2});
+    return builds;
+}
+
+// Runs the reference and every build of the fast loop and compares; gives the reference's outcome
+// for further checks.
 Outcome ExpectLoopsAgree(const std::string& firstVolume, const RunPlan& plan, const std::string& what) {
     const Outcome reference = Run(Loops::Reference, firstVolume, plan);
-    ExpectSame(Run(Loops::Fast, firstVolume, plan), reference, what + " (fast)");
+    for (const auto& [name, decode] : FastBuilds())
+        ExpectSame(Run(Loops::Fast, firstVolume, plan, decode), reference, what + " (fast, " + name + ")");
     ExpectSame(Run(Loops::Alternating, firstVolume, plan), reference, what + " (taking turns)");
     return reference;
 }
@@ -326,7 +336,8 @@ TEST(DecoderLoops, AgreeWhenAVolumeIsMissing) {
 // null window (qbench decode once did, exit 139).
 TEST(DecoderLoops, RefuseToDecodeWithoutAWindow) {
     for (const uint8_t windowByte : {uint8_t(8), uint8_t(0), uint8_t(31), uint8_t(40)}) {
-        for (const Decode decode : {Decode(WindowDecoder::DecodeEntry), Decode(WindowDecoder::DecodeEntryReference)}) {
+        for (const Decode decode : {Decode(WindowDecoder::DecodeEntryBaseline), Decode(WindowDecoder::DecodeEntryAvx2),
+                                    Decode(WindowDecoder::DecodeEntryReference)}) {
             TempDir dir;
             const std::vector<uint8_t> stream =
                 BuildArchive({{"ONE", "", 5000, 0, 0}}, windowByte, std::vector<uint8_t>(64, 0x5A));
