@@ -1,0 +1,368 @@
+// fast_loop.h — the body of the product's decoding loop (window_decoder_fast.cpp), included there
+// twice: once as it is, once in a region compiled for AVX2, BMI1, BMI2 and LZCNT, each time in a
+// namespace of its own. Every function here is inlined into that copy's DecodeEntryLoop, so each copy
+// is compiled whole for its own target; what it calls outside stays the baseline's. Deliberately
+// without an include guard. QUILLON_LOOP_AVX2 is 1 in the AVX2 copy (a target region defines no
+// feature macros).
+
+#if QUILLON_LOOP_AVX2
+using LoopCpu = Avx2Cpu;
+#else
+using LoopCpu = BaselineCpu;
+#endif
+
+// Copies length bytes from offset back. Blocks when neither run wraps and they do not overlap;
+// otherwise byte by byte in increasing order, which repeats the bytes just written as the format
+// requires when offset < length.
+// Short blocks are two overlapping fixed-size moves, both inside the match: nothing outside it is
+// touched, since the bytes just past it are the oldest in the window and still to be copied from.
+// (Called per match, memmove took 10% of the decoding time of cmake.elf in a profile.)
+QUILLON_HOT_INLINE void CopyBlock(uint8_t* to, const uint8_t* from, uint32_t length) {
+    uint64_t a, b;
+    if (length <= 8) {
+        uint32_t c, d;
+        if (length >= 4) {
+            std::memcpy(&c, from, 4);
+            std::memcpy(&d, from + length - 4, 4);
+            std::memcpy(to, &c, 4);
+            std::memcpy(to + length - 4, &d, 4);
+        } else {  // 3
+            uint16_t e;
+            std::memcpy(&e, from, 2);
+            const uint8_t f = from[2];
+            std::memcpy(to, &e, 2);
+            to[2] = f;
+        }
+        return;
+    }
+    while (length > 16) {
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + 8, &b, 8);
+        to += 16;
+        from += 16;
+        length -= 16;
+    }
+    if (length > 8) {
+        std::memcpy(&a, from, 8);
+        std::memcpy(to, &a, 8);
+    }
+    std::memcpy(&b, from + length - 8, 8);
+    std::memcpy(to + length - 8, &b, 8);
+}
+
+#if defined(__SSE2__)
+
+// A match whose source lies at least 16 bytes from its destination, neither run wrapping: 16-byte
+// moves, each reading only bytes that are final already (behind it) or untouched (ahead of it), so
+// long matches that overlap their source by 16 or more need no byte loop. Up to 16 bytes it is one
+// masked move that writes the bytes past the match back with their own values: no byte outside the
+// match changes and no branch depends on the length. Its load of the destination often meets the
+// store of the match just before; done at once that stall sat on the decoding chain (cxx-headers.tar
+// 0.070 -> 0.086 s in-process), deferred behind the next symbol (FinishCopy) it does not. The
+// window's slack takes the overhang at its end.
+QUILLON_HOT_INLINE void CopyFar(uint8_t* to, const uint8_t* from, uint32_t length) {
+    const __m128i* source = reinterpret_cast<const __m128i*>(from);
+    __m128i* target = reinterpret_cast<__m128i*>(to);
+    if (length <= 16) {
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLeadingBytesMask + 16 - length));
+        const __m128i old = _mm_loadu_si128(target);
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(mask, _mm_loadu_si128(source)), _mm_andnot_si128(mask, old)));
+        return;
+    }
+    if (length > 32) {
+        uint32_t done = 0;
+        do {
+            _mm_storeu_si128(target + done / 16, _mm_loadu_si128(source + done / 16));
+            done += 16;
+        } while (done + 16 < length);
+    } else {
+        _mm_storeu_si128(target, _mm_loadu_si128(source));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length - 16)));
+}
+#endif
+
+QUILLON_HOT_INLINE uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t mask, uint32_t offset, uint32_t length) {
+    const uint32_t src = (pos - offset) & mask;
+    const uint32_t size = mask + 1;
+#if defined(__SSE2__)
+    if (src + length <= size && pos + length <= size && (src + 16 <= pos || pos + 16 <= src)) {
+        CopyFar(window + pos, window + src, length);
+        return pos + length == size ? 0 : pos + length;
+    }
+#endif
+    // Disjoint runs, neither wrapping. The source may lie ahead of pos when it reaches back past the
+    // window's start: then its distance is windowSize - offset, not offset.
+    if (src + length <= size && pos + length <= size && (src + length <= pos || pos + length <= src)) {
+        CopyBlock(window + pos, window + src, length);
+        return pos + length == size ? 0 : pos + length;
+    }
+    for (uint32_t i = 0, from = src; i < length; ++i) {
+        window[pos] = window[from];
+        pos = (pos + 1) & mask;
+        from = (from + 1) & mask;
+    }
+    return pos;
+}
+
+inline uint32_t CodeOf(const RangeState& rs) { return (rs.low + rs.offset) & 0xFFFFu; }
+
+#if QUILLON_LOOP_AVX2
+// The number of entries above the target, found without the target: for integers, cumFreq <= a / w
+// exactly when cumFreq * w <= a, with a the target's numerator (offset + 1) * total - 1 and w the
+// width. The products stay below 3800 * 2^16 < 2^31, so they compare in signed 32-bit lanes, and the
+// division (a reciprocal of the width from a 256 KiB table, mostly a second-level cache load on the
+// chain) is gone. The entries above form a run from entry 0, so the count is the population of the
+// compares' mask, in whatever order the packs leave it.
+template <int Slots>
+QUILLON_HOT_INLINE uint32_t CountAboveScaled(const uint16_t* cum, uint32_t width, uint32_t numerator) {
+    constexpr int kGroups = Slots / 8;
+    const __m256i w = _mm256_set1_epi32(int32_t(width));
+    const __m256i a = _mm256_set1_epi32(int32_t(numerator));
+    __m256i above[kGroups];
+#pragma GCC unroll 8
+    for (int k = 0; k < kGroups; ++k) {
+        const __m256i entries = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(cum + 8 * k)));
+        above[k] = _mm256_cmpgt_epi32(_mm256_mullo_epi32(entries, w), a);
+    }
+    if constexpr (kGroups == 1) {
+        return uint32_t(__builtin_popcount(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(above[0])))));
+    } else {
+        constexpr int kPairs = (kGroups + 1) / 2;
+        __m256i pairs[kPairs];
+#pragma GCC unroll 8
+        for (int p = 0; p < kPairs; ++p)
+            pairs[p] = _mm256_packs_epi32(above[2 * p], 2 * p + 1 < kGroups ? above[2 * p + 1] : _mm256_setzero_si256());
+        uint64_t mask = 0;
+#pragma GCC unroll 8
+        for (int q = 0; q < kPairs; q += 2) {
+            const __m256i bytes = _mm256_packs_epi16(pairs[q], q + 1 < kPairs ? pairs[q + 1] : _mm256_setzero_si256());
+            mask |= uint64_t(uint32_t(_mm256_movemask_epi8(bytes))) << (16 * q);
+        }
+        return uint32_t(__builtin_popcountll(mask));
+    }
+}
+
+// Raises entries 0..count-1 by the increment: the entries the search found above the target.
+template <int Slots>
+QUILLON_HOT_INLINE void RaiseFirst(uint16_t* cum, uint32_t count) {
+    alignas(32) static constexpr int16_t kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kIndex));
+    const __m256i counts = _mm256_set1_epi16(int16_t(count));
+    const __m256i increment = _mm256_set1_epi16(FrequencyModel::kIncrement);
+#pragma GCC unroll 8
+    for (int k = 0; k < Slots; k += 16) {
+        const __m256i below = _mm256_cmpgt_epi16(counts, _mm256_add_epi16(index, _mm256_set1_epi16(int16_t(k))));
+        if (k + 16 <= Slots) {
+            __m256i* lane = reinterpret_cast<__m256i*>(cum + k);
+            _mm256_store_si256(lane, _mm256_add_epi16(_mm256_load_si256(lane), _mm256_and_si256(below, increment)));
+        } else {
+            __m128i* lane = reinterpret_cast<__m128i*>(cum + k);
+            _mm_store_si128(lane, _mm_add_epi16(_mm_load_si128(lane),
+                                                _mm256_castsi256_si128(_mm256_and_si256(below, increment))));
+        }
+    }
+}
+#endif
+
+// DecodeSymbol on a fast model. Slots: a multiple of 8 that is at least symbolCount (entries from
+// symbolCount on are 0 and never count). Bits: BufferedBits or RegisterBits.
+template <int Slots, class Bits>
+QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, RangeState& rs, Bits& bits) {
+    bits.Refill();
+    const uint32_t total = m.cum[0];
+    const uint32_t range = rs.width;
+#if QUILLON_LOOP_AVX2
+    // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
+    // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
+    const uint64_t share = uint64_t(range) * reciprocals.total[total];
+    const uint32_t numerator = (rs.offset + 1) * total - 1;
+    const uint32_t count = CountAboveScaled<Slots>(m.cum, range, numerator);
+    const uint32_t cumHigh = m.cum[count - 1];
+    const uint32_t cumLow = m.cum[count];
+    const uint32_t symbol = m.symbol[count - 1];
+    RaiseFirst<Slots>(m.cum, count);
+#else
+    // ((offset + 1) * total - 1) * reciprocal, with total * reciprocal formed before the code value
+    // is known: one product after it.
+    const uint64_t perCode = uint64_t(total) * rs.reciprocal;
+    const uint64_t bias = perCode - rs.reciprocal;  // (offset + 1) * perCode - reciprocal, less an addition after the code value
+    const int16_t target = int16_t((rs.offset * perCode + bias) >> rs.targetShift);
+    const uint64_t share = uint64_t(range) * reciprocals.total[total];
+    const size_t j = LastAboveAndRaise<Slots, LoopCpu>(m.cum, target);
+    const uint32_t cumHigh = EntryAt<Slots>(m.cum, j, 0) - FrequencyModel::kIncrement;
+    const uint32_t cumLow = EntryAt<Slots>(m.cum, j, 1);
+    const uint32_t symbol = EntryAt<Slots>(m.symbol, j, 0);
+#endif
+    const uint32_t top = uint32_t((cumHigh * share) >> kReciprocalShift);
+    const uint32_t bottom = uint32_t((cumLow * share) >> kReciprocalShift);
+    if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);
+    const uint32_t low = rs.low + bottom;
+    const uint32_t high = rs.low + top - 1;
+
+    // Renormalisation in one step: first the leading bits on which low and high agree shift out,
+    // then the underflow steps, one for each further bit where low reads 1 and high 0. Both counts
+    // in one: the first bit where they differ (low 0, high 1) is never an underflow, so the bit
+    // after each position takes its place, and the run of agreeing bits goes on into the run of
+    // underflow bits. Counted one after the other they were 5% slower (corpus and random data).
+    const uint32_t agreeing = ~(low ^ high);
+    const uint32_t underflowing = low & ~high;
+    // The highest set bit's index, 31 - shift: ShiftIn takes it as it is (fast_bit_source.h).
+    const uint32_t keptBit = HighestBit32(~((agreeing | (underflowing << 1)) << 16));
+    const uint32_t shift = 31 - keptBit;
+    const uint32_t agree = LeadingZeros32(((low ^ high) << 16) | 0x8000u);
+    rs.offset = bits.ShiftIn(rs.offset - bottom, keptBit);
+#if !QUILLON_LOOP_AVX2
+    rs.reciprocal = reciprocals.range[top - bottom];  // the same for the width, whatever the shift
+#endif
+    rs.width = (top - bottom) << shift;
+    // RangeShift of the width as the narrowed width's, less the count: one subtraction after it
+    // instead of a shift, a bit scan and an addition (random data 0.500 -> 0.491 s, cmake.elf 0.078 ->
+    // 0.077 s, fastest of 7 in three alternating runs).
+#if !QUILLON_LOOP_AVX2
+    rs.targetShift = uint32_t(RangeShift(top - bottom)) + 31 - keptBit;
+#endif
+    rs.low = (low << shift) & (shift != agree ? 0x7FFFu : 0xFFFFu);
+    return symbol;
+}
+
+// Copies the pending match. It must run before anything else touches the window: a later byte
+// written first could be one the match reads, when its source reaches back nearly a window.
+QUILLON_HOT_INLINE void FinishCopy(HotState& l) {
+    if (l.copyLength != 0) {
+        CopyMatch(l.window, l.copyPos, l.mask, l.copyOffset, l.copyLength);
+        l.copyLength = 0;
+    }
+}
+
+// One selector symbol and what it brings; returns the bytes it added to the entry.
+template <class Bits>
+QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
+    State& s = state;
+    const uint32_t selector = DecodeFast<8>(models.selector, s.selectorModel, l.rs, bits);
+    if (selector < uint32_t(kLiteralQuarters)) {
+        l.remaining -= 1;
+        const uint8_t literal =
+            uint8_t(DecodeFast<64>(models.literal[selector], s.literalModels[selector], l.rs, bits));
+        FinishCopy(l);
+        l.window[l.pos] = literal;
+        l.pos = (l.pos + 1) & l.mask;
+        return;
+    }
+    uint32_t length, slot, offset;
+    if (selector == uint32_t(kMatch3)) {
+        length = 3;
+        slot = DecodeFast<24>(models.match3Positions, s.match3Positions, l.rs, bits);
+    } else if (selector == uint32_t(kMatch4)) {
+        length = 4;
+        slot = DecodeFast<40>(models.match4Positions, s.match4Positions, l.rs, bits);
+    } else {
+        const uint32_t lslot = DecodeFast<32>(models.length, s.lengthModel, l.rs, bits);
+        length = uint32_t(kSlotTables.lengthBase[lslot]) + bits.Take(lengthExtraBits[lslot]) + kMinLongMatch;
+        slot = DecodeFast<48>(models.longMatchPositions, s.longMatchPositions, l.rs, bits);
+    }
+    offset = uint32_t(kSlotTables.positionBase[slot]) + bits.Take(positionExtraBits[slot]) + 1;
+    l.remaining -= int32_t(length);
+    FinishCopy(l);
+#if defined(__GNUC__)
+    __builtin_prefetch(l.window + ((l.pos - offset) & l.mask));
+#endif
+    l.copyPos = l.pos;
+    l.copyOffset = offset;
+    l.copyLength = length;
+    l.pos = (l.pos + length) & l.mask;
+}
+
+// Steps for as long as the entry's loop would take the buffered branch again at once: no flush due,
+// bytes left, no progress call next and the buffer's margin kept. Its copies of the hot state are
+// locals whose address nothing takes, so the compiler keeps them in registers; the loop's own
+// state is seen by the save lambda and the calls around it, and lived in stack slots: every symbol
+// stored the interval and the bit buffer and loaded them again on the decoding chain. Alone it
+// measured no faster; with the shorter chain of the changes after it, stepping in the entry's loop
+// instead is slower: random data 0.482 -> 0.531 s, cmake.elf 0.075 -> 0.079 s, dict.txt 0.0268 ->
+// 0.0273 s (fastest of 7, three alternating runs).
+QUILLON_HOT_INLINE void RunBuffered(HotState& entryState, BufferedBits& entryBits, int32_t flushThreshold) {
+    HotState l = entryState;
+    BufferedBits bits = entryBits;
+    uint16_t countdown = progressCountdown;
+    for (;;) {
+        Step(l, bits);
+        if (l.remaining <= flushThreshold || l.remaining <= 0 || countdown == 1 || !bits.HasMargin()) break;
+        --countdown;
+    }
+    progressCountdown = countdown;
+    entryState = l;
+    entryBits = bits;
+}
+
+// One entry, as DecodeEntry (window_decoder.h); compiled for this copy's target.
+ArchiveStatus DecodeEntryLoop(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
+    State& s = state;
+    // The loop relies on what decoding keeps true: a primed register, an interval wider than 0x4000
+    // with the code value inside. No stream leads elsewhere; only a caller that sets the register or
+    // the interval by hand can, and gets the status of damaged data.
+    const uint32_t width = uint32_t(rangeDecoder.high) - rangeDecoder.low + 1;
+    if (s.window != nullptr && ((BitRegister::value & 0xFFu) == 0 || width <= 0x4000 ||
+                                BitRegister::Code() < rangeDecoder.low || BitRegister::Code() > rangeDecoder.high))
+        return s.status = ARC_BAD_DATA;
+    const ArchiveStatus begun = BeginEntry(sink, size, notifyKind, entryName);
+    if (begun != ARC_OK) return begun;
+
+    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocals.range[width], uint32_t(RangeShift(width))},
+               s.window,
+               s.windowPos,
+               s.windowMask,
+               size,
+               0,
+               0,
+               0};
+    BufferedBits bits;
+    bits.Load();
+    models.From(s);
+    // Writes everything back, so that the shared state is exactly the reference's at this point.
+    auto save = [&]() {
+        FinishCopy(l);
+        rangeDecoder.low = uint16_t(l.rs.low);
+        rangeDecoder.high = uint16_t(l.rs.low + l.rs.width - 1);
+        bits.Save(CodeOf(l.rs));
+        models.To(s);
+        s.windowPos = l.pos;
+        s.remaining = l.remaining;
+    };
+
+    while (l.remaining > 0) {
+        if (--progressCountdown == 0) {
+            s.remaining = l.remaining;
+            if (pfnArchiveProgress(size - l.remaining, size) == 0) {
+                save();
+                return ARC_CANCELLED;
+            }
+            progressCountdown = kProgressInterval;
+        }
+        if (bits.HasMargin()) {
+            RunBuffered(l, bits, s.flushThreshold);
+        } else {
+            // Near the end of the source's buffer: the register takes the bits, so a refill or a
+            // volume switch (and its notifications) comes at exactly its place.
+            bits.Save(CodeOf(l.rs));
+            RegisterBits exact;
+            Step(l, exact);
+            bits.Load();
+        }
+        if (l.remaining <= s.flushThreshold) {
+            FinishCopy(l);
+            s.windowPos = l.pos;
+            s.remaining = l.remaining;
+            const ArchiveStatus flushed = FlushWhenDue(ChecksumRun);
+            if (flushed != ARC_OK) {
+                save();
+                return flushed;
+            }
+        }
+    }
+    save();
+    return EndEntry(size, ChecksumRun);
+}
