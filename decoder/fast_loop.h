@@ -311,7 +311,13 @@ ArchiveStatus DecodeEntryLoop(quillon::EntrySink* sink, int32_t size, int32_t no
     const ArchiveStatus begun = BeginEntry(sink, size, notifyKind, entryName);
     if (begun != ARC_OK) return begun;
 
-    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocals.range[width], uint32_t(RangeShift(width))},
+#if QUILLON_LOOP_AVX2
+    const uint32_t reciprocal = 0;  // this copy never divides by the width
+#else
+    FillRangeReciprocals();
+    const uint32_t reciprocal = reciprocals.range[width];
+#endif
+    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocal, uint32_t(RangeShift(width))},
                s.window,
                s.windowPos,
                s.windowMask,

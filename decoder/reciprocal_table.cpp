@@ -5,8 +5,14 @@ namespace WindowDecoder {
 
 ReciprocalTables reciprocals;
 
-void FillReciprocalTables() {
+void FillTotalReciprocals() {
     if (reciprocals.total[1] != 0) return;  // filled last
+    for (uint64_t d = FrequencyModel::kMaxTotal; d >= 1; --d)
+        reciprocals.total[d] = ((uint64_t(1) << kReciprocalShift) + d - 1) / d;
+}
+
+void FillRangeReciprocals() {
+    if (reciprocals.range[kMaxRange] != 0) return;  // filled last
     // An even width shares the entry of its half, so only the odd ones divide: 0.2 ms for both tables
     // at start-up, page faults included (0.3 ms dividing for every width).
     for (uint64_t d = 1, bits = 1; d <= kMaxRange; ++d) {
@@ -18,8 +24,11 @@ void FillReciprocalTables() {
         const uint64_t power = uint64_t(1) << (28 + bits);
         reciprocals.range[d] = uint32_t((power + d - 1) / d);
     }
-    for (uint64_t d = FrequencyModel::kMaxTotal; d >= 1; --d)
-        reciprocals.total[d] = ((uint64_t(1) << kReciprocalShift) + d - 1) / d;
+}
+
+void FillReciprocalTables() {
+    FillTotalReciprocals();
+    FillRangeReciprocals();
 }
 
 }  // namespace WindowDecoder

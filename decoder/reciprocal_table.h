@@ -19,8 +19,8 @@
 // being 192 KiB) was the longest stretch of the decoding chain: delaying the width by 10 additions
 // cost 9 cycles a symbol, delaying the code value 3.
 //
-// The tables (286 KiB) are filled when the first archive is opened, not compiled in: as constants
-// (222 KiB then) they were part of every program that links the decoder, the launcher included.
+// The tables (286 KiB) are filled when first needed, not compiled in: as constants (222 KiB then)
+// they were part of every program that links the decoder, the launcher included.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +48,14 @@ inline int RangeShift(uint32_t width) {
 #endif
 }
 
-// Zero until FillReciprocalTables.
+// Zero until filled.
 extern ReciprocalTables reciprocals;
 
-// Fills the tables once; every later call returns at once. WindowDecoder::Init calls it.
-void FillReciprocalTables();
+// Each fills its table once; every later call returns at once. WindowDecoder::Init fills the totals'
+// table; the loop that divides by the width (the baseline build) fills the range table when it first
+// runs, so that a process on the AVX2 build never touches those 256 KiB.
+void FillTotalReciprocals();
+void FillRangeReciprocals();
+void FillReciprocalTables();  // both
 
 }  // namespace WindowDecoder

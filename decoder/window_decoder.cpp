@@ -113,7 +113,7 @@ ArchiveStatus EndEntry(int32_t size, ChecksumFold fold) {
 
 void Init(int32_t windowBits) {
     State& s = state;
-    FillReciprocalTables();
+    FillTotalReciprocals();
     s.status = BitRegister::source->Status();
     // A window left by an opening that was never closed is released rather than lost.
     Free();
