@@ -119,6 +119,15 @@ inline uint32_t CodeOf(const RangeState& rs) { return (rs.low + rs.offset) & 0xF
 // compares' mask, in whatever order the packs leave it.
 template <int Slots>
 QUILLON_HOT_INLINE uint32_t CountAboveScaled(const uint16_t* cum, uint32_t width, uint32_t numerator) {
+    if constexpr (Slots == 8) {
+        // The selector's seven entries (the eighth is its terminator) in general registers: the
+        // products and compares start as soon as the width and the numerator are known, without
+        // their moves into vector registers and the mask's move back.
+        uint32_t count = 0;
+#pragma GCC unroll 8
+        for (int k = 0; k < 7; ++k) count += uint32_t(cum[k]) * width > numerator ? 1u : 0u;
+        return count;
+    }
     constexpr int kGroups = Slots / 8;
     const __m256i w = _mm256_set1_epi32(int32_t(width));
     const __m256i a = _mm256_set1_epi32(int32_t(numerator));
@@ -179,7 +188,7 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
     // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
     const uint64_t share = uint64_t(range) * reciprocals.total[total];
-    const uint32_t numerator = (rs.offset + 1) * total - 1;
+    const uint32_t numerator = rs.offset * total + (total - 1);  // (offset + 1) * total - 1, one addition after the product
     const uint32_t count = CountAboveScaled<Slots>(m.cum, range, numerator);
     const uint32_t cumHigh = m.cum[count - 1];
     const uint32_t cumLow = m.cum[count];
