@@ -184,8 +184,12 @@ int RunSuite(const SuiteOptions& options) {
     const long windowKiB = (1L << options.windowBits) / 1024;
     const long overIdle = measured[ours].peakKiB - idle.peakKiB;
     std::printf("\ngoals:\n");
-    std::printf("  corpus total, ours / xz -d:        %.2fx (no file), %.2fx (to file)   goal >= 1.5x\n",
+    std::printf("  corpus total, ours / xz -d:        %.2fx (no file), %.2fx (to file)   goal >= 2x\n",
                 totalMBs[0][ours] / totalMBs[0][xz], totalMBs[1][ours] / totalMBs[1][xz]);
+    std::printf("  each file, ours / xz -d (no file):");
+    for (int f = 0; f < kFileCount; ++f)
+        std::printf(" %.2fx", Median(measured[xz].decodeSeconds[0][f]) / Median(measured[ours].decodeSeconds[0][f]));
+    std::printf("   goal >= 1.5x each\n");
     std::printf("  cxx-headers.tar, ours / gzip -d:   %.2fx (%.1f vs %.1f MB/s)   goal >= 1x\n", oursCxx / gzipCxx,
                 oursCxx, gzipCxx);
     std::printf("  peak memory, ours: %ld KiB, %ld KiB above the same program idle (%ld KiB);"
@@ -199,6 +203,7 @@ int RunSuite(const SuiteOptions& options) {
         create.corpusDir = options.corpusDir;
         create.workDir = options.workDir;
         create.qarcPath = options.qarcPath;
+        create.selfPath = self;
         create.parser = options.parser;
         create.windowBits = options.windowBits;
         create.randomMiB = options.randomMiB;

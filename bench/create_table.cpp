@@ -27,8 +27,9 @@ struct Input {
 
 struct Tool {
     std::string name;
-    std::vector<std::string> compress;  // stdin to stdout; empty: our create
-    int threads = 0;                    // ours only
+    std::vector<std::string> compress;    // stdin to stdout; empty: our create
+    int threads = 0;                      // ours only
+    std::vector<std::string> decompress;  // stdin to stdout, for the generated inputs; empty: not decoded
 };
 
 struct Run {
@@ -101,12 +102,14 @@ int RunCreateTable(const CreateTableOptions& options) {
         for (const std::string& f : input.files) input.bytes += FileSize(f);
 
     std::vector<Tool> tools;
-    for (int t : threadCounts) tools.push_back({"ours -T" + std::to_string(t), {}, t});
-    tools.push_back({"xz -6 -T1", {"xz", "-6", "-T1", "-c"}, 0});
-    tools.push_back({"xz -6 -T0", {"xz", "-6", "-T0", "-c"}, 0});
-    tools.push_back({"zstd -19 -T0", {"zstd", "-19", "-T0", "-q", "-c"}, 0});
-    tools.push_back({"bzip2 -9", {"bzip2", "-9", "-c"}, 0});
-    tools.push_back({"gzip -9", {"gzip", "-9", "-n", "-c"}, 0});
+    for (int t : threadCounts) tools.push_back({"ours -T" + std::to_string(t), {}, t, {}});
+    tools.push_back({"xz -6 -T1", {"xz", "-6", "-T1", "-c"}, 0, {"xz", "-d", "-T1", "-c"}});
+    tools.push_back({"xz -6 -T0", {"xz", "-6", "-T0", "-c"}, 0, {}});
+    tools.push_back({"zstd -19 -T0", {"zstd", "-19", "-T0", "-q", "-c"}, 0, {"zstd", "-d", "-q", "-c"}});
+    tools.push_back({"bzip2 -9", {"bzip2", "-9", "-c"}, 0, {"bzip2", "-d", "-c"}});
+    tools.push_back({"gzip -9", {"gzip", "-9", "-n", "-c"}, 0, {"gzip", "-d", "-c"}});
+    // Ours decoded once, from the run with every thread (the archive is the same for any count).
+    tools[threadCounts.size() - 1].decompress = {"ours"};
 
     const std::string packed = options.workDir + "/created";
     std::vector<std::vector<Run>> runs(tools.size(), std::vector<Run>(inputs.size()));
@@ -131,6 +134,8 @@ int RunCreateTable(const CreateTableOptions& options) {
                 run.packed += FileSize(packed);
                 run.peakKiB = std::max(run.peakKiB, r.peakKiB);
             }
+            if (i > 0 && !tools[t].decompress.empty())
+                rename(packed.c_str(), (packed + "-" + inputs[i].label + "-" + std::to_string(t)).c_str());
             unlink(packed.c_str());
         }
     }
@@ -152,6 +157,38 @@ int RunCreateTable(const CreateTableOptions& options) {
         std::printf(" %9ld %9ld %9ld\n", runs[t][0].peakKiB, runs[t][1].peakKiB, runs[t][2].peakKiB);
     }
 
+    // Decoding the generated inputs: ours in-process without output (qbench decode), the peers to
+    // /dev/null; medians of three.
+    std::printf("\ndecoding the generated inputs: MB of output per second, medians of 3 runs\n\n");
+    std::printf("%-13s | %12s | %12s | %9s %9s\n", "tool", "random MB/s", "repeat MB/s", "peak KiB", "(random)");
+    double oursRandom = 0;
+    for (size_t t = 0; t < tools.size(); ++t) {
+        if (tools[t].decompress.empty()) continue;
+        const bool ours = tools[t].decompress[0] == "ours";
+        std::printf("%-13s |", ours ? "ours" : tools[t].decompress[0].c_str());
+        long peak = 0;
+        for (size_t i = 1; i < inputs.size(); ++i) {
+            const std::string archive = packed + "-" + inputs[i].label + "-" + std::to_string(t);
+            std::vector<double> seconds;
+            for (int round = 0; round < 3; ++round) {
+                const ChildResult r = ours ? RunChild({options.selfPath, "decode", archive}, "", "")
+                                           : RunChild(tools[t].decompress, archive, "/dev/null");
+                if (!r.ok) {
+                    std::fprintf(stderr, "%s failed to decode %s\n", tools[t].name.c_str(), archive.c_str());
+                    return 1;
+                }
+                seconds.push_back(r.seconds);
+                if (i == 1) peak = std::max(peak, r.peakKiB);
+            }
+            std::sort(seconds.begin(), seconds.end());
+            const double speed = MB(inputs[i].bytes) / seconds[1];
+            if (i == 1 && ours) oursRandom = speed;
+            std::printf(" %12.1f |", speed);
+            unlink(archive.c_str());
+        }
+        std::printf(" %9ld\n", peak);
+    }
+
     // Our figures against the goals.
     const size_t single = 0, all = threadCounts.size() - 1;
     std::printf("\ncreate goals:\n");
@@ -162,6 +199,7 @@ int RunCreateTable(const CreateTableOptions& options) {
                 runs[single][0].seconds / runs[all][0].seconds, samePacked ? "the same" : "DIFFERENT");
     std::printf("  random, -T%d:        %.1f MB/s   goal >= 30\n", threadCounts[all],
                 MB(inputs[1].bytes) / runs[all][1].seconds);
+    std::printf("  random, decoding:   %.1f MB/s   goal >= 2x the speed before (README)\n", oursRandom);
     return samePacked ? 0 : 1;
 }
 

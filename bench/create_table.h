@@ -14,6 +14,7 @@ struct CreateTableOptions {
     std::string corpusDir;
     std::string workDir;
     std::string qarcPath;          // the qarc to time
+    std::string selfPath;          // qbench, whose decode command decodes our archives
     Parser parser = Parser::Optimal;
     int windowBits = 21;
     long randomMiB = 128;          // incompressible input
