@@ -145,13 +145,14 @@ QUILLON_HOT_INLINE uint32_t CountAboveScaled(const uint16_t* cum, uint32_t width
 #pragma GCC unroll 8
         for (int p = 0; p < kPairs; ++p)
             pairs[p] = _mm256_packs_epi32(above[2 * p], 2 * p + 1 < kGroups ? above[2 * p + 1] : _mm256_setzero_si256());
-        uint64_t mask = 0;
+        // Each mask counted on its own and the counts added: no shift to join them first.
+        uint32_t count = 0;
 #pragma GCC unroll 8
         for (int q = 0; q < kPairs; q += 2) {
             const __m256i bytes = _mm256_packs_epi16(pairs[q], q + 1 < kPairs ? pairs[q + 1] : _mm256_setzero_si256());
-            mask |= uint64_t(uint32_t(_mm256_movemask_epi8(bytes))) << (16 * q);
+            count += uint32_t(__builtin_popcount(uint32_t(_mm256_movemask_epi8(bytes))));
         }
-        return uint32_t(__builtin_popcountll(mask));
+        return count;
     }
 }
 
