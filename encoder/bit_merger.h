@@ -24,7 +24,7 @@ public:
 
     void PutArithmeticRun(uint32_t bit, uint64_t count);
 
-    // The low count bits of value (count 0..15), highest first.
+    // The low count bits of value (count 0..32), highest first.
     void PutArithmeticBits(uint32_t value, int count) {
         if (nextRawPosition_ >= arithmeticCount_ + uint64_t(count)) {
             out_->PutBits(value, count);

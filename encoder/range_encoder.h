@@ -61,34 +61,42 @@ public:
     uint64_t Shifts() const { return shifts_; }
 
     // Narrows the interval to [cumLow, cumHigh) of total and puts out the bits that settles.
-
+    // The renormalisation in closed form: first the leading bits that low and high share are settled
+    // (s of them), then the underflow steps, as many as the bits after the top one where low holds 1
+    // and high 0 (u of them; each drops that bit from both, and the settled bit after them will stand
+    // for it). A settle never follows an underflow step, as low and high then differ in the top bit.
+    // Bit by bit, the loop's mispredicted exits and the per-bit output cost most of the coder's time.
     void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
-        uint32_t range = uint32_t(high_) - low_ + 1;
-        uint32_t high = uint16_t(low_ + TotalDivider::Divide(cumHigh * range, total) - 1);
-        uint32_t low = uint16_t(low_ + TotalDivider::Divide(cumLow * range, total));
-        for (;;) {
-            // The leading bits that low and high share are settled: out with them at once (one at a
-            // time, the mispredicted loop exits cost a third of the time on random bytes).
-            uint32_t settled = uint32_t(__builtin_clz((low ^ high) | 1u)) - 16;
-            if (settled > 0) {
-                uint32_t bit = low >> 15;
-                merger_->PutArithmeticBit(bit);
-                if (pending_ > 0) {
-                    merger_->PutArithmeticRun(bit ^ 1u, pending_);
-                    pending_ = 0;
-                }
-                merger_->PutArithmeticBits(low >> (16 - settled), int(settled) - 1);
-                low = (low << settled) & 0xFFFF;
-                high = ((high << settled) | ((1u << settled) - 1)) & 0xFFFF;
-                shifts_ += settled;
+        const uint32_t range = uint32_t(high_) - low_ + 1;
+        uint32_t high = (low_ + TotalDivider::Divide(cumHigh * range, total) - 1) & 0xFFFF;
+        uint32_t low = (low_ + TotalDivider::Divide(cumLow * range, total)) & 0xFFFF;
+        // The narrowed width is at least range / total >= 4 (range > 0x4000), so settled <= 14.
+        const uint32_t settled = uint32_t(__builtin_clz((low ^ high) | 1u)) - 16;
+        if (settled > 0) {
+            const uint32_t bits = low >> (16 - settled);  // the settled bits, the first one highest
+            const uint32_t first = bits >> (settled - 1);
+            if (pending_ <= 16) {
+                // The first bit, the pending bits as its opposite, the rest: one group of at most 30.
+                const uint32_t pending = uint32_t(pending_);
+                const uint32_t opposite = (first ^ 1u) * ((1u << pending) - 1);
+                const uint32_t rest = bits & ((1u << (settled - 1)) - 1);
+                merger_->PutArithmeticBits(((first << pending | opposite) << (settled - 1)) | rest, int(settled + pending));
+            } else {
+                merger_->PutArithmeticBit(first);
+                merger_->PutArithmeticRun(first ^ 1u, pending_);
+                merger_->PutArithmeticBits(bits, int(settled) - 1);
             }
-            if ((low & 0x4000) == 0 || (high & 0x4000) != 0) break;
-            // Underflow: low is 01..., high 10...; the bit is settled later, as the opposite of the next.
-            ++pending_;
-            low = (low & 0x3FFF) << 1;
-            high = ((high | 0x4000) << 1 | 1) & 0xFFFF;
-            ++shifts_;
+            pending_ = 0;
+            low = (low << settled) & 0xFFFF;
+            high = ((high << settled) | ((1u << settled) - 1)) & 0xFFFF;
         }
+        // low is 0..., high 1...: underflow while low holds 1 and high 0, from bit 14 down.
+        const uint32_t straddle = ((low & ~high) & 0x7FFF) << 17;
+        const uint32_t underflow = uint32_t(__builtin_clz(~straddle));  // at most 13: the width is >= 4
+        low = (low << underflow) & 0x7FFF;
+        high = 0x8000 | ((high << underflow) & 0x7FFF) | ((1u << underflow) - 1);
+        pending_ += underflow;
+        shifts_ += settled + underflow;
         low_ = uint16_t(low);
         high_ = uint16_t(high);
     }

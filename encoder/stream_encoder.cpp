@@ -209,10 +209,8 @@ public:
         coder_.Finish();
         // The decoder holds the byte with its next unread bit: when the last bit it takes ends a byte,
         // it fetches one more. That byte must exist, or it would look for a volume behind the last.
-        if (writer_.BitCount() % 8 == 0)
-            writer_.PutBits(0, 8);
-        else
-            writer_.PadToByte();
+        if (writer_.BitCount() % 8 == 0) writer_.PutBits(0, 8);
+        writer_.PadToByte();
         return Flush(true, error);
     }
 

@@ -8,7 +8,18 @@ namespace encoder {
 void IndexedModel::Reset(int symbolCount, int first) {
     model.Reset(symbolCount, first);
     firstSymbol = first;
+    lanes = (symbolCount + 7) / 8;
+    for (int i = 0; i < kSlots; ++i) cum[i] = i <= symbolCount ? model.entries[i].cumFreq : 0;
     RefreshIndex();
+}
+
+void IndexedModel::Rescale() {
+    const int n = model.symbolCount;
+    for (int i = 0; i < n; ++i) model.entries[i].cumFreq = cum[i];
+    model.Rescale();
+    for (int i = 0; i < n; ++i) cum[i] = model.entries[i].cumFreq;
+    // Only a rebuild moves entries, and only it sets the countdown back to the full interval.
+    if (model.rescaleCountdown == FrequencyModel::kRebuildInterval) RefreshIndex();
 }
 
 void IndexedModel::RefreshIndex() {

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decoder/frequency_model.h"
 #include "encoder/range_encoder.h"
 #include "encoder/slots.h"
@@ -17,21 +21,50 @@ enum : int { kSelectLiteral0 = 0, kSelectMatch3 = 4, kSelectMatch4 = 5, kSelectL
 
 // A frequency model and where each of its symbols stands in it, so that coding a symbol needs no
 // search: on random bytes the search through 64 entries took a quarter of the encoder's time.
+// The cumulative frequencies live in an array of their own, zero from the terminator on, so that
+// raising entries 0..j is a fixed number of vector steps without a data-dependent exit: the entry-by-
+// entry loop over the shared model, ended by a mispredicted branch, was the serial coder's largest
+// cost on random bytes. The shared model keeps the symbols and does every rescale (its frequencies are
+// brought up to date for it), so the adaptation stays the decoder's to the bit.
 struct IndexedModel {
-    FrequencyModel model;
+    static constexpr int kSlots = 72;  // 64 entries, the terminator, and zeros to a multiple of 8
+
+    alignas(16) uint16_t cum[kSlots];
+    FrequencyModel model;  // symbols by entry; its frequencies are current only inside Rescale
     int firstSymbol = 0;
+    int lanes = 0;  // groups of 8 entries that can take the increment
     uint8_t entryOf[FrequencyModel::kMaxSymbols];
 
     void Reset(int symbolCount, int first);
     int EntryOf(int symbol) const { return entryOf[symbol - firstSymbol]; }
+    int SymbolCount() const { return model.symbolCount; }
+    int SymbolAt(int j) const { return model.entries[j].symbol; }
+    uint32_t Total() const { return cum[0]; }
     // Adapts the model as the decoder does after entry j; entries move only when a rebuild happens.
     void Update(int j) {
-        int32_t countdown = model.rescaleCountdown;
-        model.Update(j);
-        if (model.rescaleCountdown != countdown && model.rescaleCountdown == FrequencyModel::kRebuildInterval)
-            RefreshIndex();
+        Raise(j);
+        if (cum[0] > FrequencyModel::kMaxTotal) Rescale();
     }
+    void Rescale();
     void RefreshIndex();
+
+private:
+    void Raise(int j) {
+#if defined(__SSE2__)
+        const __m128i limit = _mm_set1_epi16(int16_t(j));
+        const __m128i increment = _mm_set1_epi16(int16_t(FrequencyModel::kIncrement));
+        __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m128i step = _mm_set1_epi16(8);
+        for (int k = 0; k < lanes; ++k) {
+            __m128i* lane = reinterpret_cast<__m128i*>(cum + 8 * k);
+            const __m128i taken = _mm_cmpgt_epi16(index, limit);  // entries past j keep their value
+            _mm_store_si128(lane, _mm_add_epi16(_mm_load_si128(lane), _mm_andnot_si128(taken, increment)));
+            index = _mm_add_epi16(index, step);
+        }
+#else
+        for (int i = 0; i <= j; ++i) cum[i] = uint16_t(cum[i] + FrequencyModel::kIncrement);
+#endif
+    }
 };
 
 struct Models {
@@ -53,9 +86,8 @@ struct Models {
 // its own, as it needs nothing else.
 class CodingOps {
 public:
-    void Code(const FrequencyModel& model, int j) {
-        ops_.push_back(uint64_t(model.entries[j + 1].cumFreq) | uint64_t(model.entries[j].cumFreq) << 16 |
-                       uint64_t(model.entries[0].cumFreq) << 32);
+    void Code(const IndexedModel& model, int j) {
+        ops_.push_back(uint64_t(model.cum[j + 1]) | uint64_t(model.cum[j]) << 16 | uint64_t(model.cum[0]) << 32);
     }
     void PutRaw(uint32_t value, int count) {
         if (count > 0) ops_.push_back(kRaw | uint64_t(count) << 32 | value);
@@ -93,7 +125,7 @@ public:
 private:
     void Code(IndexedModel& m, int symbol) {
         int j = m.EntryOf(symbol);
-        coder_->Code(m.model, j);
+        coder_->Code(m, j);
         m.Update(j);
     }
     void Position(IndexedModel& model, uint32_t offset);
