@@ -3,15 +3,6 @@
 
 namespace encoder {
 
-const TotalDivider::Multipliers& TotalDivider::Table() {
-    static const Multipliers table = [] {
-        Multipliers t{};
-        for (uint32_t d = 1; d <= kMaxTotal; ++d) t.multiplier[d] = ((uint64_t(1) << 40) + d - 1) / d;
-        return t;
-    }();
-    return table;
-}
-
 void RangeEncoder::Finish() {
     // After renormalisation low < 0x8000 <= high and the interval does not straddle 0x4000..0xBFFF
     // as an underflow, so 01 (when low < 0x4000) or 10 followed by anything lies inside it.

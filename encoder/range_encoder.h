@@ -13,17 +13,23 @@ namespace encoder {
 // as a multiplication: the division chain set the coder's pace (29 ns a symbol on random bytes).
 // With m = ceil(2^40 / d) = (2^40 + e) / d, 0 <= e < d, n × m / 2^40 = n / d + n × e / (d × 2^40),
 // and n × e < d × 2^16 × d <= 2^40 keeps the excess below 1/d: the floor is exact. n × m < 2^57.
+struct TotalMultipliers {
+    static constexpr uint32_t kMaxTotal = 4096;
+    uint64_t multiplier[kMaxTotal + 1];
+    // Built by the compiler: a table made on first use put a guard check on every narrowing.
+    constexpr TotalMultipliers() : multiplier{} {
+        for (uint32_t d = 1; d <= kMaxTotal; ++d) multiplier[d] = ((uint64_t(1) << 40) + d - 1) / d;
+    }
+};
+inline constexpr TotalMultipliers kTotalMultipliers{};
+
 class TotalDivider {
 public:
-    static constexpr uint32_t kMaxTotal = 4096;
+    static constexpr uint32_t kMaxTotal = TotalMultipliers::kMaxTotal;
 
-    static uint32_t Divide(uint32_t n, uint32_t d) { return uint32_t((uint64_t(n) * Table().multiplier[d]) >> 40); }
-
-private:
-    struct Multipliers {
-        uint64_t multiplier[kMaxTotal + 1];
-    };
-    static const Multipliers& Table();
+    static uint64_t Multiplier(uint32_t d) { return kTotalMultipliers.multiplier[d]; }
+    static uint32_t Divide(uint32_t n, uint64_t multiplier) { return uint32_t((uint64_t(n) * multiplier) >> 40); }
+    static uint32_t Divide(uint32_t n, uint32_t d) { return Divide(n, Multiplier(d)); }
 };
 
 class RangeEncoder {
@@ -68,8 +74,9 @@ public:
     // Bit by bit, the loop's mispredicted exits and the per-bit output cost most of the coder's time.
     void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
         const uint32_t range = uint32_t(high_) - low_ + 1;
-        uint32_t high = (low_ + TotalDivider::Divide(cumHigh * range, total) - 1) & 0xFFFF;
-        uint32_t low = (low_ + TotalDivider::Divide(cumLow * range, total)) & 0xFFFF;
+        const uint64_t multiplier = TotalDivider::Multiplier(total);
+        uint32_t high = (low_ + TotalDivider::Divide(cumHigh * range, multiplier) - 1) & 0xFFFF;
+        uint32_t low = (low_ + TotalDivider::Divide(cumLow * range, multiplier)) & 0xFFFF;
         // The narrowed width is at least range / total >= 4 (range > 0x4000), so settled <= 14.
         const uint32_t settled = uint32_t(__builtin_clz((low ^ high) | 1u)) - 16;
         if (settled > 0) {

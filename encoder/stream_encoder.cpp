@@ -187,6 +187,14 @@ public:
             return false;
         }
         queue_.push_back(std::move(*ops));
+        // A piece's vector goes back and forth: a new one for each piece was filled through its
+        // reallocations and fresh pages, a tenth of the main thread's time on random bytes.
+        if (!spare_.empty()) {
+            *ops = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            *ops = std::vector<uint64_t>();
+        }
         ops->clear();
         changed_.notify_all();
         return true;
@@ -229,6 +237,11 @@ private:
             }
             changed_.notify_all();
             CodingOps::Replay(ops, coder_);
+            ops.clear();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                spare_.push_back(std::move(ops));
+            }
             std::string error;
             if (!Flush(false, &error)) {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -255,6 +268,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<uint64_t>> queue_;
+    std::vector<std::vector<uint64_t>> spare_;  // replayed pieces' vectors, kept for their capacity
     bool stopping_ = false, finishing_ = false, failed_ = false;
     std::string failure_;
     std::thread thread_;
