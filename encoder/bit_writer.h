@@ -10,23 +10,24 @@ namespace encoder {
 class BitWriter {
 public:
     explicit BitWriter(std::vector<uint8_t>* out) : out_(out) {}
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
 
     // count is 0..32; the low count bits of value go out, the highest of them first. Bits gather in a
-    // word and go to the vector four bytes at a time: a byte at a time, the stores were a tenth of the
-    // coder's time on random bytes.
+    // word, and whole words go to a buffer here without a branch on whether one is whole (a store
+    // that does not count is overwritten by the next): the coder gives a few bits a symbol, and the
+    // byte-by-byte stores and their mispredicted loop were a fifth of its time on random bytes.
     void PutBits(uint32_t value, int count) {
-        if (count == 0) return;
-        accumulator_ = (accumulator_ << count) | (value & (0xFFFFFFFFu >> (32 - count)));
-        pending_ += count;
+        accumulator_ = (accumulator_ << count) | (value & uint32_t((uint64_t(1) << count) - 1));
+        pending_ += uint32_t(count);
         bitCount_ += uint64_t(count);
-        if (pending_ >= 32) {
-            pending_ -= 32;
-            const uint32_t word = uint32_t(accumulator_ >> pending_);
-            const uint8_t bytes[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
-            const size_t size = out_->size();
-            out_->resize(size + 4);
-            std::memcpy(out_->data() + size, bytes, 4);
-        }
+        const uint32_t whole = pending_ >> 5;  // 0 or 1
+        const uint32_t word = uint32_t(accumulator_ >> (pending_ & 31));
+        const uint8_t bytes[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
+        std::memcpy(buffer_ + used_, bytes, 4);
+        used_ += 4 * whole;
+        pending_ -= 32 * whole;
+        if (used_ >= kBufferSize) Spill();
     }
 
     void PutBit(uint32_t bit) { PutBits(bit & 1u, 1); }
@@ -41,20 +42,30 @@ public:
     // Bits written by this writer (not counting bytes already in the vector before it).
     uint64_t BitCount() const { return bitCount_; }
 
-    // Fills the last byte with zero bits and stores every byte still held here.
+    // Fills the last byte with zero bits and puts every byte still held here into the vector.
     void PadToByte() {
-        if (pending_ % 8 != 0) PutBits(0, 8 - pending_ % 8);
+        if (pending_ % 8 != 0) PutBits(0, int(8 - pending_ % 8));
         while (pending_ > 0) {
             pending_ -= 8;
-            out_->push_back(uint8_t(accumulator_ >> pending_));
+            buffer_[used_++] = uint8_t(accumulator_ >> pending_);
         }
+        Spill();
     }
 
 private:
+    static constexpr uint32_t kBufferSize = 4096;
+
+    void Spill() {
+        out_->insert(out_->end(), buffer_, buffer_ + used_);
+        used_ = 0;
+    }
+
     std::vector<uint8_t>* out_;
     uint64_t accumulator_ = 0;
-    int pending_ = 0;  // bits in accumulator_ not yet stored, 0..31
+    uint32_t pending_ = 0;  // bits in accumulator_ not yet stored, 0..31
+    uint32_t used_ = 0;     // bytes in buffer_
     uint64_t bitCount_ = 0;
+    uint8_t buffer_[kBufferSize + 8];
 };
 
 }  // namespace encoder

@@ -1,7 +1,55 @@
 // range_encoder.cpp — ending the arithmetic-coded stream.
 #include "encoder/range_encoder.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLON_REPLAY_LZCNT 1
+#include <cpuid.h>
+#else
+#define QUILLON_REPLAY_LZCNT 0
+#endif
+
 namespace encoder {
+
+template <class Self>
+inline __attribute__((always_inline)) void RangeEncoder::ReplayLoop(Self& self, const uint64_t* ops, size_t count) {
+    Interval s = self.Load();
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t op = ops[i];
+        if ((op & kRawOp) != 0) {
+            self.merger_->PutRaw(kCodeBits + s.shifts, uint32_t(op), int((op >> 32) & 63));
+            continue;
+        }
+        Step(s, self.merger_, uint32_t(op & 0xFFFF), uint32_t((op >> 16) & 0xFFFF), uint32_t((op >> 32) & 0xFFFF));
+    }
+    self.Store(s);
+}
+
+void RangeEncoder::ReplayBaseline(const uint64_t* ops, size_t count) { ReplayLoop(*this, ops, count); }
+
+#if QUILLON_REPLAY_LZCNT
+__attribute__((target("lzcnt"))) void RangeEncoder::ReplayLzcnt(const uint64_t* ops, size_t count) {
+    ReplayLoop(*this, ops, count);
+}
+
+bool RangeEncoder::ReplaysWithLzcnt() {
+    static const bool has = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
+    }();
+    return has;
+}
+#else
+void RangeEncoder::ReplayLzcnt(const uint64_t* ops, size_t count) { ReplayLoop(*this, ops, count); }
+
+bool RangeEncoder::ReplaysWithLzcnt() { return false; }
+#endif
+
+void RangeEncoder::Replay(const uint64_t* ops, size_t count) {
+    if (ReplaysWithLzcnt())
+        ReplayLzcnt(ops, count);
+    else
+        ReplayBaseline(ops, count);
+}
 
 void RangeEncoder::Finish() {
     // After renormalisation low < 0x8000 <= high and the interval does not straddle 0x4000..0xBFFF

@@ -66,49 +66,91 @@ public:
 
     uint64_t Shifts() const { return shifts_; }
 
+    // The packed operations of CodingOps: a narrowing (cumLow, cumHigh, total in bits 0, 16, 32) or,
+    // with kRawOp set, raw bits (value in bits 0..31, count in bits 32..37).
+    static constexpr uint64_t kRawOp = uint64_t(1) << 63;
+    // Codes count packed operations with the interval held in registers all the way: through the
+    // members, each narrowing waited for the last one's stores.
+    void Replay(const uint64_t* ops, size_t count);
+    // Whether Replay runs the build for processors with a leading-zero count instruction (the
+    // chain from one narrowing to the next holds two counts; the baseline's bit scan is slower).
+    static bool ReplaysWithLzcnt();
+
+    void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
+        Interval s = Load();
+        Step(s, merger_, cumLow, cumHigh, total);
+        Store(s);
+    }
+
+private:
+    struct Interval {
+        uint32_t low, high;
+        uint64_t pending, shifts;
+    };
+    Interval Load() const { return {low_, high_, pending_, shifts_}; }
+    void Store(const Interval& s) {
+        low_ = uint16_t(s.low);
+        high_ = uint16_t(s.high);
+        pending_ = s.pending;
+        shifts_ = s.shifts;
+    }
+
     // Narrows the interval to [cumLow, cumHigh) of total and puts out the bits that settles.
     // The renormalisation in closed form: first the leading bits that low and high share are settled
     // (s of them), then the underflow steps, as many as the bits after the top one where low holds 1
     // and high 0 (u of them; each drops that bit from both, and the settled bit after them will stand
     // for it). A settle never follows an underflow step, as low and high then differ in the top bit.
     // Bit by bit, the loop's mispredicted exits and the per-bit output cost most of the coder's time.
-    void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
-        const uint32_t range = uint32_t(high_) - low_ + 1;
+    static inline __attribute__((always_inline)) void Step(Interval& s, BitMerger* merger, uint32_t cumLow, uint32_t cumHigh,
+                                                           uint32_t total) {
+        // cum x range x multiplier in the order that keeps the one multiplication by range on the
+        // chain from one narrowing to the next: cum <= total makes cum x multiplier < 2^40 + total,
+        // so the product with range (< 2^57) is exact and the floor as before.
+        const uint32_t range = s.high - s.low + 1;
         const uint64_t multiplier = TotalDivider::Multiplier(total);
-        uint32_t high = (low_ + TotalDivider::Divide(cumHigh * range, multiplier) - 1) & 0xFFFF;
-        uint32_t low = (low_ + TotalDivider::Divide(cumLow * range, multiplier)) & 0xFFFF;
+        const uint64_t scaledHigh = cumHigh * multiplier, scaledLow = cumLow * multiplier;
+        uint32_t high = (s.low + uint32_t((range * scaledHigh) >> 40) - 1) & 0xFFFF;
+        uint32_t low = (s.low + uint32_t((range * scaledLow) >> 40)) & 0xFFFF;
         // The narrowed width is at least range / total >= 4 (range > 0x4000), so settled <= 14.
         const uint32_t settled = uint32_t(__builtin_clz((low ^ high) | 1u)) - 16;
-        if (settled > 0) {
+        if (s.pending <= 16) {
+            // Without a branch on whether any bit settles (a coin toss for the selector's symbols):
+            // the first settled bit, the pending bits as its opposite, the rest, in one group of at
+            // most 30 bits; none when nothing settles, and then the pending bits stay.
+            const uint32_t pending = uint32_t(s.pending);
+            const uint32_t any = settled != 0 ? ~0u : 0u;
+            const uint32_t first = low >> 15;
+            const uint32_t opposite = (first ^ 1u) * ((1u << pending) - 1);
+            // first, the pending bits and low's 15 bits below its top; the group is their top bits.
+            const uint32_t group = ((first << pending | opposite) << 15 | (low & 0x7FFFu)) >> (16 - settled);
+            merger->PutArithmeticBits(group, int((settled + pending) & any));
+            s.pending = pending & ~any;
+        } else if (settled > 0) {
             const uint32_t bits = low >> (16 - settled);  // the settled bits, the first one highest
             const uint32_t first = bits >> (settled - 1);
-            if (pending_ <= 16) {
-                // The first bit, the pending bits as its opposite, the rest: one group of at most 30.
-                const uint32_t pending = uint32_t(pending_);
-                const uint32_t opposite = (first ^ 1u) * ((1u << pending) - 1);
-                const uint32_t rest = bits & ((1u << (settled - 1)) - 1);
-                merger_->PutArithmeticBits(((first << pending | opposite) << (settled - 1)) | rest, int(settled + pending));
-            } else {
-                merger_->PutArithmeticBit(first);
-                merger_->PutArithmeticRun(first ^ 1u, pending_);
-                merger_->PutArithmeticBits(bits, int(settled) - 1);
-            }
-            pending_ = 0;
-            low = (low << settled) & 0xFFFF;
-            high = ((high << settled) | ((1u << settled) - 1)) & 0xFFFF;
+            merger->PutArithmeticBit(first);
+            merger->PutArithmeticRun(first ^ 1u, s.pending);
+            merger->PutArithmeticBits(bits, int(settled) - 1);
+            s.pending = 0;
         }
+        low = (low << settled) & 0xFFFF;
+        high = ((high << settled) | ((1u << settled) - 1)) & 0xFFFF;
         // low is 0..., high 1...: underflow while low holds 1 and high 0, from bit 14 down.
         const uint32_t straddle = ((low & ~high) & 0x7FFF) << 17;
         const uint32_t underflow = uint32_t(__builtin_clz(~straddle));  // at most 13: the width is >= 4
         low = (low << underflow) & 0x7FFF;
         high = 0x8000 | ((high << underflow) & 0x7FFF) | ((1u << underflow) - 1);
-        pending_ += underflow;
-        shifts_ += settled + underflow;
-        low_ = uint16_t(low);
-        high_ = uint16_t(high);
+        s.pending += underflow;
+        s.shifts += settled + underflow;
+        s.low = low;
+        s.high = high;
     }
 
-private:
+    template <class Self>
+    static void ReplayLoop(Self& self, const uint64_t* ops, size_t count);
+    void ReplayBaseline(const uint64_t* ops, size_t count);
+    void ReplayLzcnt(const uint64_t* ops, size_t count);
+
     static constexpr int kCodeBits = 16;
 
     BitMerger* merger_;

@@ -96,17 +96,10 @@ public:
     size_t Size() const { return ops_.size(); }
     std::vector<uint64_t>& Ops() { return ops_; }
     // Runs every operation through coder.
-    static void Replay(const std::vector<uint64_t>& ops, RangeEncoder& coder) {
-        for (uint64_t op : ops) {
-            if ((op & kRaw) != 0)
-                coder.PutRaw(uint32_t(op), int((op >> 32) & 63));
-            else
-                coder.Narrow(uint32_t(op & 0xFFFF), uint32_t((op >> 16) & 0xFFFF), uint32_t((op >> 32) & 0xFFFF));
-        }
-    }
+    static void Replay(const std::vector<uint64_t>& ops, RangeEncoder& coder) { coder.Replay(ops.data(), ops.size()); }
 
 private:
-    static constexpr uint64_t kRaw = uint64_t(1) << 63;
+    static constexpr uint64_t kRaw = RangeEncoder::kRawOp;
     std::vector<uint64_t> ops_;
 };
 
