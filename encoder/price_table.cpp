@@ -24,9 +24,9 @@ const Log2Table& Log2() {
 // price[symbol - firstSymbol] for every symbol of model.
 void SymbolPrices(const IndexedModel& model, int firstSymbol, uint32_t* price) {
     const Log2Table& log2 = Log2();
-    uint32_t total = log2.value[model.cum[0]];
+    uint32_t total = log2.value[model.Cum(0)];
     for (int j = 0; j < model.SymbolCount(); ++j) {
-        uint32_t frequency = uint32_t(model.cum[j] - model.cum[j + 1]);
+        uint32_t frequency = model.Cum(j) - model.Cum(j + 1);
         price[model.SymbolAt(j) - firstSymbol] = total - log2.value[frequency];
     }
 }

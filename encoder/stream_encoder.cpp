@@ -26,8 +26,6 @@ constexpr int kMinWindowBits = 9;  // below, a 259-byte match would overrun byte
 constexpr int kMaxWindowBits = 21;
 // Coded bytes are handed out in pieces of at least this size.
 constexpr size_t kOutputPiece = 1u << 16;
-// Coding operations go to the range coder in pieces of this many (512 KiB).
-constexpr size_t kOpsPiece = 1u << 16;
 
 void PutLittleEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(value >> (8 * i)));
@@ -173,11 +171,11 @@ public:
         thread_.join();
     }
 
-    // Takes the operations (leaving *ops empty). False with *error once the output has failed.
+    // Takes the operations, all of *ops, and leaves in *ops a vector to fill again (its contents
+    // are left over). False with *error once the output has failed.
     bool Submit(std::vector<uint64_t>* ops, std::string* error) {
         if (!thread_.joinable()) {
             CodingOps::Replay(*ops, coder_);
-            ops->clear();
             return Flush(false, error);
         }
         std::unique_lock<std::mutex> lock(mutex_);
@@ -195,7 +193,6 @@ public:
         } else {
             *ops = std::vector<uint64_t>();
         }
-        ops->clear();
         changed_.notify_all();
         return true;
     }
@@ -237,7 +234,6 @@ private:
             }
             changed_.notify_all();
             CodingOps::Replay(ops, coder_);
-            ops.clear();
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 spare_.push_back(std::move(ops));
@@ -330,16 +326,26 @@ struct StreamEncoder::State {
                 tokens.Checksum(checksums.front());
                 checksums.pop_front();
             } else {
-                for (uint32_t end = pos + word; pos < end; ++pos) {
-                    tokens.Literal(data[pos]);
-                    if (ops.Size() >= kOpsPiece && !stage->Submit(&ops.Ops(), error)) return false;
+                for (uint32_t end = pos + word; pos < end;) {
+                    // Up to the end of the piece: two operations a literal.
+                    size_t room = (CodingOps::kPiece + CodingOps::kMaxPerToken - ops.Size()) / 2;
+                    size_t take = std::min<size_t>(end - pos, room);
+                    tokens.Literals(data + pos, take);
+                    pos += uint32_t(take);
+                    if (ops.Size() >= CodingOps::kPiece && !SubmitOps(error)) return false;
                 }
             }
-            if (ops.Size() >= kOpsPiece && !stage->Submit(&ops.Ops(), error)) return false;
+            if (ops.Size() >= CodingOps::kPiece && !SubmitOps(error)) return false;
         }
         codedSize += pos - job.historySize;
         if (options.progress) options.progress(codedSize, totalSize);
         return true;
+    }
+
+    bool SubmitOps(std::string* error) {
+        bool good = stage->Submit(&ops.Piece(), error);
+        ops.Restart();
+        return good;
     }
 
     // Hands the filled job to the parsers and codes those that are due.
@@ -466,7 +472,7 @@ bool StreamEncoder::Finish(std::string* error) {
     }
     while (!s.inFlight.empty())
         if (!s.CodeOldest(error)) return s.Fail(*error, error);
-    if (!s.stage->Submit(&s.ops.Ops(), error) || !s.stage->Finish(error)) return s.Fail(*error, error);
+    if (!s.SubmitOps(error) || !s.stage->Finish(error)) return s.Fail(*error, error);
     // No thread outlives the stream: the caller may block signals for its last steps in its own.
     s.pool.reset();
     s.stage.reset();

@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "decoder/frequency_model.h"
 #include "encoder/range_encoder.h"
 #include "encoder/slots.h"
@@ -28,8 +24,8 @@ enum : int { kSelectLiteral0 = 0, kSelectMatch3 = 4, kSelectMatch4 = 5, kSelectL
 // brought up to date for it), so the adaptation stays the decoder's to the bit.
 struct IndexedModel {
     static constexpr int kSlots = 72;  // 64 entries, the terminator, and zeros to a multiple of 8
+    static constexpr int kLanes = kSlots / 8;
 
-    alignas(16) uint16_t cum[kSlots];
     FrequencyModel model;  // symbols by entry; its frequencies are current only inside Rescale
     int firstSymbol = 0;
     int lanes = 0;  // groups of 8 entries that can take the increment
@@ -39,32 +35,50 @@ struct IndexedModel {
     int EntryOf(int symbol) const { return entryOf[symbol - firstSymbol]; }
     int SymbolCount() const { return model.symbolCount; }
     int SymbolAt(int j) const { return model.entries[j].symbol; }
-    uint32_t Total() const { return cum[0]; }
+    // Entry i's cumulative frequency (0 from the terminator on); Cum(0) is the total.
+    uint32_t Cum(int i) const { return uint16_t(cum_[i / 8][i % 8]); }
     // Adapts the model as the decoder does after entry j; entries move only when a rebuild happens.
+    // Lanes: the model's lanes, when the caller knows them (a literal model's 8, the selector's 1).
+    template <int Lanes = 0>
     void Update(int j) {
-        Raise(j);
-        if (cum[0] > FrequencyModel::kMaxTotal) Rescale();
+        Raise<Lanes>(j);
+        if (Cum(0) > FrequencyModel::kMaxTotal) Rescale();
     }
     void Rescale();
     void RefreshIndex();
 
 private:
+    // Plain vectors of the compiler's, not the intrinsics' type: that one may alias anything, and
+    // each store of it made the coder's loop load its state again.
+#if defined(__GNUC__)
+    typedef int16_t Lane __attribute__((vector_size(16)));
+#else
+    struct Lane {
+        int16_t v[8];
+        int16_t& operator[](int i) { return v[i]; }
+        int16_t operator[](int i) const { return v[i]; }
+    };
+#endif
+
+    void SetCum(int i, uint32_t value) { cum_[i / 8][i % 8] = int16_t(value); }
+
+    template <int Lanes>
     void Raise(int j) {
-#if defined(__SSE2__)
-        const __m128i limit = _mm_set1_epi16(int16_t(j));
-        const __m128i increment = _mm_set1_epi16(int16_t(FrequencyModel::kIncrement));
-        __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m128i step = _mm_set1_epi16(8);
-        for (int k = 0; k < lanes; ++k) {
-            __m128i* lane = reinterpret_cast<__m128i*>(cum + 8 * k);
-            const __m128i taken = _mm_cmpgt_epi16(index, limit);  // entries past j keep their value
-            _mm_store_si128(lane, _mm_add_epi16(_mm_load_si128(lane), _mm_andnot_si128(taken, increment)));
-            index = _mm_add_epi16(index, step);
+        const int count = Lanes > 0 ? Lanes : lanes;
+#if defined(__GNUC__)
+        const Lane limit = Lane{} + int16_t(j);
+        Lane index = {0, 1, 2, 3, 4, 5, 6, 7};
+        for (int k = 0; k < count; ++k) {
+            cum_[k] += (index <= limit) & int16_t(FrequencyModel::kIncrement);
+            index += int16_t(8);
         }
 #else
-        for (int i = 0; i <= j; ++i) cum[i] = uint16_t(cum[i] + FrequencyModel::kIncrement);
+        (void)count;
+        for (int i = 0; i <= j; ++i) SetCum(i, Cum(i) + FrequencyModel::kIncrement);
 #endif
     }
+
+    alignas(16) Lane cum_[kLanes];
 };
 
 struct Models {
@@ -86,28 +100,69 @@ struct Models {
 // its own, as it needs nothing else.
 class CodingOps {
 public:
-    void Code(const IndexedModel& model, int j) {
-        ops_.push_back(uint64_t(model.cum[j + 1]) | uint64_t(model.cum[j]) << 16 | uint64_t(model.cum[0]) << 32);
-    }
+    // Operations are written without a check of room each: the caller hands the piece on once it
+    // holds kPiece or more, after any token, and a token takes at most kMaxPerToken.
+    static constexpr size_t kPiece = size_t(1) << 16;
+    static constexpr size_t kMaxPerToken = 8;
+
+    CodingOps() { ops_.resize(kPiece + kMaxPerToken); }
+
+    void Code(const IndexedModel& model, int j) { ops_[size_++] = Pack(model, j); }
     void PutRaw(uint32_t value, int count) {
-        if (count > 0) ops_.push_back(kRaw | uint64_t(count) << 32 | value);
+        if (count > 0) ops_[size_++] = kRaw | uint64_t(count) << 32 | value;
+    }
+    static uint64_t Pack(const IndexedModel& model, int j) {
+        return uint64_t(model.Cum(j + 1)) | uint64_t(model.Cum(j)) << 16 | uint64_t(model.Cum(0)) << 32;
+    }
+    // Room for count more operations, to be written by the caller.
+    uint64_t* Append(size_t count) {
+        uint64_t* at = ops_.data() + size_;
+        size_ += count;
+        return at;
+    }
+    size_t Size() const { return size_; }
+    // The operations so far, as a vector of exactly them, for the caller to take or replace.
+    std::vector<uint64_t>& Piece() {
+        ops_.resize(size_);
+        return ops_;
+    }
+    // After Piece: starts the next piece in whatever vector Piece's now holds.
+    void Restart() {
+        ops_.resize(kPiece + kMaxPerToken);
+        size_ = 0;
     }
 
-    size_t Size() const { return ops_.size(); }
-    std::vector<uint64_t>& Ops() { return ops_; }
     // Runs every operation through coder.
     static void Replay(const std::vector<uint64_t>& ops, RangeEncoder& coder) { coder.Replay(ops.data(), ops.size()); }
 
 private:
     static constexpr uint64_t kRaw = RangeEncoder::kRawOp;
     std::vector<uint64_t> ops_;
+    size_t size_ = 0;
 };
 
 class TokenEncoder {
 public:
     TokenEncoder(uint32_t windowSize, CodingOps* coder);
 
-    void Literal(uint8_t byte);
+    void Literal(uint8_t byte) { Literals(&byte, 1); }
+    // count literals, at most (CodingOps::kPiece + CodingOps::kMaxPerToken - the coder's Size()) / 2.
+    void Literals(const uint8_t* bytes, size_t count) {
+        uint64_t* out = coder_->Append(2 * count);
+        IndexedModel& selector = models_.selector;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t byte = bytes[i];
+            const int quarter = byte >> 6;
+            const int s = selector.EntryOf(kSelectLiteral0 + quarter);
+            out[0] = CodingOps::Pack(selector, s);
+            selector.Update<1>(s);
+            IndexedModel& literal = models_.literal[quarter];
+            const int j = literal.EntryOf(byte);
+            out[1] = CodingOps::Pack(literal, j);
+            literal.Update<8>(j);
+            out += 2;
+        }
+    }
     // length 3..259; offset 1.. within the reach of the kind the length selects.
     void Match(uint32_t length, uint32_t offset);
     void Checksum(uint16_t checksum) { coder_->PutRaw(checksum, 16); }
