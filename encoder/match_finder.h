@@ -33,6 +33,12 @@ public:
     // reach from where the searches will be, its entries in their tables could never be used.
     void SkipForLongMatches(uint32_t pos);
 
+    // The latest position recorded for long matches with pos's first five bytes, plus one (0: none),
+    // without recording pos: a look-up for stretches recorded only sparsely.
+    uint32_t LongCandidate(uint32_t pos) const { return size_t(pos) + 5 <= size_ ? head5_[Hash5(pos)] : 0; }
+    // How many bytes (at most maxLength) at pos equal those at candidate < pos.
+    uint32_t MatchLength(uint32_t pos, uint32_t candidate, uint32_t maxLength) const;
+
     // The search ends at a match this long.
     void SetNiceLength(uint32_t length) { niceLength_ = length; }
 
@@ -48,7 +54,6 @@ private:
     bool Expressible(uint32_t length, uint32_t offset) const {
         return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);
     }
-    uint32_t MatchLength(uint32_t pos, uint32_t candidate, uint32_t maxLength) const;
     void Insert(uint32_t pos);
 
     const uint8_t* data_;
