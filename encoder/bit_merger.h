@@ -40,6 +40,12 @@ public:
 
     uint64_t ArithmeticCount() const { return arithmeticCount_; }
 
+    // For a caller that puts the arithmetic bits straight to the writer while no raw bits wait for
+    // them (RangeEncoder::Replay): the writer, the count, and the first position with raw bits.
+    BitWriter& Writer() { return *out_; }
+    void SetArithmeticCount(uint64_t count) { arithmeticCount_ = count; }
+    uint64_t NextRawPosition() const { return nextRawPosition_; }
+
     // Writes the raw bits still waiting (their arithmetic bits must all have been written).
     void FlushRaw();
 

@@ -13,20 +13,48 @@ public:
     BitWriter(const BitWriter&) = delete;
     BitWriter& operator=(const BitWriter&) = delete;
 
+    // What PutBits changes, for a caller that keeps it in registers through a loop of its own
+    // (RangeEncoder::Replay): taken out, used with the static PutBits, put back.
+    struct State {
+        uint64_t accumulator;
+        uint32_t pending;  // bits in accumulator not yet stored, 0..31
+        uint32_t used;     // bytes in the buffer
+        uint64_t bitCount;
+    };
+    static constexpr uint32_t kBufferSize = 4096;
+    State Take() const { return {accumulator_, pending_, used_, bitCount_}; }
+    void Put(const State& state) {
+        accumulator_ = state.accumulator;
+        pending_ = state.pending;
+        used_ = state.used;
+        bitCount_ = state.bitCount;
+    }
+    uint8_t* Buffer() { return buffer_; }
+    // Moves the buffer's bytes to the vector; due once the buffer holds kBufferSize or more.
+    void Spill() {
+        out_->insert(out_->end(), buffer_, buffer_ + used_);
+        used_ = 0;
+    }
+
     // count is 0..32; the low count bits of value go out, the highest of them first. Bits gather in a
     // word, and whole words go to a buffer here without a branch on whether one is whole (a store
     // that does not count is overwritten by the next): the coder gives a few bits a symbol, and the
     // byte-by-byte stores and their mispredicted loop were a fifth of its time on random bytes.
-    void PutBits(uint32_t value, int count) {
-        accumulator_ = (accumulator_ << count) | (value & uint32_t((uint64_t(1) << count) - 1));
-        pending_ += uint32_t(count);
-        bitCount_ += uint64_t(count);
-        const uint32_t whole = pending_ >> 5;  // 0 or 1
-        const uint32_t word = uint32_t(accumulator_ >> (pending_ & 31));
+    static void PutBits(State& state, uint8_t* buffer, uint32_t value, int count) {
+        state.accumulator = (state.accumulator << count) | (value & uint32_t((uint64_t(1) << count) - 1));
+        state.pending += uint32_t(count);
+        state.bitCount += uint64_t(count);
+        const uint32_t whole = state.pending >> 5;  // 0 or 1
+        const uint32_t word = uint32_t(state.accumulator >> (state.pending & 31));
         const uint8_t bytes[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
-        std::memcpy(buffer_ + used_, bytes, 4);
-        used_ += 4 * whole;
-        pending_ -= 32 * whole;
+        std::memcpy(buffer + state.used, bytes, 4);
+        state.used += 4 * whole;
+        state.pending -= 32 * whole;
+    }
+    void PutBits(uint32_t value, int count) {
+        State state = Take();
+        PutBits(state, buffer_, value, count);
+        Put(state);
         if (used_ >= kBufferSize) Spill();
     }
 
@@ -53,13 +81,6 @@ public:
     }
 
 private:
-    static constexpr uint32_t kBufferSize = 4096;
-
-    void Spill() {
-        out_->insert(out_->end(), buffer_, buffer_ + used_);
-        used_ = 0;
-    }
-
     std::vector<uint8_t>* out_;
     uint64_t accumulator_ = 0;
     uint32_t pending_ = 0;  // bits in accumulator_ not yet stored, 0..31

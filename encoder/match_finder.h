@@ -20,8 +20,10 @@ class MatchFinder {
 public:
     static constexpr int kMaxMatches = 64;
 
-    // data stays owned by the caller and must outlive the finder.
-    MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps);
+    // data stays owned by the caller and must outlive the finder. longOnly: only SkipForLongMatches
+    // and LongCandidate will be asked for, and no chains are kept (a third of the tables: clearing
+    // all of them for each segment of random bytes cost more than parsing it).
+    MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, bool longOnly = false);
 
     // Matches at pos of at most maxLength bytes (pos + maxLength <= size), ordered by increasing length
     // and offset: each the nearest one of its length that the stream can express. Then records pos.
@@ -46,6 +48,7 @@ private:
     static constexpr int kHash3Bits = 16;
     static constexpr int kHash4Bits = 18;
     static constexpr int kHash5Bits = 20;
+    static constexpr int kLongOnlyHash5Bits = 20;
     static constexpr uint32_t kGoodLength = 16;
 
     uint32_t Hash3(uint32_t pos) const;
@@ -62,6 +65,7 @@ private:
     int maxChainSteps_;
     uint32_t niceLength_ = kMaxMatch;
     uint32_t chainMask_;
+    int hash5Shift_;
     // Positions are stored plus one, so 0 means none.
     std::vector<uint32_t> head3_;
     std::vector<uint32_t> head4_;

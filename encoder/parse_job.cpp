@@ -124,17 +124,16 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
     const uint8_t* data = job->bytes.data();
     const uint32_t size = uint32_t(job->bytes.size());
     const uint32_t history = job->historySize;
-    MatchFinder finder(data, size, ReachFor(settings.windowSize),
-                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser));
-    TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
-
     // The segment's chunks.
     std::vector<bool> incompressible;
-    bool allIncompressible = true;
+    bool allIncompressible = size > history;
     for (uint32_t chunkStart = history; chunkStart < size; chunkStart += kChunkSize) {
         incompressible.push_back(Incompressible(data + chunkStart, std::min(size - chunkStart, kChunkSize)));
         allIncompressible = allIncompressible && incompressible.back();
     }
+    MatchFinder finder(data, size, ReachFor(settings.windowSize),
+                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser), allIncompressible);
+    TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
 
     // The window, in chunks that end where the segment begins. Its older part only for long matches:
     // the shorter kinds reach at most match4 back (a third less time for the window; recording it was
@@ -148,8 +147,10 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
     }
     for (auto it = windowChunks.rbegin(); it != windowChunks.rend(); ++it) {
         const uint32_t start = it->first, end = it->second;
-        if (allIncompressible && Incompressible(data + start, end - start)) {
-            for (uint32_t pos = (start + kSparseStride - 1) / kSparseStride * kSparseStride; pos < end; pos += kSparseStride)
+        if (allIncompressible) {
+            // Only looked up for long matches: every position of a compressible chunk, for them alone.
+            const uint32_t stride = Incompressible(data + start, end - start) ? kSparseStride : 1;
+            for (uint32_t pos = (start + stride - 1) / stride * stride; pos < end; pos += stride)
                 finder.SkipForLongMatches(pos);
             continue;
         }

@@ -10,17 +10,69 @@
 
 namespace encoder {
 
+namespace {
+
+// The bit output of Replay's loop: the writer's state and the merger's count in locals, so that
+// they stay in registers (through the members, the buffer's byte stores made every narrowing load
+// them again, and their store-to-load round trips outlasted the narrowing itself).
+struct FastSink {
+    explicit FastSink(BitMerger& m) : merger(m), writer(m.Writer()), buffer(m.Writer().Buffer()) { Reload(); }
+
+    void Bits(uint32_t value, int count) {
+        if (nextRaw >= arithmetic + uint64_t(count)) {
+            BitWriter::PutBits(state, buffer, value, count);
+            arithmetic += uint64_t(count);
+            if (state.used >= BitWriter::kBufferSize) {
+                Sync();
+                writer.Spill();
+                Reload();
+            }
+            return;
+        }
+        Sync();
+        merger.PutArithmeticBits(value, count);
+        Reload();
+    }
+    BitMerger& Begin() {
+        Sync();
+        return merger;
+    }
+    void End() { Reload(); }
+
+    void Sync() {
+        writer.Put(state);
+        merger.SetArithmeticCount(arithmetic);
+    }
+    void Reload() {
+        state = writer.Take();
+        arithmetic = merger.ArithmeticCount();
+        nextRaw = merger.NextRawPosition();
+    }
+
+    BitMerger& merger;
+    BitWriter& writer;
+    uint8_t* const buffer;
+    BitWriter::State state;
+    uint64_t arithmetic;
+    uint64_t nextRaw;
+};
+
+}  // namespace
+
 template <class Self>
 inline __attribute__((always_inline)) void RangeEncoder::ReplayLoop(Self& self, const uint64_t* ops, size_t count) {
     Interval s = self.Load();
+    FastSink sink(*self.merger_);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t op = ops[i];
         if ((op & kRawOp) != 0) {
-            self.merger_->PutRaw(kCodeBits + s.shifts, uint32_t(op), int((op >> 32) & 63));
+            sink.Begin().PutRaw(kCodeBits + s.shifts, uint32_t(op), int((op >> 32) & 63));
+            sink.End();
             continue;
         }
-        Step(s, self.merger_, uint32_t(op & 0xFFFF), uint32_t((op >> 16) & 0xFFFF), uint32_t((op >> 32) & 0xFFFF));
+        Step(s, sink, uint32_t(op & 0xFFFF), uint32_t((op >> 16) & 0xFFFF), uint32_t((op >> 32) & 0xFFFF));
     }
+    sink.Sync();
     self.Store(s);
 }
 

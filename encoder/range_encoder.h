@@ -78,7 +78,8 @@ public:
 
     void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
         Interval s = Load();
-        Step(s, merger_, cumLow, cumHigh, total);
+        MergerSink sink{merger_};
+        Step(s, sink, cumLow, cumHigh, total);
         Store(s);
     }
 
@@ -88,6 +89,15 @@ private:
         uint64_t pending, shifts;
     };
     Interval Load() const { return {low_, high_, pending_, shifts_}; }
+
+    // Where Step puts the bits: through the merger, or (FastSink, range_encoder.cpp) to the writer
+    // with the merger's and writer's state in registers. Begin gives the merger for other calls.
+    struct MergerSink {
+        BitMerger* merger;
+        void Bits(uint32_t value, int count) { merger->PutArithmeticBits(value, count); }
+        BitMerger& Begin() { return *merger; }
+        void End() {}
+    };
     void Store(const Interval& s) {
         low_ = uint16_t(s.low);
         high_ = uint16_t(s.high);
@@ -96,23 +106,31 @@ private:
     }
 
     // Narrows the interval to [cumLow, cumHigh) of total and puts out the bits that settles.
-    // The renormalisation in closed form: first the leading bits that low and high share are settled
-    // (s of them), then the underflow steps, as many as the bits after the top one where low holds 1
-    // and high 0 (u of them; each drops that bit from both, and the settled bit after them will stand
-    // for it). A settle never follows an underflow step, as low and high then differ in the top bit.
+    // The renormalisation in closed form: the leading bits that low and high share are settled (s of
+    // them), then come the underflow steps, one for each bit below the first differing one where low
+    // holds 1 and high 0, up to the first that does not (u of them; each drops that bit from both, and
+    // the settled bit after them will stand for it). No bit settles after an underflow step, as low and
+    // high then differ in the top bit. So low and high shift by s + u, which the first zero of
+    // "low 1 and high 0" below the differing bit gives at once, without waiting for the settled shift.
     // Bit by bit, the loop's mispredicted exits and the per-bit output cost most of the coder's time.
-    static inline __attribute__((always_inline)) void Step(Interval& s, BitMerger* merger, uint32_t cumLow, uint32_t cumHigh,
+    template <class Sink>
+    static inline __attribute__((always_inline)) void Step(Interval& s, Sink& sink, uint32_t cumLow, uint32_t cumHigh,
                                                            uint32_t total) {
         // cum x range x multiplier in the order that keeps the one multiplication by range on the
         // chain from one narrowing to the next: cum <= total makes cum x multiplier < 2^40 + total,
-        // so the product with range (< 2^57) is exact and the floor as before.
+        // so the product with range (< 2^57) is exact and the floor as before. Both bounds stay
+        // within the interval, so within 16 bits.
         const uint32_t range = s.high - s.low + 1;
         const uint64_t multiplier = TotalDivider::Multiplier(total);
         const uint64_t scaledHigh = cumHigh * multiplier, scaledLow = cumLow * multiplier;
-        uint32_t high = (s.low + uint32_t((range * scaledHigh) >> 40) - 1) & 0xFFFF;
-        uint32_t low = (s.low + uint32_t((range * scaledLow) >> 40)) & 0xFFFF;
-        // The narrowed width is at least range / total >= 4 (range > 0x4000), so settled <= 14.
-        const uint32_t settled = uint32_t(__builtin_clz((low ^ high) | 1u)) - 16;
+        const uint32_t high = s.low + uint32_t((range * scaledHigh) >> 40) - 1;
+        const uint32_t low = s.low + uint32_t((range * scaledLow) >> 40);
+        // The narrowed width is at least range / total >= 4 (range > 0x4000): low != high, s <= 14,
+        // and not every bit below the differing one is an underflow bit (the width would be 2).
+        const uint32_t leading = uint32_t(__builtin_clz(low ^ high));  // 16 + s
+        const uint32_t settled = leading - 16;
+        const uint32_t below = 0x7FFF0000u >> leading;                 // the bits below the differing one
+        const uint32_t shift = uint32_t(__builtin_clz(below & ~(low & ~high))) - 17;  // s + u
         if (s.pending <= 16) {
             // Without a branch on whether any bit settles (a coin toss for the selector's symbols):
             // the first settled bit, the pending bits as its opposite, the rest, in one group of at
@@ -123,27 +141,23 @@ private:
             const uint32_t opposite = (first ^ 1u) * ((1u << pending) - 1);
             // first, the pending bits and low's 15 bits below its top; the group is their top bits.
             const uint32_t group = ((first << pending | opposite) << 15 | (low & 0x7FFFu)) >> (16 - settled);
-            merger->PutArithmeticBits(group, int((settled + pending) & any));
+            sink.Bits(group, int((settled + pending) & any));
             s.pending = pending & ~any;
         } else if (settled > 0) {
             const uint32_t bits = low >> (16 - settled);  // the settled bits, the first one highest
             const uint32_t first = bits >> (settled - 1);
-            merger->PutArithmeticBit(first);
-            merger->PutArithmeticRun(first ^ 1u, s.pending);
-            merger->PutArithmeticBits(bits, int(settled) - 1);
+            BitMerger& merger = sink.Begin();
+            merger.PutArithmeticBit(first);
+            merger.PutArithmeticRun(first ^ 1u, s.pending);
+            merger.PutArithmeticBits(bits, int(settled) - 1);
+            sink.End();
             s.pending = 0;
         }
-        low = (low << settled) & 0xFFFF;
-        high = ((high << settled) | ((1u << settled) - 1)) & 0xFFFF;
-        // low is 0..., high 1...: underflow while low holds 1 and high 0, from bit 14 down.
-        const uint32_t straddle = ((low & ~high) & 0x7FFF) << 17;
-        const uint32_t underflow = uint32_t(__builtin_clz(~straddle));  // at most 13: the width is >= 4
-        low = (low << underflow) & 0x7FFF;
-        high = 0x8000 | ((high << underflow) & 0x7FFF) | ((1u << underflow) - 1);
-        s.pending += underflow;
-        s.shifts += settled + underflow;
-        s.low = low;
-        s.high = high;
+        s.pending += shift - settled;
+        s.shifts += shift;
+        // After the shifts low begins with 0 and high with 1 (settled bits and underflow bits gone).
+        s.low = (low << shift) & 0x7FFF;
+        s.high = ((((high + 1) << shift) - 1) & 0x7FFF) | 0x8000;
     }
 
     template <class Self>

@@ -68,6 +68,9 @@ private:
 #if defined(__GNUC__)
         const Lane limit = Lane{} + int16_t(j);
         Lane index = {0, 1, 2, 3, 4, 5, 6, 7};
+#if !defined(__clang__)
+#pragma GCC unroll 9
+#endif
         for (int k = 0; k < count; ++k) {
             cum_[k] += (index <= limit) & int16_t(FrequencyModel::kIncrement);
             index += int16_t(8);
