@@ -45,15 +45,25 @@ uint64_t Log2Fixed(uint32_t x) {
 }
 
 // The bytes' entropy, size x (log2 size - sum p log2 p) = size log2 size - sum count log2 count,
-// against the threshold.
+// against the threshold; and the same for the differences of neighbouring bytes, which are far from
+// random in tables, counters and sampled curves whose bytes alone look random (such chunks are
+// parsed in full: the sparse parse finds only their long matches).
 bool Incompressible(const uint8_t* bytes, uint32_t size) {
     if (size < kChunkSize / 4) return false;
-    uint32_t counts[256] = {};
-    for (uint32_t i = 0; i < size; ++i) ++counts[bytes[i]];
-    uint64_t spread = uint64_t(size) * Log2Fixed(size);
-    for (uint32_t count : counts)
-        if (count > 1) spread -= uint64_t(count) * Log2Fixed(count);
-    return spread >= kIncompressibleBits * size;
+    uint32_t counts[256] = {}, differences[256] = {};
+    ++counts[bytes[0]];
+    for (uint32_t i = 1; i < size; ++i) {
+        ++counts[bytes[i]];
+        ++differences[uint8_t(bytes[i] - bytes[i - 1])];
+    }
+    auto spreadOf = [](const uint32_t* histogram, uint32_t total) {
+        uint64_t spread = uint64_t(total) * Log2Fixed(total);
+        for (int k = 0; k < 256; ++k)
+            if (histogram[k] > 1) spread -= uint64_t(histogram[k]) * Log2Fixed(histogram[k]);
+        return spread;
+    };
+    return spreadOf(counts, size) >= kIncompressibleBits * size &&
+           spreadOf(differences, size - 1) >= kIncompressibleBits * (size - 1);
 }
 
 // With every core parsing, the optimal parser can search deeper than the 24 steps it took alone: 32
