@@ -40,10 +40,10 @@ public:
     // word, and whole words go to a buffer here without a branch on whether one is whole (a store
     // that does not count is overwritten by the next): the coder gives a few bits a symbol, and the
     // byte-by-byte stores and their mispredicted loop were a fifth of its time on random bytes.
+    // The static form leaves state.bitCount to the caller.
     static void PutBits(State& state, uint8_t* buffer, uint32_t value, int count) {
         state.accumulator = (state.accumulator << count) | (value & uint32_t((uint64_t(1) << count) - 1));
         state.pending += uint32_t(count);
-        state.bitCount += uint64_t(count);
         const uint32_t whole = state.pending >> 5;  // 0 or 1
         const uint32_t word = uint32_t(state.accumulator >> (state.pending & 31));
         const uint8_t bytes[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
@@ -54,6 +54,7 @@ public:
     void PutBits(uint32_t value, int count) {
         State state = Take();
         PutBits(state, buffer_, value, count);
+        state.bitCount += uint64_t(count);
         Put(state);
         if (used_ >= kBufferSize) Spill();
     }

@@ -39,13 +39,18 @@ struct FastSink {
     }
     void End() { Reload(); }
 
+    // The writer's bit count is the merger's count's advance since the last reload: one counter
+    // fewer in the loop.
     void Sync() {
+        state.bitCount += arithmetic - reloaded;
         writer.Put(state);
         merger.SetArithmeticCount(arithmetic);
+        reloaded = arithmetic;
     }
     void Reload() {
         state = writer.Take();
         arithmetic = merger.ArithmeticCount();
+        reloaded = arithmetic;
         nextRaw = merger.NextRawPosition();
     }
 
@@ -54,6 +59,7 @@ struct FastSink {
     uint8_t* const buffer;
     BitWriter::State state;
     uint64_t arithmetic;
+    uint64_t reloaded;
     uint64_t nextRaw;
 };
 
@@ -79,14 +85,17 @@ inline __attribute__((always_inline)) void RangeEncoder::ReplayLoop(Self& self, 
 void RangeEncoder::ReplayBaseline(const uint64_t* ops, size_t count) { ReplayLoop(*this, ops, count); }
 
 #if QUILLON_REPLAY_LZCNT
-__attribute__((target("lzcnt"))) void RangeEncoder::ReplayLzcnt(const uint64_t* ops, size_t count) {
+__attribute__((target("lzcnt,bmi,bmi2"))) void RangeEncoder::ReplayLzcnt(const uint64_t* ops, size_t count) {
     ReplayLoop(*this, ops, count);
 }
 
 bool RangeEncoder::ReplaysWithLzcnt() {
     static const bool has = [] {
         unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-        return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
+        const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
+        if (!lzcnt || __get_cpuid_max(0, nullptr) < 7) return false;
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        return (ebx & (1u << 3)) != 0 && (ebx & (1u << 8)) != 0;  // BMI1 and BMI2: shifts by a register without CL
     }();
     return has;
 }

@@ -72,8 +72,9 @@ public:
     // Codes count packed operations with the interval held in registers all the way: through the
     // members, each narrowing waited for the last one's stores.
     void Replay(const uint64_t* ops, size_t count);
-    // Whether Replay runs the build for processors with a leading-zero count instruction (the
-    // chain from one narrowing to the next holds two counts; the baseline's bit scan is slower).
+    // Whether Replay runs the build for processors with a leading-zero count instruction and BMI2
+    // (the chain from one narrowing to the next holds two counts, slower as the baseline's bit
+    // scans, and many shifts by a register, which the baseline must route through CL).
     static bool ReplaysWithLzcnt();
 
     void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
