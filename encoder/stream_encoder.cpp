@@ -186,10 +186,12 @@ public:
         }
         queue_.push_back(std::move(*ops));
         // A piece's vector goes back and forth: a new one for each piece was filled through its
-        // reallocations and fresh pages, a tenth of the main thread's time on random bytes.
-        if (!spare_.empty()) {
-            *ops = std::move(spare_.back());
-            spare_.pop_back();
+        // reallocations and fresh pages, a tenth of the main thread's time on random bytes. The one
+        // replayed longest ago: the coder's cache has let go of it, so writing it again does not
+        // take every line back from the coder's core first.
+        if (spare_.size() >= kSpares) {
+            *ops = std::move(spare_.front());
+            spare_.pop_front();
         } else {
             *ops = std::vector<uint64_t>();
         }
@@ -221,6 +223,7 @@ public:
 
 private:
     static constexpr size_t kQueued = 4;
+    static constexpr size_t kSpares = 4;
 
     void Run() {
         for (;;) {
@@ -264,7 +267,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<uint64_t>> queue_;
-    std::vector<std::vector<uint64_t>> spare_;  // replayed pieces' vectors, kept for their capacity
+    std::deque<std::vector<uint64_t>> spare_;  // replayed pieces' vectors, kept for their capacity
     bool stopping_ = false, finishing_ = false, failed_ = false;
     std::string failure_;
     std::thread thread_;
