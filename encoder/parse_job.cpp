@@ -1,5 +1,5 @@
 // parse_job.cpp — a segment's parse: the window's positions recorded, then each piece between entry
-// ends parsed chunk by chunk, incompressible chunks by sparse probes instead of a full search.
+// ends parsed chunk by chunk, incompressible chunks by look-ups in the long matches' table instead of a search.
 #include "encoder/parse_job.h"
 
 #include <algorithm>
@@ -11,7 +11,8 @@ namespace encoder {
 
 namespace {
 
-// Incompressible input is recognised per chunk of this size by its byte entropy.
+// Incompressible input is recognised per chunk of this size by its byte entropy (and that of its
+// neighbouring bytes' differences).
 constexpr uint32_t kChunkSize = 1u << 16;
 // A chunk whose bytes carry this many bits each (random bytes measure 7.997) is not searched: literals
 // cost about 8 bits there anyway, and matches into random bytes are rare. Each of its positions is
