@@ -1,5 +1,5 @@
 // parse_job.cpp — a segment's parse: the window's positions recorded, then each piece between entry
-// ends parsed chunk by chunk, incompressible chunks by look-ups in the long matches' table instead of a search.
+// ends parsed chunk by chunk, incompressible chunks by look-ups instead of a search.
 #include "encoder/parse_job.h"
 
 #include <algorithm>
