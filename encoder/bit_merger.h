@@ -24,7 +24,7 @@ public:
 
     void PutArithmeticRun(uint32_t bit, uint64_t count);
 
-    // The low count bits of value (count 0..15), highest first.
+    // The low count bits of value (count 0..32), highest first.
     void PutArithmeticBits(uint32_t value, int count) {
         if (nextRawPosition_ >= arithmeticCount_ + uint64_t(count)) {
             out_->PutBits(value, count);
@@ -39,6 +39,12 @@ public:
     void PutRaw(uint64_t position, uint32_t value, int count);
 
     uint64_t ArithmeticCount() const { return arithmeticCount_; }
+
+    // For a caller that puts the arithmetic bits straight to the writer while no raw bits wait for
+    // them (RangeEncoder::Replay): the writer, the count, and the first position with raw bits.
+    BitWriter& Writer() { return *out_; }
+    void SetArithmeticCount(uint64_t count) { arithmeticCount_ = count; }
+    uint64_t NextRawPosition() const { return nextRawPosition_; }
 
     // Writes the raw bits still waiting (their arithmetic bits must all have been written).
     void FlushRaw();

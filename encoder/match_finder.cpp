@@ -22,14 +22,17 @@ uint64_t Load64(const uint8_t* p) {
 
 }  // namespace
 
-MatchFinder::MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps)
+MatchFinder::MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, bool longOnly)
     : data_(data), size_(size), reach_(reach), maxChainSteps_(maxChainSteps) {
     uint32_t chainSize = 1;
     while (chainSize < reach.longMatch) chainSize <<= 1;
     chainMask_ = chainSize - 1;
+    const int hash5Bits = longOnly ? kLongOnlyHash5Bits : kHash5Bits;
+    hash5Shift_ = 64 - hash5Bits;
+    head5_.assign(size_t(1) << hash5Bits, 0);
+    if (longOnly) return;
     head3_.assign(size_t(1) << kHash3Bits, 0);
     head4_.assign(size_t(1) << kHash4Bits, 0);
-    head5_.assign(size_t(1) << kHash5Bits, 0);
     previous_.assign(chainSize, 0);
 }
 
@@ -42,7 +45,7 @@ uint32_t MatchFinder::Hash4(uint32_t pos) const { return (Load32(data_ + pos) * 
 
 uint32_t MatchFinder::Hash5(uint32_t pos) const {
     uint64_t v = uint64_t(Load32(data_ + pos)) | uint64_t(data_[pos + 4]) << 32;
-    return uint32_t((v * 0x9E3779B97F4A7C15ull) >> (64 - kHash5Bits));
+    return uint32_t((v * 0x9E3779B97F4A7C15ull) >> hash5Shift_);
 }
 
 uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t candidate, uint32_t maxLength) const {
@@ -74,7 +77,7 @@ void MatchFinder::Skip(uint32_t pos) { Insert(pos); }
 void MatchFinder::SkipForLongMatches(uint32_t pos) {
     if (size_t(pos) + 5 > size_) return;
     uint32_t& head = head5_[Hash5(pos)];
-    previous_[pos & chainMask_] = head;
+    if (!previous_.empty()) previous_[pos & chainMask_] = head;
     head = pos + 1;
 }
 

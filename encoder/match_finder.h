@@ -20,8 +20,10 @@ class MatchFinder {
 public:
     static constexpr int kMaxMatches = 64;
 
-    // data stays owned by the caller and must outlive the finder.
-    MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps);
+    // data stays owned by the caller and must outlive the finder. longOnly: only SkipForLongMatches
+    // and LongCandidate will be asked for, and no chains are kept (a third of the tables: clearing
+    // all of them for each segment of random bytes cost more than parsing it).
+    MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, bool longOnly = false);
 
     // Matches at pos of at most maxLength bytes (pos + maxLength <= size), ordered by increasing length
     // and offset: each the nearest one of its length that the stream can express. Then records pos.
@@ -33,6 +35,12 @@ public:
     // reach from where the searches will be, its entries in their tables could never be used.
     void SkipForLongMatches(uint32_t pos);
 
+    // The latest position recorded for long matches with pos's first five bytes, plus one (0: none),
+    // without recording pos: a look-up for stretches recorded only sparsely.
+    uint32_t LongCandidate(uint32_t pos) const { return size_t(pos) + 5 <= size_ ? head5_[Hash5(pos)] : 0; }
+    // How many bytes (at most maxLength) at pos equal those at candidate < pos.
+    uint32_t MatchLength(uint32_t pos, uint32_t candidate, uint32_t maxLength) const;
+
     // The search ends at a match this long.
     void SetNiceLength(uint32_t length) { niceLength_ = length; }
 
@@ -40,6 +48,7 @@ private:
     static constexpr int kHash3Bits = 16;
     static constexpr int kHash4Bits = 18;
     static constexpr int kHash5Bits = 20;
+    static constexpr int kLongOnlyHash5Bits = 20;
     static constexpr uint32_t kGoodLength = 16;
 
     uint32_t Hash3(uint32_t pos) const;
@@ -48,7 +57,6 @@ private:
     bool Expressible(uint32_t length, uint32_t offset) const {
         return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);
     }
-    uint32_t MatchLength(uint32_t pos, uint32_t candidate, uint32_t maxLength) const;
     void Insert(uint32_t pos);
 
     const uint8_t* data_;
@@ -57,6 +65,7 @@ private:
     int maxChainSteps_;
     uint32_t niceLength_ = kMaxMatch;
     uint32_t chainMask_;
+    int hash5Shift_;
     // Positions are stored plus one, so 0 means none.
     std::vector<uint32_t> head3_;
     std::vector<uint32_t> head4_;

@@ -1,5 +1,5 @@
 // parse_job.cpp — a segment's parse: the window's positions recorded, then each piece between entry
-// ends parsed chunk by chunk, incompressible chunks by sparse probes instead of a full search.
+// ends parsed chunk by chunk, incompressible chunks by look-ups instead of a search.
 #include "encoder/parse_job.h"
 
 #include <algorithm>
@@ -11,16 +11,23 @@ namespace encoder {
 
 namespace {
 
-// Incompressible input is recognised per chunk of this size by its byte entropy.
+// Incompressible input is recognised per chunk of this size by its byte entropy (and that of its
+// neighbouring bytes' differences).
 constexpr uint32_t kChunkSize = 1u << 16;
-// A chunk whose bytes carry this many bits each is searched only at every kProbeStride-th position
-// (random bytes measure 7.997), though every position is recorded. Literals cost about 8 bits there
-// anyway, and matches into random bytes are rare; a repeat of such a chunk is still found by the
-// probes, and parsed as usual from there.
+// A chunk whose bytes carry this many bits each (random bytes measure 7.997) is not searched: literals
+// cost about 8 bits there anyway, and matches into random bytes are rare. Each of its positions is
+// looked up in the long matches' table alone, without a search along the chains, so a repeat of such
+// a stretch is still found, and then followed at the same offset.
+// In a segment made of such chunks alone, only every kSparseStride-th position is recorded, in the
+// segment and in the window's incompressible chunks (which each segment records again): a repeat is
+// then found within kSparseStride bytes of its start. Recording every position of the window was most
+// of the parsing time on random bytes. A segment with any other chunk records all positions, as its
+// searches would miss the matches that start between recorded positions.
 constexpr uint64_t kIncompressibleBits = 521011;  // 7.95 in 1/65536 bit
-constexpr uint32_t kProbeStride = 32;
-// A probe that finds a match this long ends the sparse search: the chunk is parsed as usual from there.
+constexpr uint32_t kSparseStride = 16;
+// A looked-up match this long is taken; one this long at the offset of the match before goes on.
 constexpr uint32_t kProbeLength = 12;
+constexpr uint32_t kFollowLength = 8;
 
 // log2(x) in 1/65536, x >= 1, by integers alone (squaring the mantissa for each fraction bit): a
 // floating-point logarithm may round differently elsewhere, and the archive must not.
@@ -39,15 +46,25 @@ uint64_t Log2Fixed(uint32_t x) {
 }
 
 // The bytes' entropy, size x (log2 size - sum p log2 p) = size log2 size - sum count log2 count,
-// against the threshold.
+// against the threshold; and the same for the differences of neighbouring bytes, which are far from
+// random in tables, counters and sampled curves whose bytes alone look random (such chunks are
+// parsed in full: the sparse parse finds only their long matches).
 bool Incompressible(const uint8_t* bytes, uint32_t size) {
     if (size < kChunkSize / 4) return false;
-    uint32_t counts[256] = {};
-    for (uint32_t i = 0; i < size; ++i) ++counts[bytes[i]];
-    uint64_t spread = uint64_t(size) * Log2Fixed(size);
-    for (uint32_t count : counts)
-        if (count > 1) spread -= uint64_t(count) * Log2Fixed(count);
-    return spread >= kIncompressibleBits * size;
+    uint32_t counts[256] = {}, differences[256] = {};
+    ++counts[bytes[0]];
+    for (uint32_t i = 1; i < size; ++i) {
+        ++counts[bytes[i]];
+        ++differences[uint8_t(bytes[i] - bytes[i - 1])];
+    }
+    auto spreadOf = [](const uint32_t* histogram, uint32_t total) {
+        uint64_t spread = uint64_t(total) * Log2Fixed(total);
+        for (int k = 0; k < 256; ++k)
+            if (histogram[k] > 1) spread -= uint64_t(histogram[k]) * Log2Fixed(histogram[k]);
+        return spread;
+    };
+    return spreadOf(counts, size) >= kIncompressibleBits * size &&
+           spreadOf(differences, size - 1) >= kIncompressibleBits * (size - 1);
 }
 
 // With every core parsing, the optimal parser can search deeper than the 24 steps it took alone: 32
@@ -71,26 +88,45 @@ void ParseDense(Parser parser, MatchFinder& finder, const uint8_t* data, uint32_
     }
 }
 
-// Literals over [start, end) with a probe at every stride-th position after phase (positions before
-// start are recorded); returns where a probe's long match was taken and dense parsing goes on, or end.
-uint32_t ParseSparse(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, uint32_t phase,
-                     TokenRecorder& tokens) {
-    Match matches[MatchFinder::kMaxMatches];
-    for (uint32_t pos = start; pos < end; ++pos) {
-        if ((pos - phase) % kProbeStride != 0) {
-            finder.Skip(pos);
+// Records pos as a sparse record does (sparse) or fully.
+void Record(MatchFinder& finder, uint32_t pos, bool sparse) {
+    if (!sparse)
+        finder.Skip(pos);
+    else if (pos % kSparseStride == 0)
+        finder.SkipForLongMatches(pos);
+}
+
+// An incompressible stretch [start, end): literals, and the long matches that looking up each
+// position shows.
+void ParseSparse(MatchFinder& finder, const MatchReach& reach, const uint8_t* data, uint32_t start, uint32_t end,
+                 bool sparse, TokenRecorder& tokens) {
+    uint32_t literalStart = start;
+    uint32_t pos = start;
+    while (pos < end) {
+        const uint32_t candidate = finder.LongCandidate(pos);
+        Record(finder, pos, sparse);
+        uint32_t length = 0, offset = 0;
+        if (candidate != 0 && pos - (candidate - 1) <= reach.longMatch) {
+            offset = pos - (candidate - 1);
+            length = finder.MatchLength(pos, candidate - 1, std::min<uint32_t>(kMaxMatch, end - pos));
+        }
+        if (length < kProbeLength) {
+            ++pos;
             continue;
         }
-        int count = finder.Find(pos, std::min<uint32_t>(kMaxMatch, end - pos), matches);
-        if (count == 0 || matches[count - 1].length < kProbeLength) continue;
-        const Match& best = matches[count - 1];
-        tokens.Literals(data + start, pos - start);
-        tokens.Match(best.length, best.offset);
-        for (uint32_t p = pos + 1; p < pos + best.length; ++p) finder.Skip(p);
-        return pos + best.length;
+        tokens.Literals(data + literalStart, pos - literalStart);
+        for (;;) {
+            tokens.Match(length, offset);
+            for (uint32_t p = pos + 1; p < pos + length; ++p) Record(finder, p, sparse);
+            pos += length;
+            if (pos >= end) break;
+            length = finder.MatchLength(pos, pos - offset, std::min<uint32_t>(kMaxMatch, end - pos));
+            if (length < kFollowLength) break;
+            Record(finder, pos, sparse);
+        }
+        literalStart = pos;
     }
-    tokens.Literals(data + start, end - start);
-    return end;
+    tokens.Literals(data + literalStart, end - literalStart);
 }
 
 }  // namespace
@@ -99,20 +135,40 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
     const uint8_t* data = job->bytes.data();
     const uint32_t size = uint32_t(job->bytes.size());
     const uint32_t history = job->historySize;
+    // The segment's chunks.
+    std::vector<bool> incompressible;
+    bool allIncompressible = size > history;
+    for (uint32_t chunkStart = history; chunkStart < size; chunkStart += kChunkSize) {
+        incompressible.push_back(Incompressible(data + chunkStart, std::min(size - chunkStart, kChunkSize)));
+        allIncompressible = allIncompressible && incompressible.back();
+    }
     MatchFinder finder(data, size, ReachFor(settings.windowSize),
-                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser));
+                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser), allIncompressible);
     TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
 
-    // The window. Its older part only for long matches: the shorter kinds reach at most match4 back
-    // (a third less time for the window; recording it was half of all on repetitive text).
+    // The window, in chunks that end where the segment begins. Its older part only for long matches:
+    // the shorter kinds reach at most match4 back (a third less time for the window; recording it was
+    // half of all on repetitive text).
     const uint32_t nearStart = history - std::min(history, ReachFor(settings.windowSize).match4);
-    for (uint32_t pos = 0; pos < nearStart; ++pos) finder.SkipForLongMatches(pos);
-    for (uint32_t pos = nearStart; pos < history; ++pos) finder.Skip(pos);
+    std::vector<std::pair<uint32_t, uint32_t>> windowChunks;
+    for (uint32_t end = history; end > 0;) {
+        const uint32_t start = end - std::min(end, kChunkSize);
+        windowChunks.emplace_back(start, end);
+        end = start;
+    }
+    for (auto it = windowChunks.rbegin(); it != windowChunks.rend(); ++it) {
+        const uint32_t start = it->first, end = it->second;
+        if (allIncompressible) {
+            // Only looked up for long matches: every position of a compressible chunk, for them alone.
+            const uint32_t stride = Incompressible(data + start, end - start) ? kSparseStride : 1;
+            for (uint32_t pos = (start + stride - 1) / stride * stride; pos < end; pos += stride)
+                finder.SkipForLongMatches(pos);
+            continue;
+        }
+        for (uint32_t pos = start; pos < std::min(end, nearStart); ++pos) finder.SkipForLongMatches(pos);
+        for (uint32_t pos = std::max(start, nearStart); pos < end; ++pos) finder.Skip(pos);
+    }
 
-    // The segment: pieces between entry ends, cut further at chunk boundaries.
-    std::vector<bool> incompressible;
-    for (uint32_t chunkStart = history; chunkStart < size; chunkStart += kChunkSize)
-        incompressible.push_back(Incompressible(data + chunkStart, std::min(size - chunkStart, kChunkSize)));
     uint32_t pieceStart = history;
     size_t nextEnd = 0;
     for (;;) {
@@ -121,8 +177,9 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
             uint32_t chunk = (pos - history) / kChunkSize;
             uint32_t end = std::min(pieceEnd, history + (chunk + 1) * kChunkSize);
             if (incompressible[chunk])
-                pos = ParseSparse(finder, data, pos, end, history, tokens);
-            if (pos < end) ParseDense(settings.parser, finder, data, pos, end, tokens);
+                ParseSparse(finder, ReachFor(settings.windowSize), data, pos, end, allIncompressible, tokens);
+            else
+                ParseDense(settings.parser, finder, data, pos, end, tokens);
             pos = end;
         }
         if (nextEnd == job->entryEnds.size()) break;

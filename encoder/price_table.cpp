@@ -22,12 +22,12 @@ const Log2Table& Log2() {
 }
 
 // price[symbol - firstSymbol] for every symbol of model.
-void SymbolPrices(const FrequencyModel& model, int firstSymbol, uint32_t* price) {
+void SymbolPrices(const IndexedModel& model, int firstSymbol, uint32_t* price) {
     const Log2Table& log2 = Log2();
-    uint32_t total = log2.value[model.entries[0].cumFreq];
-    for (int j = 0; j < model.symbolCount; ++j) {
-        uint32_t frequency = uint32_t(model.entries[j].cumFreq - model.entries[j + 1].cumFreq);
-        price[model.entries[j].symbol - firstSymbol] = total - log2.value[frequency];
+    uint32_t total = log2.value[model.Cum(0)];
+    for (int j = 0; j < model.SymbolCount(); ++j) {
+        uint32_t frequency = model.Cum(j) - model.Cum(j + 1);
+        price[model.SymbolAt(j) - firstSymbol] = total - log2.value[frequency];
     }
 }
 
@@ -35,21 +35,21 @@ void SymbolPrices(const FrequencyModel& model, int firstSymbol, uint32_t* price)
 
 void PriceTable::Build(const Models& models) {
     uint32_t selector[7];
-    SymbolPrices(models.selector.model, 0, selector);
+    SymbolPrices(models.selector, 0, selector);
     for (int quarter = 0; quarter < 4; ++quarter) {
-        SymbolPrices(models.literal[quarter].model, 64 * quarter, literal_ + 64 * quarter);
+        SymbolPrices(models.literal[quarter], 64 * quarter, literal_ + 64 * quarter);
         for (int i = 0; i < 64; ++i) literal_[64 * quarter + i] += selector[kSelectLiteral0 + quarter];
     }
-    auto positions = [](const FrequencyModel& model, uint32_t selectorPrice, uint32_t* out) {
+    auto positions = [](const IndexedModel& model, uint32_t selectorPrice, uint32_t* out) {
         SymbolPrices(model, 0, out);
-        for (int slot = 0; slot < model.symbolCount; ++slot)
+        for (int slot = 0; slot < model.SymbolCount(); ++slot)
             out[slot] += selectorPrice + uint32_t(positionExtraBits[slot]) * kPriceBit;
     };
-    positions(models.position4.model, selector[kSelectMatch3], match3_);
-    positions(models.position5.model, selector[kSelectMatch4], match4_);
-    positions(models.position6.model, selector[kSelectLongMatch], longOffset_);
+    positions(models.position4, selector[kSelectMatch3], match3_);
+    positions(models.position5, selector[kSelectMatch4], match4_);
+    positions(models.position6, selector[kSelectLongMatch], longOffset_);
     uint32_t lengthSlot[kLengthSlots];
-    SymbolPrices(models.length.model, 0, lengthSlot);
+    SymbolPrices(models.length, 0, lengthSlot);
     for (uint32_t length = kMinLongMatch; length <= uint32_t(kMaxMatch); ++length) {
         int slot = LengthSlot(length);
         longLength_[length] = lengthSlot[slot] + uint32_t(lengthExtraBits[slot]) * kPriceBit;

@@ -1,15 +1,115 @@
 // range_encoder.cpp — ending the arithmetic-coded stream.
 #include "encoder/range_encoder.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLON_REPLAY_LZCNT 1
+#include <cpuid.h>
+#else
+#define QUILLON_REPLAY_LZCNT 0
+#endif
+
 namespace encoder {
 
-const TotalDivider::Multipliers& TotalDivider::Table() {
-    static const Multipliers table = [] {
-        Multipliers t{};
-        for (uint32_t d = 1; d <= kMaxTotal; ++d) t.multiplier[d] = ((uint64_t(1) << 40) + d - 1) / d;
-        return t;
+namespace {
+
+// The bit output of Replay's loop: the writer's state and the merger's count in locals, so that
+// they stay in registers (through the members, the buffer's byte stores made every narrowing load
+// them again, and their store-to-load round trips outlasted the narrowing itself).
+struct FastSink {
+    explicit FastSink(BitMerger& m) : merger(m), writer(m.Writer()), buffer(m.Writer().Buffer()) { Reload(); }
+
+    void Bits(uint32_t value, int count) {
+        if (nextRaw >= arithmetic + uint64_t(count)) {
+            BitWriter::PutBits(state, buffer, value, count);
+            arithmetic += uint64_t(count);
+            if (state.used >= BitWriter::kBufferSize) {
+                Sync();
+                writer.Spill();
+                Reload();
+            }
+            return;
+        }
+        Sync();
+        merger.PutArithmeticBits(value, count);
+        Reload();
+    }
+    BitMerger& Begin() {
+        Sync();
+        return merger;
+    }
+    void End() { Reload(); }
+
+    // The writer's bit count is the merger's count's advance since the last reload: one counter
+    // fewer in the loop.
+    void Sync() {
+        state.bitCount += arithmetic - reloaded;
+        writer.Put(state);
+        merger.SetArithmeticCount(arithmetic);
+        reloaded = arithmetic;
+    }
+    void Reload() {
+        state = writer.Take();
+        arithmetic = merger.ArithmeticCount();
+        reloaded = arithmetic;
+        nextRaw = merger.NextRawPosition();
+    }
+
+    BitMerger& merger;
+    BitWriter& writer;
+    uint8_t* const buffer;
+    BitWriter::State state;
+    uint64_t arithmetic;
+    uint64_t reloaded;
+    uint64_t nextRaw;
+};
+
+}  // namespace
+
+template <class Self>
+inline __attribute__((always_inline)) void RangeEncoder::ReplayLoop(Self& self, const uint64_t* ops, size_t count) {
+    Interval s = self.Load();
+    FastSink sink(*self.merger_);
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t op = ops[i];
+        if ((op & kRawOp) != 0) {
+            sink.Begin().PutRaw(kCodeBits + s.shifts, uint32_t(op), int((op >> 32) & 63));
+            sink.End();
+            continue;
+        }
+        Step(s, sink, uint32_t(op & 0xFFFF), uint32_t((op >> 16) & 0xFFFF), uint32_t((op >> 32) & 0xFFFF));
+    }
+    sink.Sync();
+    self.Store(s);
+}
+
+void RangeEncoder::ReplayBaseline(const uint64_t* ops, size_t count) { ReplayLoop(*this, ops, count); }
+
+#if QUILLON_REPLAY_LZCNT
+__attribute__((target("lzcnt,bmi,bmi2"))) void RangeEncoder::ReplayLzcnt(const uint64_t* ops, size_t count) {
+    ReplayLoop(*this, ops, count);
+}
+
+bool RangeEncoder::ReplaysWithLzcnt() {
+    static const bool has = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
+        if (!lzcnt || __get_cpuid_max(0, nullptr) < 7) return false;
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        return (ebx & (1u << 3)) != 0 && (ebx & (1u << 8)) != 0;  // BMI1 and BMI2: shifts by a register without CL
     }();
-    return table;
+    return has;
+}
+#else
+void RangeEncoder::ReplayLzcnt(const uint64_t* ops, size_t count) { ReplayLoop(*this, ops, count); }
+
+bool RangeEncoder::ReplaysWithLzcnt() { return false; }
+#endif
+
+void RangeEncoder::Replay(const uint64_t* ops, size_t count) {
+    if (ReplaysWithLzcnt())
+        ReplayLzcnt(ops, count);
+    else
+        ReplayBaseline(ops, count);
 }
 
 void RangeEncoder::Finish() {

@@ -26,8 +26,6 @@ constexpr int kMinWindowBits = 9;  // below, a 259-byte match would overrun byte
 constexpr int kMaxWindowBits = 21;
 // Coded bytes are handed out in pieces of at least this size.
 constexpr size_t kOutputPiece = 1u << 16;
-// Coding operations go to the range coder in pieces of this many (512 KiB).
-constexpr size_t kOpsPiece = 1u << 16;
 
 void PutLittleEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(value >> (8 * i)));
@@ -173,11 +171,11 @@ public:
         thread_.join();
     }
 
-    // Takes the operations (leaving *ops empty). False with *error once the output has failed.
+    // Takes the operations, all of *ops, and leaves in *ops a vector to fill again (its contents
+    // are left over). False with *error once the output has failed.
     bool Submit(std::vector<uint64_t>* ops, std::string* error) {
         if (!thread_.joinable()) {
             CodingOps::Replay(*ops, coder_);
-            ops->clear();
             return Flush(false, error);
         }
         std::unique_lock<std::mutex> lock(mutex_);
@@ -187,7 +185,16 @@ public:
             return false;
         }
         queue_.push_back(std::move(*ops));
-        ops->clear();
+        // A piece's vector goes back and forth: a new one for each piece was filled through its
+        // reallocations and fresh pages, a tenth of the main thread's time on random bytes. The one
+        // replayed longest ago: the coder's cache has let go of it, so writing it again does not
+        // take every line back from the coder's core first.
+        if (spare_.size() >= kSpares) {
+            *ops = std::move(spare_.front());
+            spare_.pop_front();
+        } else {
+            *ops = std::vector<uint64_t>();
+        }
         changed_.notify_all();
         return true;
     }
@@ -209,15 +216,14 @@ public:
         coder_.Finish();
         // The decoder holds the byte with its next unread bit: when the last bit it takes ends a byte,
         // it fetches one more. That byte must exist, or it would look for a volume behind the last.
-        if (writer_.BitCount() % 8 == 0)
-            writer_.PutBits(0, 8);
-        else
-            writer_.PadToByte();
+        if (writer_.BitCount() % 8 == 0) writer_.PutBits(0, 8);
+        writer_.PadToByte();
         return Flush(true, error);
     }
 
 private:
     static constexpr size_t kQueued = 4;
+    static constexpr size_t kSpares = 4;
 
     void Run() {
         for (;;) {
@@ -231,6 +237,10 @@ private:
             }
             changed_.notify_all();
             CodingOps::Replay(ops, coder_);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                spare_.push_back(std::move(ops));
+            }
             std::string error;
             if (!Flush(false, &error)) {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -257,6 +267,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<uint64_t>> queue_;
+    std::deque<std::vector<uint64_t>> spare_;  // replayed pieces' vectors, kept for their capacity
     bool stopping_ = false, finishing_ = false, failed_ = false;
     std::string failure_;
     std::thread thread_;
@@ -318,16 +329,26 @@ struct StreamEncoder::State {
                 tokens.Checksum(checksums.front());
                 checksums.pop_front();
             } else {
-                for (uint32_t end = pos + word; pos < end; ++pos) {
-                    tokens.Literal(data[pos]);
-                    if (ops.Size() >= kOpsPiece && !stage->Submit(&ops.Ops(), error)) return false;
+                for (uint32_t end = pos + word; pos < end;) {
+                    // Up to the end of the piece: two operations a literal.
+                    size_t room = (CodingOps::kPiece + CodingOps::kMaxPerToken - ops.Size()) / 2;
+                    size_t take = std::min<size_t>(end - pos, room);
+                    tokens.Literals(data + pos, take);
+                    pos += uint32_t(take);
+                    if (ops.Size() >= CodingOps::kPiece && !SubmitOps(error)) return false;
                 }
             }
-            if (ops.Size() >= kOpsPiece && !stage->Submit(&ops.Ops(), error)) return false;
+            if (ops.Size() >= CodingOps::kPiece && !SubmitOps(error)) return false;
         }
         codedSize += pos - job.historySize;
         if (options.progress) options.progress(codedSize, totalSize);
         return true;
+    }
+
+    bool SubmitOps(std::string* error) {
+        bool good = stage->Submit(&ops.Piece(), error);
+        ops.Restart();
+        return good;
     }
 
     // Hands the filled job to the parsers and codes those that are due.
@@ -454,7 +475,7 @@ bool StreamEncoder::Finish(std::string* error) {
     }
     while (!s.inFlight.empty())
         if (!s.CodeOldest(error)) return s.Fail(*error, error);
-    if (!s.stage->Submit(&s.ops.Ops(), error) || !s.stage->Finish(error)) return s.Fail(*error, error);
+    if (!s.SubmitOps(error) || !s.stage->Finish(error)) return s.Fail(*error, error);
     // No thread outlives the stream: the caller may block signals for its last steps in its own.
     s.pool.reset();
     s.stage.reset();

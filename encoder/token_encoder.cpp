@@ -8,7 +8,18 @@ namespace encoder {
 void IndexedModel::Reset(int symbolCount, int first) {
     model.Reset(symbolCount, first);
     firstSymbol = first;
+    lanes = (symbolCount + 7) / 8;
+    for (int i = 0; i < kSlots; ++i) SetCum(i, i <= symbolCount ? model.entries[i].cumFreq : 0);
     RefreshIndex();
+}
+
+void IndexedModel::Rescale() {
+    const int n = model.symbolCount;
+    for (int i = 0; i < n; ++i) model.entries[i].cumFreq = uint16_t(Cum(i));
+    model.Rescale();
+    for (int i = 0; i < n; ++i) SetCum(i, model.entries[i].cumFreq);
+    // Only a rebuild moves entries, and only it sets the countdown back to the full interval.
+    if (model.rescaleCountdown == FrequencyModel::kRebuildInterval) RefreshIndex();
 }
 
 void IndexedModel::RefreshIndex() {
@@ -32,8 +43,9 @@ void Follow(IndexedModel& m, int symbol) { m.Update(m.EntryOf(symbol)); }
 }  // namespace
 
 void Models::FollowLiteral(uint8_t byte) {
-    Follow(selector, kSelectLiteral0 + (byte >> 6));
-    Follow(literal[byte >> 6], byte);
+    selector.Update<1>(selector.EntryOf(kSelectLiteral0 + (byte >> 6)));
+    IndexedModel& model = literal[byte >> 6];
+    model.Update<8>(model.EntryOf(byte));
 }
 
 void Models::FollowMatch(uint32_t matchLength, uint32_t offset) {
@@ -53,11 +65,6 @@ void Models::FollowMatch(uint32_t matchLength, uint32_t offset) {
 
 TokenEncoder::TokenEncoder(uint32_t windowSize, CodingOps* coder) : coder_(coder), reach_(ReachFor(windowSize)) {
     models_.Reset(windowSize);
-}
-
-void TokenEncoder::Literal(uint8_t byte) {
-    Code(models_.selector, kSelectLiteral0 + (byte >> 6));
-    Code(models_.literal[byte >> 6], byte);
 }
 
 void TokenEncoder::Position(IndexedModel& model, uint32_t offset) {

@@ -66,25 +66,49 @@ public:
 
     void Literal(uint8_t byte) {
         out_->Literal();
-        if (tracking_) models_.FollowLiteral(byte);
+        if (tracking_) {
+            FollowWaiting();
+            models_.FollowLiteral(byte);
+        }
     }
-    // Literals that no parser priced (incompressible stretches): the models still follow them.
+    // Literals that no parser priced (incompressible stretches): the models still follow them, but
+    // only once they are asked for. A segment of random bytes never asks; following each of its
+    // literals was a seventh of all the encoder's work on random bytes.
     void Literals(const uint8_t* bytes, uint32_t count) {
         out_->Literals(count);
-        if (tracking_)
-            for (uint32_t i = 0; i < count; ++i) models_.FollowLiteral(bytes[i]);
+        if (!tracking_ || count == 0) return;
+        if (waitingCount_ > 0 && waitingBytes_ + waitingCount_ == bytes) {
+            waitingCount_ += count;
+            return;
+        }
+        FollowWaiting();
+        waitingBytes_ = bytes;
+        waitingCount_ = count;
     }
     void Match(uint32_t length, uint32_t offset) {
         out_->Match(length, offset);
-        if (tracking_) models_.FollowMatch(length, offset);
+        if (tracking_) {
+            FollowWaiting();
+            models_.FollowMatch(length, offset);
+        }
     }
 
-    const Models& CurrentModels() const { return models_; }
+    const Models& CurrentModels() {
+        FollowWaiting();
+        return models_;
+    }
     const MatchReach& Reach() const { return reach_; }
 
 private:
+    void FollowWaiting() {
+        for (uint32_t i = 0; i < waitingCount_; ++i) models_.FollowLiteral(waitingBytes_[i]);
+        waitingCount_ = 0;
+    }
+
     TokenList* out_;
     Models models_;
+    const uint8_t* waitingBytes_ = nullptr;  // literals given to Literals and not followed yet
+    uint32_t waitingCount_ = 0;
     MatchReach reach_;
     bool tracking_;
 };

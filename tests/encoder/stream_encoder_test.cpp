@@ -154,18 +154,39 @@ TEST(StreamEncoder, AFailedOutputStopsTheEncoder) {
 }
 
 TEST(StreamEncoder, RepeatsOfIncompressibleBytesAreStillFound) {
-    // Random chunks are searched only at sparse probes; a second copy must still become matches.
+    // Random chunks are not searched, only looked up, and a segment of nothing else records itself and
+    // its window only sparsely: a second copy must still become matches, inside a segment, from the
+    // window of a later one, and beside compressible bytes; and the archive still depends on nothing
+    // but the input.
     const std::vector<uint8_t> block = RandomBytes(300000, 9);
-    std::vector<uint8_t> twice = block;
-    twice.insert(twice.end(), block.begin(), block.end());
-    for (encoder::Parser parser : {encoder::Parser::Greedy, encoder::Parser::Optimal}) {
-        encoder::Options options;
-        options.parser = parser;
+    const std::vector<uint8_t> large = RandomBytes(size_t(1) << 20, 10);
+    const std::vector<uint8_t> text = Text(200000, 11);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> parts;
+        size_t newBytes;  // bytes of random content seen once, and of text
+    };
+    const Case cases[] = {
+        {"a block twice", {block, block}, block.size()},
+        {"a megabyte three times, across segments", {large, large, large}, large.size()},
+        {"between text", {text, block, text, block}, block.size() + text.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         encoder::Entry entry;
         entry.name = "R";
-        entry.data = twice;
-        const size_t size = Encode({entry}, options).size();
-        EXPECT_LT(size, block.size() + block.size() / 20) << int(parser);
+        for (const std::vector<uint8_t>& part : c.parts) entry.data.insert(entry.data.end(), part.begin(), part.end());
+        for (encoder::Parser parser : {encoder::Parser::Greedy, encoder::Parser::Lazy, encoder::Parser::Optimal}) {
+            SCOPED_TRACE(int(parser));
+            encoder::Options options;
+            options.parser = parser;
+            options.threads = 1;
+            const std::vector<uint8_t> single = Encode({entry}, options);
+            // Random bytes cost about 1 % more than themselves, a 259-byte match about 2.5 bytes.
+            EXPECT_LT(single.size(), c.newBytes + c.newBytes / 50 + (entry.data.size() - c.newBytes) / 50);
+            options.threads = 4;
+            EXPECT_TRUE(Encode({entry}, options) == single);
+        }
     }
 }
 

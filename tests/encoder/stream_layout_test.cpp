@@ -1,6 +1,7 @@
 // stream_layout_test.cpp — the encoder's byte and bit layout, checked without decoding.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "encoder/archive_encoder.h"
 #include "encoder/bit_merger.h"
 #include "encoder/bit_writer.h"
+#include "encoder/range_encoder.h"
 
 namespace {
 
@@ -63,6 +65,99 @@ TEST(BitMerger, ArithmeticRunsAreSplitAroundRawBits) {
     merger.PutArithmeticRun(1, 45);
     writer.PadToByte();
     EXPECT_EQ(BitsOf(bytes, 48), "111" "00" + std::string(37, '1') + "0" + std::string(5, '1'));
+}
+
+// The coder as the decoder's narrowing reads, one renormalisation step at a time.
+class StepByStepCoder {
+public:
+    explicit StepByStepCoder(encoder::BitMerger* merger) : merger_(merger) {}
+
+    void Narrow(uint32_t cumLow, uint32_t cumHigh, uint32_t total) {
+        const uint32_t range = high_ - low_ + 1;
+        high_ = low_ + cumHigh * range / total - 1;
+        low_ = low_ + cumLow * range / total;
+        for (;;) {
+            if (((low_ ^ high_) & 0x8000) == 0) {
+                const uint32_t bit = low_ >> 15;
+                merger_->PutArithmeticBit(bit);
+                for (; pending_ > 0; --pending_) merger_->PutArithmeticBit(bit ^ 1);
+                low_ = (low_ << 1) & 0xFFFF;
+                high_ = ((high_ << 1) | 1) & 0xFFFF;
+            } else if ((low_ & 0x4000) != 0 && (high_ & 0x4000) == 0) {
+                ++pending_;
+                low_ = (low_ & 0x3FFF) << 1;
+                high_ = ((high_ | 0x4000) << 1 | 1) & 0xFFFF;
+            } else {
+                break;
+            }
+            ++shifts_;
+        }
+    }
+    void PutRaw(uint32_t value, int count) { merger_->PutRaw(16 + shifts_, value, count); }
+    void Finish() {
+        const uint32_t bit = low_ >= 0x4000 ? 1 : 0;
+        merger_->PutArithmeticBit(bit);
+        merger_->PutArithmeticRun(bit ^ 1, pending_ + 1);
+        merger_->PutArithmeticRun(0, shifts_ + 16 - merger_->ArithmeticCount());
+        merger_->FlushRaw();
+    }
+    uint32_t Low() const { return low_; }
+    uint32_t High() const { return high_; }
+
+private:
+    encoder::BitMerger* merger_;
+    uint32_t low_ = 0, high_ = 0xFFFF;
+    uint64_t pending_ = 0, shifts_ = 0;
+};
+
+// Replay settles and underflows in one step and writes words; its bits must be those of the step-by-
+// step coder, with raw bits between them, also through long runs of underflow steps (narrowings that
+// straddle the middle of the interval), which take Replay's slow path.
+TEST(RangeEncoder, ReplayGivesTheBitsOfTheStepByStepCoder) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        std::vector<uint8_t> expected, actual;
+        encoder::BitWriter expectedWriter(&expected), actualWriter(&actual);
+        encoder::BitMerger expectedMerger(&expectedWriter), actualMerger(&actualWriter);
+        StepByStepCoder reference(&expectedMerger);
+        encoder::RangeEncoder coder(&actualMerger);
+        std::vector<uint64_t> ops;
+        auto replay = [&] {
+            coder.Replay(ops.data(), ops.size());
+            ops.clear();
+        };
+        for (int i = 0; i < 200000; ++i) {
+            const uint32_t kind = random() % 16;
+            if (kind == 0) {
+                const int count = int(random() % 33);
+                const uint32_t value = uint32_t(random()) & uint32_t((uint64_t(1) << count) - 1);
+                reference.PutRaw(value, count);
+                if (count > 0) ops.push_back(encoder::RangeEncoder::kRawOp | uint64_t(count) << 32 | value);
+                continue;
+            }
+            uint32_t total = 1 + uint32_t(random() % 3816), cumLow, cumHigh;
+            if (kind < 6) {
+                // Just around the middle of the interval: the narrowed bounds straddle 0x8000 closely.
+                const uint32_t range = reference.High() - reference.Low() + 1;
+                const uint32_t middle = uint32_t(uint64_t(0x8000 - std::min<uint32_t>(reference.Low(), 0x8000)) * total / range);
+                cumLow = middle > 1 ? middle - 1 - uint32_t(random() % 2) : 0;
+                cumHigh = std::min<uint32_t>(total, middle + 1 + uint32_t(random() % 2));
+            } else {
+                cumLow = uint32_t(random() % total);
+                cumHigh = cumLow + 1 + uint32_t(random() % (total - cumLow));
+            }
+            reference.Narrow(cumLow, cumHigh, total);
+            ops.push_back(uint64_t(cumLow) | uint64_t(cumHigh) << 16 | uint64_t(total) << 32);
+            if (random() % 500 == 0) replay();
+        }
+        replay();
+        reference.Finish();
+        coder.Finish();
+        ASSERT_EQ(expectedWriter.BitCount(), actualWriter.BitCount()) << seed;
+        expectedWriter.PadToByte();
+        actualWriter.PadToByte();
+        EXPECT_TRUE(expected == actual) << seed;
+    }
 }
 
 TEST(EntryChecksum, FoldsEachByteThenRotates) {
