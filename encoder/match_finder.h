@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoder/slots.h"
+#include "encoder/table_memory.h"
 
 namespace encoder {
 
@@ -21,7 +22,9 @@ public:
     static constexpr int kMaxMatches = 64;
 
     // data stays owned by the caller and must outlive the finder.
-    MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps);
+    // With longChainSteps > 0 a second chain, on 8-byte hashes, takes over the search once a match is
+    // that long: its steps skip the many candidates that share only the first five bytes.
+    MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, int longChainSteps = 0);
 
     // Matches at pos of at most maxLength bytes (pos + maxLength <= size), ordered by increasing length
     // and offset: each the nearest one of its length that the stream can express. Then records pos.
@@ -41,10 +44,15 @@ private:
     static constexpr int kHash4Bits = 18;
     static constexpr int kHash5Bits = 20;
     static constexpr uint32_t kGoodLength = 16;
+    static constexpr int kHash8Bits = 20;
+    static constexpr uint32_t kGoodLongLength = 32;
+    static constexpr uint32_t kLongHashBytes = 8;
 
     uint32_t Hash3(uint32_t pos) const;
     uint32_t Hash4(uint32_t pos) const;
     uint32_t Hash5(uint32_t pos) const;
+    uint32_t Hash8(uint32_t pos) const;
+    int SearchLongChain(uint32_t pos, uint32_t maxLength, uint32_t enough, uint32_t bestLength, int count, Match* out);
     bool Expressible(uint32_t length, uint32_t offset) const {
         return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);
     }
@@ -55,13 +63,17 @@ private:
     size_t size_;
     MatchReach reach_;
     int maxChainSteps_;
+    int longChainSteps_;
     uint32_t niceLength_ = kMaxMatch;
     uint32_t chainMask_;
     // Positions are stored plus one, so 0 means none.
-    std::vector<uint32_t> head3_;
-    std::vector<uint32_t> head4_;
-    std::vector<uint32_t> head5_;
-    std::vector<uint32_t> previous_;
+    Table head3_;
+    Table head4_;
+    Table head5_;
+    // Left uninitialised: a slot is read only through a chain, after its position was recorded.
+    Table previous_;
+    Table head8_;  // of the long chain, when there is one
+    Table previous8_;
 };
 
 }  // namespace encoder

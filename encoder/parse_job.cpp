@@ -50,14 +50,16 @@ bool Incompressible(const uint8_t* bytes, uint32_t size) {
     return spread >= kIncompressibleBits * size;
 }
 
-// With every core parsing, the optimal parser can search deeper than the 24 steps it took alone: 32
-// made the corpus 0.4 % smaller (every file below the single-threaded size) at 4.1-4.4 times the
-// speed; 64 gave 1 % but only 2.8 times.
+// The optimal parser takes 4 steps on the 5-byte chain, for matches of 5 to 7 bytes, then 32 on the
+// 8-byte one: on the corpus 1 % smaller than 32 steps on the 5-byte chain alone, for about as much
+// time (the tables in large pages pay for the second chain).
+constexpr int kOptimalLongChainSteps = 32;
+
 int ChainStepsFor(Parser parser) {
     switch (parser) {
         case Parser::Greedy: return 16;
         case Parser::Lazy: return 32;
-        case Parser::Optimal: return 32;
+        case Parser::Optimal: return 4;
     }
     return 16;
 }
@@ -100,7 +102,8 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
     const uint32_t size = uint32_t(job->bytes.size());
     const uint32_t history = job->historySize;
     MatchFinder finder(data, size, ReachFor(settings.windowSize),
-                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser));
+                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser),
+                       settings.parser == Parser::Optimal ? kOptimalLongChainSteps : 0);
     TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
 
     // The window. Its older part only for long matches: the shorter kinds reach at most match4 back
