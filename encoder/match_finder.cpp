@@ -69,6 +69,13 @@ uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t candidate, uint32_t max
 
 void MatchFinder::Insert(uint32_t pos) {
     if (size_t(pos) + 4 > size_) return;
+    if (size_t(pos) + kPrefetchDistance + kLongHashBytes <= size_) {
+        uint32_t ahead = pos + kPrefetchDistance;
+        __builtin_prefetch(&head3_[Hash3(ahead)], 1);
+        __builtin_prefetch(&head4_[Hash4(ahead)], 1);
+        __builtin_prefetch(&head5_[Hash5(ahead)], 1);
+        if (head8_) __builtin_prefetch(&head8_[Hash8(ahead)], 1);
+    }
     head3_[Hash3(pos)] = pos + 1;
     head4_[Hash4(pos)] = pos + 1;
     if (size_t(pos) + 5 > size_) return;
@@ -85,6 +92,12 @@ void MatchFinder::Skip(uint32_t pos) { Insert(pos); }
 
 void MatchFinder::SkipForLongMatches(uint32_t pos) {
     if (size_t(pos) + 5 > size_) return;
+    // The window's positions come one after another: their head slots are fetched ahead, as each
+    // is a miss in every cache.
+    if (size_t(pos) + kPrefetchDistance + kLongHashBytes <= size_) {
+        __builtin_prefetch(&head5_[Hash5(pos + kPrefetchDistance)], 1);
+        if (head8_) __builtin_prefetch(&head8_[Hash8(pos + kPrefetchDistance)], 1);
+    }
     uint32_t& head = head5_[Hash5(pos)];
     previous_[pos & chainMask_] = head;
     head = pos + 1;

@@ -47,6 +47,7 @@ private:
     static constexpr int kHash8Bits = 20;
     static constexpr uint32_t kGoodLongLength = 32;
     static constexpr uint32_t kLongHashBytes = 8;
+    static constexpr uint32_t kPrefetchDistance = 16;
 
     uint32_t Hash3(uint32_t pos) const;
     uint32_t Hash4(uint32_t pos) const;
