@@ -50,17 +50,18 @@ bool Incompressible(const uint8_t* bytes, uint32_t size) {
     return spread >= kIncompressibleBits * size;
 }
 
-// The optimal parser takes 8 steps on the 5-byte chain, for matches of 5 to 7 bytes, then 64 on the
-// 8-byte one: on the corpus 1.2 % smaller than 32 steps on the 5-byte chain alone, in about the same
-// time (its tables in large pages and fetched ahead pay for the second chain). 4 and 32 steps saved
-// 0.3 % less; 4 and 96 or 128 under 0.1 % more, for a tenth and a fifth more time.
+// The optimal parser takes 4 steps on the 5-byte chain, for matches of 5 to 7 bytes, then 64 on the
+// 8-byte one: on the corpus 1.2 % smaller than 32 steps on the 5-byte chain alone, for about a
+// twentieth more work (its tables in large pages and fetched ahead pay for most of the second
+// chain). 32 long steps saved 0.2 % less; 8 short ones, or 96 or 128 long ones, 0.1 to 0.15 % more,
+// for a tenth to a fifth more time.
 constexpr int kOptimalLongChainSteps = 64;
 
 int ChainStepsFor(Parser parser) {
     switch (parser) {
         case Parser::Greedy: return 16;
         case Parser::Lazy: return 32;
-        case Parser::Optimal: return 8;
+        case Parser::Optimal: return 4;
     }
     return 16;
 }
