@@ -50,12 +50,12 @@ bool Incompressible(const uint8_t* bytes, uint32_t size) {
     return spread >= kIncompressibleBits * size;
 }
 
-// The optimal parser takes 4 steps on the 5-byte chain, for matches of 5 to 7 bytes, then 64 on the
-// 8-byte one: on the corpus 1.2 % smaller than 32 steps on the 5-byte chain alone, for about a
-// twentieth more work (its tables in large pages and fetched ahead pay for most of the second
-// chain). 32 long steps saved 0.2 % less; 8 short ones, or 96 or 128 long ones, 0.1 to 0.15 % more,
-// for a tenth to a fifth more time.
-constexpr int kOptimalLongChainSteps = 64;
+// The optimal parser takes 4 steps on the 5-byte chain, for matches of 5 to 7 bytes, then 32 on the
+// 8-byte one: on the corpus 0.95 % smaller than 32 steps on the 5-byte chain alone, for the same
+// work (its tables in large pages and fetched ahead pay for the second chain). 48 and 64 long steps
+// saved 1.1 and 1.2 %, for a twentieth and an eighth more work; with all cores busy the wall time
+// grew by more than that, as the second chain's tables are memory traffic.
+constexpr int kOptimalLongChainSteps = 32;
 
 int ChainStepsFor(Parser parser) {
     switch (parser) {
