@@ -1,6 +1,7 @@
 // match_finder.h — hash chains over all bytes of the archive (matches may reach into earlier entries).
 // 3- and 4-byte hashes keep the latest position only (those matches reach at most 4096 and 262144
-// back); a 5-byte hash heads the chains that long matches are searched on.
+// back); a 5-byte hash heads the chains that long matches are searched on, and for the optimal parser
+// an 8-byte hash heads a second set of chains for the matches of 8 bytes and more.
 #pragma once
 
 #include <cstddef>
