@@ -22,18 +22,23 @@ uint64_t Load64(const uint8_t* p) {
 
 }  // namespace
 
-MatchFinder::MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, bool longOnly)
-    : data_(data), size_(size), reach_(reach), maxChainSteps_(maxChainSteps) {
+MatchFinder::MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, int longChainSteps,
+                         bool longOnly)
+    : data_(data), size_(size), reach_(reach), maxChainSteps_(maxChainSteps), longChainSteps_(longOnly ? 0 : longChainSteps) {
     uint32_t chainSize = 1;
     while (chainSize < reach.longMatch) chainSize <<= 1;
     chainMask_ = chainSize - 1;
     const int hash5Bits = longOnly ? kLongOnlyHash5Bits : kHash5Bits;
     hash5Shift_ = 64 - hash5Bits;
-    head5_.assign(size_t(1) << hash5Bits, 0);
+    head5_ = AllocateTable(size_t(1) << hash5Bits, true);
     if (longOnly) return;
-    head3_.assign(size_t(1) << kHash3Bits, 0);
-    head4_.assign(size_t(1) << kHash4Bits, 0);
-    previous_.assign(chainSize, 0);
+    head3_ = AllocateTable(size_t(1) << kHash3Bits, true);
+    head4_ = AllocateTable(size_t(1) << kHash4Bits, true);
+    previous_ = AllocateTable(chainSize, false);
+    if (longChainSteps_ > 0) {
+        head8_ = AllocateTable(size_t(1) << kHash8Bits, true);
+        previous8_ = AllocateTable(chainSize, false);
+    }
 }
 
 uint32_t MatchFinder::Hash3(uint32_t pos) const {
@@ -46,6 +51,10 @@ uint32_t MatchFinder::Hash4(uint32_t pos) const { return (Load32(data_ + pos) * 
 uint32_t MatchFinder::Hash5(uint32_t pos) const {
     uint64_t v = uint64_t(Load32(data_ + pos)) | uint64_t(data_[pos + 4]) << 32;
     return uint32_t((v * 0x9E3779B97F4A7C15ull) >> hash5Shift_);
+}
+
+uint32_t MatchFinder::Hash8(uint32_t pos) const {
+    return uint32_t((Load64(data_ + pos) * 0x9E3779B97F4A7C15ull) >> (64 - kHash8Bits));
 }
 
 uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t candidate, uint32_t maxLength) const {
@@ -64,21 +73,69 @@ uint32_t MatchFinder::MatchLength(uint32_t pos, uint32_t candidate, uint32_t max
 
 void MatchFinder::Insert(uint32_t pos) {
     if (size_t(pos) + 4 > size_) return;
+    if (size_t(pos) + kPrefetchDistance + kLongHashBytes <= size_) {
+        uint32_t ahead = pos + kPrefetchDistance;
+        __builtin_prefetch(&head3_[Hash3(ahead)], 1);
+        __builtin_prefetch(&head4_[Hash4(ahead)], 1);
+        __builtin_prefetch(&head5_[Hash5(ahead)], 1);
+        if (head8_) __builtin_prefetch(&head8_[Hash8(ahead)], 1);
+    }
     head3_[Hash3(pos)] = pos + 1;
     head4_[Hash4(pos)] = pos + 1;
     if (size_t(pos) + 5 > size_) return;
     uint32_t& head = head5_[Hash5(pos)];
     previous_[pos & chainMask_] = head;
     head = pos + 1;
+    if (!head8_ || size_t(pos) + kLongHashBytes > size_) return;
+    uint32_t& head8 = head8_[Hash8(pos)];
+    previous8_[pos & chainMask_] = head8;
+    head8 = pos + 1;
 }
 
 void MatchFinder::Skip(uint32_t pos) { Insert(pos); }
 
 void MatchFinder::SkipForLongMatches(uint32_t pos) {
     if (size_t(pos) + 5 > size_) return;
+    // The window's positions come one after another: their head slots are fetched ahead, as each
+    // is a miss in every cache.
+    if (size_t(pos) + kPrefetchDistance + kLongHashBytes <= size_) {
+        __builtin_prefetch(&head5_[Hash5(pos + kPrefetchDistance)], 1);
+        if (head8_) __builtin_prefetch(&head8_[Hash8(pos + kPrefetchDistance)], 1);
+    }
     uint32_t& head = head5_[Hash5(pos)];
-    if (!previous_.empty()) previous_[pos & chainMask_] = head;
+    if (previous_) previous_[pos & chainMask_] = head;
     head = pos + 1;
+    if (!head8_ || size_t(pos) + kLongHashBytes > size_) return;
+    uint32_t& head8 = head8_[Hash8(pos)];
+    previous8_[pos & chainMask_] = head8;
+    head8 = pos + 1;
+}
+
+// Continues a search on the long chain; candidates nearer than matches already found replace those
+// they outdo, so the list stays ordered by length and offset.
+int MatchFinder::SearchLongChain(uint32_t pos, uint32_t maxLength, uint32_t enough, uint32_t bestLength, int count,
+                                 Match* out) {
+    uint32_t next = head8_[Hash8(pos)];
+    for (int steps = longChainSteps_; next != 0 && steps > 0 && bestLength < enough; --steps) {
+        uint32_t candidate = next - 1;
+        uint32_t offset = pos - candidate;
+        if (offset > reach_.longMatch) break;
+        if (data_[candidate + bestLength] == data_[pos + bestLength]) {
+            uint32_t length = MatchLength(pos, candidate, maxLength);
+            if (length > bestLength && Expressible(length, offset)) {
+                while (count > 0 && out[count - 1].offset >= offset) --count;
+                if (count < kMaxMatches) ++count;
+                out[count - 1] = {length, offset};
+                if (bestLength < kGoodLongLength && length >= kGoodLongLength)
+                    steps = std::min(steps, longChainSteps_ / 4 + 1);
+                bestLength = length;
+            }
+        }
+        uint32_t following = previous8_[candidate & chainMask_];
+        if (following >= next) break;
+        next = following;
+    }
+    return count;
 }
 
 int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
@@ -99,7 +156,10 @@ int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
         if (maxLength >= 4) consider(head4_[Hash4(pos)], reach_.match4);
         uint32_t next = size_t(pos) + 5 <= size_ && maxLength >= 5 ? head5_[Hash5(pos)] : 0;
         uint32_t enough = std::min(maxLength, niceLength_);
-        for (int steps = maxChainSteps_; next != 0 && steps > 0 && bestLength < enough; --steps) {
+        // With the long chain, this one is searched only for matches shorter than its hash.
+        bool longChain = head8_ != nullptr && maxLength > kLongHashBytes && size_t(pos) + kLongHashBytes <= size_;
+        uint32_t shortEnough = longChain ? std::min(enough, kLongHashBytes) : enough;
+        for (int steps = maxChainSteps_; next != 0 && steps > 0 && bestLength < shortEnough; --steps) {
             uint32_t candidate = next - 1;
             uint32_t offset = pos - candidate;
             if (offset > reach_.longMatch) break;
@@ -120,6 +180,7 @@ int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
             if (following >= next) break;  // overwritten slot: the chain has run out of the window
             next = following;
         }
+        if (longChain && bestLength < enough) count = SearchLongChain(pos, maxLength, enough, bestLength, count, out);
     }
     Insert(pos);
     return count;

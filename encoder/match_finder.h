@@ -1,6 +1,7 @@
 // match_finder.h — hash chains over all bytes of the archive (matches may reach into earlier entries).
 // 3- and 4-byte hashes keep the latest position only (those matches reach at most 4096 and 262144
-// back); a 5-byte hash heads the chains that long matches are searched on.
+// back); a 5-byte hash heads the chains that long matches are searched on, and for the optimal parser
+// an 8-byte hash heads a second set of chains for the matches of 8 bytes and more.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "encoder/slots.h"
+#include "encoder/table_memory.h"
 
 namespace encoder {
 
@@ -20,10 +22,14 @@ class MatchFinder {
 public:
     static constexpr int kMaxMatches = 64;
 
-    // data stays owned by the caller and must outlive the finder. longOnly: only SkipForLongMatches
-    // and LongCandidate will be asked for, and no chains are kept (a third of the tables: clearing
-    // all of them for each segment of random bytes cost more than parsing it).
-    MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, bool longOnly = false);
+    // data stays owned by the caller and must outlive the finder.
+    // With longChainSteps > 0 a second chain, on 8-byte hashes, takes over the search once a match is
+    // that long: its steps skip the many candidates that share only the first five bytes.
+    // longOnly: only SkipForLongMatches and LongCandidate will be asked for, and no chains are kept
+    // (a third of the tables: clearing all of them for each segment of random bytes cost more than
+    // parsing it).
+    MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, int longChainSteps = 0,
+                bool longOnly = false);
 
     // Matches at pos of at most maxLength bytes (pos + maxLength <= size), ordered by increasing length
     // and offset: each the nearest one of its length that the stream can express. Then records pos.
@@ -50,10 +56,16 @@ private:
     static constexpr int kHash5Bits = 20;
     static constexpr int kLongOnlyHash5Bits = 20;
     static constexpr uint32_t kGoodLength = 16;
+    static constexpr int kHash8Bits = 20;
+    static constexpr uint32_t kGoodLongLength = 32;
+    static constexpr uint32_t kLongHashBytes = 8;
+    static constexpr uint32_t kPrefetchDistance = 16;
 
     uint32_t Hash3(uint32_t pos) const;
     uint32_t Hash4(uint32_t pos) const;
     uint32_t Hash5(uint32_t pos) const;
+    uint32_t Hash8(uint32_t pos) const;
+    int SearchLongChain(uint32_t pos, uint32_t maxLength, uint32_t enough, uint32_t bestLength, int count, Match* out);
     bool Expressible(uint32_t length, uint32_t offset) const {
         return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);
     }
@@ -63,14 +75,18 @@ private:
     size_t size_;
     MatchReach reach_;
     int maxChainSteps_;
+    int longChainSteps_;
     uint32_t niceLength_ = kMaxMatch;
     uint32_t chainMask_;
     int hash5Shift_;
     // Positions are stored plus one, so 0 means none.
-    std::vector<uint32_t> head3_;
-    std::vector<uint32_t> head4_;
-    std::vector<uint32_t> head5_;
-    std::vector<uint32_t> previous_;
+    Table head3_;
+    Table head4_;
+    Table head5_;
+    // Left uninitialised: a slot is read only through a chain, after its position was recorded.
+    Table previous_;
+    Table head8_;  // of the long chain, when there is one
+    Table previous8_;
 };
 
 }  // namespace encoder

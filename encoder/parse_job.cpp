@@ -67,14 +67,18 @@ bool Incompressible(const uint8_t* bytes, uint32_t size) {
            spreadOf(differences, size - 1) >= kIncompressibleBits * (size - 1);
 }
 
-// With every core parsing, the optimal parser can search deeper than the 24 steps it took alone: 32
-// made the corpus 0.4 % smaller (every file below the single-threaded size) at 4.1-4.4 times the
-// speed; 64 gave 1 % but only 2.8 times.
+// The optimal parser takes 4 steps on the 5-byte chain, for matches of 5 to 7 bytes, then 32 on the
+// 8-byte one: on the corpus 0.95 % smaller than 32 steps on the 5-byte chain alone, for the same
+// work (its tables in large pages and fetched ahead pay for the second chain). 48 and 64 long steps
+// saved 1.1 and 1.2 %, for a twentieth and an eighth more work; with all cores busy the wall time
+// grew by more than that, as the second chain's tables are memory traffic.
+constexpr int kOptimalLongChainSteps = 32;
+
 int ChainStepsFor(Parser parser) {
     switch (parser) {
         case Parser::Greedy: return 16;
         case Parser::Lazy: return 32;
-        case Parser::Optimal: return 32;
+        case Parser::Optimal: return 4;
     }
     return 16;
 }
@@ -143,7 +147,8 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
         allIncompressible = allIncompressible && incompressible.back();
     }
     MatchFinder finder(data, size, ReachFor(settings.windowSize),
-                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser), allIncompressible);
+                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser),
+                       settings.parser == Parser::Optimal ? kOptimalLongChainSteps : 0, allIncompressible);
     TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
 
     // The window, in chunks that end where the segment begins. Its older part only for long matches:
