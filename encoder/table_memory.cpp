@@ -16,6 +16,17 @@ namespace encoder {
 namespace {
 
 constexpr size_t kLargePage = size_t(1) << 21;
+// Each segment's finder would otherwise take fresh memory from the system, and have the system
+// clear it, for every quarter megabyte parsed. Only where thread-local objects are destroyed
+// reliably at a thread's end: the 32-bit MinGW runtime freed garbage there under Wine (a worker's
+// exit crashed in free), so Windows takes fresh tables for each finder.
+#if defined(__linux__)
+#define QUILLON_KEEP_TABLES 1
+#else
+#define QUILLON_KEEP_TABLES 0
+#endif
+
+#if QUILLON_KEEP_TABLES
 // A finder holds six tables; a thread keeps as many for the next one.
 constexpr size_t kKeptTables = 6;
 
@@ -24,8 +35,6 @@ struct Block {
     size_t count;
 };
 
-// Each segment's finder would otherwise take fresh memory from the system, and have the system
-// clear it, for every quarter megabyte parsed.
 struct KeptTables {
     std::vector<Block> blocks;
     ~KeptTables() {
@@ -34,6 +43,7 @@ struct KeptTables {
 };
 
 thread_local KeptTables kept;
+#endif
 
 uint32_t* NewTable(size_t count) {
     size_t bytes = count * sizeof(uint32_t);
@@ -53,21 +63,25 @@ uint32_t* NewTable(size_t count) {
 }  // namespace
 
 void TableFree::operator()(uint32_t* table) const {
+#if QUILLON_KEEP_TABLES
     if (kept.blocks.size() < kKeptTables) {
         kept.blocks.push_back({table, count});
         return;
     }
+#endif
     std::free(table);
 }
 
 Table AllocateTable(size_t count, bool zeroed) {
     uint32_t* table = nullptr;
+#if QUILLON_KEEP_TABLES
     for (size_t i = 0; i < kept.blocks.size(); ++i) {
         if (kept.blocks[i].count != count) continue;
         table = kept.blocks[i].table;
         kept.blocks.erase(kept.blocks.begin() + std::ptrdiff_t(i));
         break;
     }
+#endif
     if (table == nullptr) table = NewTable(count);
     if (zeroed) std::memset(table, 0, count * sizeof(uint32_t));
     return Table(table, TableFree{count});
