@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "decoder/bit_register.h"
+#include "decoder/cpu_features.h"
 #include "decoder/fast_bit_source.h"
 #include "decoder/fast_model.h"
 #include "decoder/hooks.h"
@@ -19,7 +20,6 @@
 // The second copy is a target region: GCC's and Clang's forms.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLON_HAS_AVX2_LOOP 1
-#include <cpuid.h>
 #include <immintrin.h>
 #else
 #define QUILLON_HAS_AVX2_LOOP 0
@@ -170,15 +170,8 @@ ArchiveStatus DecodeEntryAvx2(quillon::EntrySink* sink, int32_t size, int32_t no
 }
 
 bool HasAvx2Loop() {
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        // LZCNT by its own CPUID bit: Clang's builtin does not know its name.
-        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-        const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
-        return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    }();
-    return supported;
+    const cpu::Features& has = cpu::ThisProcessor();
+    return has.avx2 && has.bmi1 && has.bmi2 && has.lzcnt && has.popcnt;
 }
 #else
 ArchiveStatus DecodeEntryAvx2(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {

@@ -1,9 +1,10 @@
 // range_encoder.cpp — ending the arithmetic-coded stream.
 #include "encoder/range_encoder.h"
 
+#include "decoder/cpu_features.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLON_REPLAY_LZCNT 1
-#include <cpuid.h>
 #else
 #define QUILLON_REPLAY_LZCNT 0
 #endif
@@ -90,14 +91,9 @@ __attribute__((target("lzcnt,bmi,bmi2"))) void RangeEncoder::ReplayLzcnt(const u
 }
 
 bool RangeEncoder::ReplaysWithLzcnt() {
-    static const bool has = [] {
-        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-        const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
-        if (!lzcnt || __get_cpuid_max(0, nullptr) < 7) return false;
-        __cpuid_count(7, 0, eax, ebx, ecx, edx);
-        return (ebx & (1u << 3)) != 0 && (ebx & (1u << 8)) != 0;  // BMI1 and BMI2: shifts by a register without CL
-    }();
-    return has;
+    // BMI1 and BMI2 too: shifts by a register without CL.
+    const cpu::Features& has = cpu::ThisProcessor();
+    return has.lzcnt && has.bmi1 && has.bmi2;
 }
 #else
 void RangeEncoder::ReplayLzcnt(const uint64_t* ops, size_t count) { ReplayLoop(*this, ops, count); }

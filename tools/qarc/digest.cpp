@@ -3,9 +3,10 @@
 
 #include <cstring>
 
+#include "decoder/cpu_features.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QARC_SHA_INSTRUCTIONS 1
-#include <cpuid.h>
 #include <immintrin.h>
 #else
 #define QARC_SHA_INSTRUCTIONS 0
@@ -57,12 +58,8 @@ void PortableBlocks(uint32_t* state, const uint8_t* block, size_t count) {
 
 #if QARC_SHA_INSTRUCTIONS
 bool ProcessorHasShaInstructions() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    const bool ssse3 = (c & (1u << 9)) != 0, sse41 = (c & (1u << 19)) != 0;
-    if (!ssse3 || !sse41 || __get_cpuid_max(0, nullptr) < 7) return false;
-    __cpuid_count(7, 0, a, b, c, d);
-    return (b & (1u << 29)) != 0;
+    const cpu::Features& has = cpu::ThisProcessor();
+    return has.sha && has.ssse3 && has.sse41;
 }
 
 // The state as the instructions hold it: ABEF and CDGH. Four rounds a step, each step's message words
