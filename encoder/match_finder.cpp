@@ -83,8 +83,13 @@ void MatchFinder::Insert(uint32_t pos) {
     head3_[Hash3(pos)] = pos + 1;
     head4_[Hash4(pos)] = pos + 1;
     if (size_t(pos) + 5 > size_) return;
+    RecordForLongMatches(pos);
+}
+
+// pos (pos + 5 <= size) at the heads of its long-match chains.
+void MatchFinder::RecordForLongMatches(uint32_t pos) {
     uint32_t& head = head5_[Hash5(pos)];
-    previous_[pos & chainMask_] = head;
+    if (previous_) previous_[pos & chainMask_] = head;
     head = pos + 1;
     if (!head8_ || size_t(pos) + kLongHashBytes > size_) return;
     uint32_t& head8 = head8_[Hash8(pos)];
@@ -102,13 +107,7 @@ void MatchFinder::SkipForLongMatches(uint32_t pos) {
         __builtin_prefetch(&head5_[Hash5(pos + kPrefetchDistance)], 1);
         if (head8_) __builtin_prefetch(&head8_[Hash8(pos + kPrefetchDistance)], 1);
     }
-    uint32_t& head = head5_[Hash5(pos)];
-    if (previous_) previous_[pos & chainMask_] = head;
-    head = pos + 1;
-    if (!head8_ || size_t(pos) + kLongHashBytes > size_) return;
-    uint32_t& head8 = head8_[Hash8(pos)];
-    previous8_[pos & chainMask_] = head8;
-    head8 = pos + 1;
+    RecordForLongMatches(pos);
 }
 
 // Continues a search on the long chain; candidates nearer than matches already found replace those

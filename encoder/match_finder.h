@@ -70,6 +70,7 @@ private:
         return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);
     }
     void Insert(uint32_t pos);
+    void RecordForLongMatches(uint32_t pos);
 
     const uint8_t* data_;
     size_t size_;
