@@ -13,20 +13,18 @@
 namespace qarc {
 namespace {
 
-std::string MultiByteOf(const std::wstring& wide, UINT codePage, bool* exact) {
+// In the ANSI code page, without best-fit substitutes; *exact: every character had its own byte(s).
+std::string AnsiOf(const std::wstring& wide, bool* exact) {
     BOOL usedDefault = FALSE;
-    const bool utf8 = codePage == CP_UTF8;
-    const int length = WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
-                                           nullptr, utf8 ? nullptr : &usedDefault);
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
     if (length <= 1) {
-        if (exact != nullptr) *exact = wide.empty();
+        *exact = wide.empty();
         return std::string();
     }
     std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], length, nullptr,
-                        utf8 ? nullptr : &usedDefault);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], length, nullptr, &usedDefault);
     text.resize(static_cast<size_t>(length - 1));
-    if (exact != nullptr) *exact = !usedDefault;
+    *exact = !usedDefault;
     return text;
 }
 
@@ -74,17 +72,12 @@ long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count) {
 
 bool ReaderPathOf(const std::string& path, std::string* readerPath) {
     bool exact = false;
-    *readerPath = MultiByteOf(WideOf(path), CP_ACP, &exact);
+    *readerPath = AnsiOf(WideOf(path), &exact);
     return exact;
 }
 
 std::string PathFromReader(const std::string& readerPath) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, readerPath.c_str(), -1, nullptr, 0);
-    if (length <= 1) return std::string();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, readerPath.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return MultiByteOf(wide, CP_UTF8, nullptr);
+    return Utf8Of(WideOf(readerPath, CP_ACP));
 }
 
 void SetStdoutBinary() {

@@ -5,14 +5,16 @@
 
 namespace qarc {
 
-std::wstring WideOf(const std::string& utf8) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+std::wstring WideOf(const std::string& text, unsigned codePage) {
+    const int length = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
     if (length <= 1) return std::wstring();
     std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], length);
+    MultiByteToWideChar(codePage, 0, text.c_str(), -1, &wide[0], length);
     wide.resize(static_cast<size_t>(length - 1));
     return wide;
 }
+
+std::wstring WideOf(const std::string& utf8) { return WideOf(utf8, CP_UTF8); }
 
 std::string Utf8Of(const wchar_t* wide) {
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);

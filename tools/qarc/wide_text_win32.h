@@ -7,6 +7,8 @@ namespace qarc {
 
 // Invalid UTF-8 becomes U+FFFD, as the system converts it.
 std::wstring WideOf(const std::string& utf8);
+// From the given code page (a Windows CP_ value) instead.
+std::wstring WideOf(const std::string& text, unsigned codePage);
 std::string Utf8Of(const wchar_t* wide);
 inline std::string Utf8Of(const std::wstring& wide) { return Utf8Of(wide.c_str()); }
 
