@@ -61,6 +61,18 @@ int CheckNothingInTheWay(const std::string& archivePath, size_t volumeCount, Con
     return kExitOk;
 }
 
+int CheckVolumeDirectory(const std::string& archivePath, Console& console) {
+    const std::string probe = DirectoryOf(archivePath) + "/.qarc-" + std::to_string(sys::ProcessId()) + "-probe.tmp";
+    const int fd = sys::CreateNew(probe);
+    if (fd < 0) {
+        console.Error(archivePath + ": cannot write volume: " + sys::LastError());
+        return kExitOutput;
+    }
+    sys::Close(fd);
+    sys::Remove(probe);
+    return kExitOk;
+}
+
 ArchiveOutput::ArchiveOutput(const std::string& archivePath, uint64_t maxVolumeSize, bool force)
     : archivePath_(archivePath), force_(force), cutter_(maxVolumeSize, this) {}
 

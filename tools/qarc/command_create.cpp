@@ -62,6 +62,8 @@ int RunCreate(const CreateOptions& options, Console& console) {
     encoder::Options encoderOptions;
     if (int bad = CheckOptions(options, &encoderOptions, console)) return bad;
     if (!options.force && CheckNothingInTheWay(options.archive, 1, console) != kExitOk) return kExitOutput;
+    // Reading the inputs can take minutes; a missing directory would only be found at the first volume.
+    if (int bad = CheckVolumeDirectory(options.archive, console)) return bad;
 
     sys::FileStat existing;
     const bool replacing = sys::Stat(options.archive, &existing);
