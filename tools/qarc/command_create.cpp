@@ -56,6 +56,9 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
     return kExitOk;
 }
 
+// A directory string's bytes: its length in one byte below 128, else in two.
+uint64_t CountedBytes(const std::string& text) { return text.size() + (text.size() < 0x80 ? 1 : 2); }
+
 }  // namespace
 
 int RunCreate(const CreateOptions& options, Console& console) {
@@ -125,12 +128,17 @@ int RunCreate(const CreateOptions& options, Console& console) {
 
     const uint64_t archiveBytes = output.ArchiveBytes();
     const size_t volumes = static_cast<size_t>(output.VolumeCount());
+    // What list calls compressed: the stream alone, without the header, the directory and the
+    // number at the start of every later volume.
+    uint64_t overhead = 8 + 2 * (volumes - 1);
+    for (const encoder::EntryHeader& entry : directory) overhead += CountedBytes(entry.name) + CountedBytes(entry.extra) + 8;
+    const uint64_t compressed = archiveBytes >= overhead ? archiveBytes - overhead : 0;
     for (const encoder::EntryHeader& entry : directory)
         console.Detail("stored " + Cp1252ToUtf8(entry.name) + " (" + std::to_string(entry.size) + " bytes)");
     console.Info(options.archive + ": " + std::to_string(directory.size()) + (directory.size() == 1 ? " entry, " : " entries, ") +
-                 std::to_string(totalSize) + " bytes in " + std::to_string(archiveBytes) + " (" +
-                 PercentText(archiveBytes, totalSize) + "), " + std::to_string(volumes) +
-                 (volumes == 1 ? " volume" : " volumes"));
+                 std::to_string(totalSize) + " bytes compressed to " + std::to_string(compressed) + " (" +
+                 PercentText(compressed, totalSize) + "), " + std::to_string(archiveBytes) + " bytes in " +
+                 std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes"));
     return kExitOk;
 }
 
