@@ -62,14 +62,15 @@ int CheckNothingInTheWay(const std::string& archivePath, size_t volumeCount, Con
 }
 
 int CheckVolumeDirectory(const std::string& archivePath, Console& console) {
-    const std::string probe = DirectoryOf(archivePath) + "/.qarc-" + std::to_string(sys::ProcessId()) + "-probe.tmp";
-    const int fd = sys::CreateNew(probe);
-    if (fd < 0) {
+    sys::FileStat st;
+    if (!sys::Stat(DirectoryOf(archivePath), &st)) {
         console.Error(archivePath + ": cannot write volume: " + sys::LastError());
         return kExitOutput;
     }
-    sys::Close(fd);
-    sys::Remove(probe);
+    if (st.kind != sys::Kind::Directory) {
+        console.Error(archivePath + ": cannot write volume: " + DirectoryOf(archivePath) + " is not a directory");
+        return kExitOutput;
+    }
     return kExitOk;
 }
 

@@ -17,8 +17,8 @@ std::string VolumePath(const std::string& archivePath, int number);
 // kExitOutput, after a message, when one of the first volumeCount volume names is taken.
 int CheckNothingInTheWay(const std::string& archivePath, size_t volumeCount, Console& console);
 
-// kExitOutput, after a message, when no volume can be made where archivePath's volumes go (a missing
-// or read-only directory): tried with a temporary file, removed at once, before any input is read.
+// kExitOutput, after a message, when archivePath's directory is missing or no directory. Looked at
+// without creating anything: a file made to try it would be left behind by a signal.
 int CheckVolumeDirectory(const std::string& archivePath, Console& console);
 
 // Takes the logical stream, cuts it into volumes and writes each under a temporary name beside its

@@ -1,4 +1,5 @@
 // command_create.cpp — qarc create: scan, then read, encode and write as a stream; all volumes or none.
+#include "archive/directory_bytes.h"
 #include "encoder/stream_encoder.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
@@ -55,9 +56,6 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
     }
     return kExitOk;
 }
-
-// A directory string's bytes: its length in one byte below 128, else in two.
-uint64_t CountedBytes(const std::string& text) { return text.size() + (text.size() < 0x80 ? 1 : 2); }
 
 }  // namespace
 
@@ -130,8 +128,9 @@ int RunCreate(const CreateOptions& options, Console& console) {
     const size_t volumes = static_cast<size_t>(output.VolumeCount());
     // What list calls compressed: the stream alone, without the header, the directory and the
     // number at the start of every later volume.
-    uint64_t overhead = 8 + 2 * (volumes - 1);
-    for (const encoder::EntryHeader& entry : directory) overhead += CountedBytes(entry.name) + CountedBytes(entry.extra) + 8;
+    uint64_t overhead = quillon::kHeaderBytes + 2 * (volumes - 1);
+    for (const encoder::EntryHeader& entry : directory)
+        overhead += quillon::DirectoryRecordBytes(entry.name.size(), entry.extra.size());
     const uint64_t compressed = archiveBytes >= overhead ? archiveBytes - overhead : 0;
     for (const encoder::EntryHeader& entry : directory)
         console.Detail("stored " + Cp1252ToUtf8(entry.name) + " (" + std::to_string(entry.size) + " bytes)");
