@@ -20,6 +20,7 @@ struct CreateOptions {
     int threads = 0;     // parse threads; 0: one per core
     bool force = false;
     bool skipUnstorable = false;  // leave out, with a warning, files that cannot be stored
+    bool shareVolumeNames = false;  // write a set whose volume names another archive's set uses too
 };
 
 struct ListOptions {

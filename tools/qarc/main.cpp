@@ -69,7 +69,12 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_option("-T,--threads", create.threads,
                               "Threads that parse at once, 0 for one per core (the default); the archive is the "
                               "same whatever the number");
-    createCommand->add_flag("-f,--force", create.force, "Replace an existing archive");
+    createCommand->add_flag("-f,--force", create.force,
+                            "Replace an existing archive; only volumes a full read shows to be its own are "
+                            "replaced or removed");
+    createCommand->add_flag("--share-volume-names", create.shareVolumeNames,
+                            "Write a set even though another archive's volumes have the same names (my.002 for "
+                            "my.disk.set.q and my.other.q); none of its volumes is replaced");
     createCommand->add_flag("--skip-unstorable", create.skipUnstorable,
                             "Leave out, with a warning, files that cannot be stored (special, unreadable, too large, "
                             "names code page 1252 cannot write) instead of failing");
