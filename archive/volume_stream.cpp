@@ -4,6 +4,7 @@
 #include "archive/volume_stream.h"
 
 #include "archive/format.h"
+#include "archive/volume_names.h"
 #include "platform/platform.h"
 
 bool PathVolumes::Open(const char* path, int32_t) {
@@ -29,7 +30,9 @@ void VolumeStream::Fail(ArchiveStatus code) {
     decoder_.hooks.Error(code, nullptr);
 }
 
-void VolumeStream::NotifyStatus(int32_t kind) { decoder_.hooks.Status(kind, FileNamePartOf(path_)); }
+void VolumeStream::NotifyStatus(int32_t kind) {
+    decoder_.hooks.Status(kind, quillon::FileNamePartOf(path_, quillon::Separators::StoredName, AnsiCharStep));
+}
 
 void VolumeStream::OpenVolume() {
     if (status_ != ARC_OK) return;
