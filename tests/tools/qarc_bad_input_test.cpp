@@ -176,7 +176,8 @@ TEST_F(QarcTest, VolumeOfAnotherSetNamedAlikeIsPointedOut) {
     fs::create_directories(Path("other"));
     ASSERT_EQ(RunQarc({"create", "--volume-size", "2k", "my.other.q", "../s.bin"}, Path("other")).exitCode, 0);
     fs::rename(Path("other/my.other.q"), Path("my.other.q"));
-    fs::copy_file(Path("other/my.002"), Path("my.002"), fs::copy_options::overwrite_existing);
+    fs::remove(Path("my.002"));  // MinGW's copy_file refuses to overwrite
+    fs::copy_file(Path("other/my.002"), Path("my.002"));
     const RunResult r = Qarc({"test", "my.disk.set.q"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("; the volumes of my.other.q are named as this archive's (my.002, my.003, ...), so a volume "
