@@ -7,6 +7,7 @@
 #include <new>
 
 #include "decoder/bit_register.h"
+#include "archive/directory_bytes.h"
 #include "archive/format.h"
 #include "decoder/hooks.h"
 #include "archive/output_file.h"
@@ -121,10 +122,8 @@ quillon::ArchiveLayout CArchiveReader::Layout() const {
     layout.entryCount = m_entryCount;
     if (m_entries != nullptr) {
         for (int32_t i = 0; i < m_entryCount && m_entries[i].extra != nullptr; ++i) {
-            const int64_t nameLength = lstrlenA(m_entries[i].name);
-            const int64_t extraLength = m_entries[i].extraLength;
-            // Each counted string takes one length byte below 128, two from there; then the 8 fixed bytes.
-            layout.directoryBytes += (nameLength < 0x80 ? 1 : 2) + nameLength + (extraLength < 0x80 ? 1 : 2) + extraLength + 8;
+            layout.directoryBytes += static_cast<int64_t>(quillon::DirectoryRecordBytes(
+                static_cast<size_t>(lstrlenA(m_entries[i].name)), static_cast<size_t>(m_entries[i].extraLength)));
         }
     }
     layout.volumesOpened = m_volumesOpened;

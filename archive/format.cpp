@@ -1,8 +1,9 @@
-// format.cpp — header fields, counted strings, and the names of an archive's volumes.
+// format.cpp — header fields, counted strings, and the reader's step for the naming rules.
 #include "archive/format.h"
 
 #include <new>
 
+#include "archive/volume_names.h"
 #include "decoder/bit_register.h"
 #include "platform/platform.h"
 
@@ -43,38 +44,10 @@ char* ReadCountedString(int32_t* length) {
     return text;
 }
 
-namespace {
-
-const char* NamePartOf(const char* path, bool slashSeparates) {
-    const char* begin = path;
-    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
-        if (*p == ' ') break;
-        if (*p == '\\' || *p == ':' || (slashSeparates && *p == '/')) begin = p + 1;
-    }
-    return begin;
-}
-
-const char* ExtensionAfter(const char* namePart) {
-    const char* p = namePart;
-    for (; *p != '\0'; p = CharNextA(p))
-        if (*p == '.') return p + 1;
-    return p;
-}
-
-}  // namespace
-
-const char* FileNamePartOf(const char* path) { return NamePartOf(path, false); }
-
-const char* ExtensionPartOf(const char* path) { return ExtensionAfter(FileNamePartOf(path)); }
+const char* AnsiCharStep(const char* p) { return CharNextA(p); }
 
 void RenameToVolume(char* path, int volumeNumber) {
     // A volume's path comes from the system, where "/" separates directories too (on Windows as
     // here): "/tmp/v.d/multi.q" goes on as "/tmp/v.d/multi.002", not "/tmp/v.002".
-    char* extension = const_cast<char*>(ExtensionAfter(NamePartOf(path, true)));
-    if (*extension == '\0') {
-        // An empty extension (no dot, or the path ends at its first dot): a dot is appended and the
-        // number goes behind it.
-        *extension++ = '.';
-    }
-    wsprintfA(extension, "%.3d", volumeNumber);
+    quillon::RenameToVolume(path, volumeNumber, AnsiCharStep);
 }

@@ -1,4 +1,4 @@
-// format.h — the bytes of an archive: header, directory records, counted strings, volume names.
+// format.h — reading the bytes of an archive: header, directory records, counted strings.
 #pragma once
 
 #include <cstddef>
@@ -34,11 +34,10 @@ bool IsAcceptedVersion(unsigned version1, unsigned version2);
 // stream. *length receives the length when length is not null.
 char* ReadCountedString(int32_t* length);
 
-// Where the file-name part of a path starts: after the last "\" or ":" in front of the first space.
-const char* FileNamePartOf(const char* path);
-// Where the extension of the file-name part starts (after its first dot), or the terminating NUL.
-const char* ExtensionPartOf(const char* path);
+// One character on under the ANSI code page's rules (CharNextA): the reader's step for the naming
+// rules of archive/volume_names.h.
+const char* AnsiCharStep(const char* p);
 
-// Renames path in place to the given volume number (>= 2): the extension becomes "%.3d" of the number,
-// a dot being appended first when there is none. path must have room for 7 more bytes.
+// The reader's volume rename (archive/volume_names.h) with the ANSI code page's steps: path has room
+// for quillon::kVolumeSuffixRoom more bytes.
 void RenameToVolume(char* path, int volumeNumber);

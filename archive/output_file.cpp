@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/format.h"
+#include "archive/volume_names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -74,9 +75,13 @@ char* GetDirectoryPart(char* dst, const char* src) {
     return dst;
 }
 
-const char* GetFileNamePart(const char* path) { return FileNamePartOf(path); }
+const char* GetFileNamePart(const char* path) {
+    return quillon::FileNamePartOf(path, quillon::Separators::StoredName, AnsiCharStep);
+}
 
-const char* GetExtensionPart(const char* path) { return ExtensionPartOf(path); }
+const char* GetExtensionPart(const char* path) {
+    return quillon::ExtensionOf(path, quillon::Separators::StoredName, AnsiCharStep);
+}
 
 int32_t CreateOutputFile(const char* path) { return CreateOutputFileIn(path, 0); }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "archive/format.h"
+#include "archive/output_file.h"
 #include "quillon/names.h"
 #include "platform/platform.h"
 
@@ -61,13 +61,13 @@ bool IsContainedName(const char* name) {
 }
 
 const char* ExtractedPartOf(const char* name, bool keepPath) {
-    const char* part = keepPath ? (name[0] == '\\' ? name + 1 : name) : FileNamePartOf(name);
+    const char* part = keepPath ? (name[0] == '\\' ? name + 1 : name) : GetFileNamePart(name);
     return IsContainedName(part) ? part : nullptr;
 }
 
 namespace quillon {
 
-const char* FileNamePart(const char* storedName) { return FileNamePartOf(storedName); }
+const char* FileNamePart(const char* storedName) { return GetFileNamePart(storedName); }
 
 const char* ExtractedPart(const char* storedName, bool keepPath) { return ExtractedPartOf(storedName, keepPath); }
 

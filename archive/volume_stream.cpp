@@ -4,6 +4,7 @@
 #include "archive/volume_stream.h"
 
 #include "archive/format.h"
+#include "archive/volume_names.h"
 #include "decoder/bit_register.h"
 #include "decoder/hooks.h"
 #include "platform/platform.h"
@@ -34,7 +35,9 @@ void Fail(ArchiveStatus code) {
     pfnArchiveError(code, nullptr);
 }
 
-void NotifyStatus(int32_t kind) { pfnArchiveStatus(kind, FileNamePartOf(path)); }
+void NotifyStatus(int32_t kind) {
+    pfnArchiveStatus(kind, quillon::FileNamePartOf(path, quillon::Separators::StoredName, AnsiCharStep));
+}
 
 void OpenVolume() {
     if (status != ARC_OK) return;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "archive/directory_bytes.h"
 #include "encoder/bit_merger.h"
 #include "encoder/bit_writer.h"
 #include "encoder/parse_job.h"
@@ -18,28 +19,14 @@ namespace encoder {
 
 namespace {
 
-constexpr size_t kMaxEntries = 65535;
-constexpr size_t kMaxStringLength = 32767;
+constexpr size_t kMaxEntries = quillon::kMaxEntries;
+constexpr size_t kMaxStringLength = quillon::kMaxCountedStringLength;
 constexpr uint64_t kMaxEntrySize = (uint64_t(1) << 31) - 1;
 constexpr uint64_t kMaxTotalSize = 0xFFFFFF00u;
 constexpr int kMinWindowBits = 9;  // below, a 259-byte match would overrun bytes the decoder has not written
 constexpr int kMaxWindowBits = 21;
 // Coded bytes are handed out in pieces of at least this size.
 constexpr size_t kOutputPiece = 1u << 16;
-
-void PutLittleEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out->push_back(uint8_t(value >> (8 * i)));
-}
-
-void PutCountedString(std::vector<uint8_t>* out, const std::string& text) {
-    if (text.size() < 0x80) {
-        out->push_back(uint8_t(text.size()));
-    } else {
-        out->push_back(uint8_t(0x80 | (text.size() >> 8)));
-        out->push_back(uint8_t(text.size() & 0xFF));
-    }
-    out->insert(out->end(), text.begin(), text.end());
-}
 
 bool Check(const std::vector<EntryHeader>& entries, const Options& options, std::string* error) {
     if (entries.size() > kMaxEntries) {
@@ -75,20 +62,15 @@ bool Check(const std::vector<EntryHeader>& entries, const Options& options, std:
 }
 
 void PutDirectory(const std::vector<EntryHeader>& entries, const Options& options, std::vector<uint8_t>* out) {
-    out->push_back(0x44);
-    out->push_back(0x53);
-    out->push_back(options.version1);
-    out->push_back(options.version2);
-    PutLittleEndian(out, uint32_t(entries.size()), 2);
-    out->push_back(uint8_t(options.windowBits));
-    out->push_back(options.reserved);
-    for (const EntryHeader& entry : entries) {
-        PutCountedString(out, entry.name);
-        PutCountedString(out, entry.extra);
-        PutLittleEndian(out, uint32_t(entry.size), 4);
-        PutLittleEndian(out, entry.dosTime, 2);
-        PutLittleEndian(out, entry.dosDate, 2);
-    }
+    quillon::HeaderFields header;
+    header.version1 = options.version1;
+    header.version2 = options.version2;
+    header.entryCount = uint16_t(entries.size());
+    header.windowBits = uint8_t(options.windowBits);
+    header.reserved = options.reserved;
+    quillon::AppendHeader(out, header);
+    for (const EntryHeader& entry : entries)
+        quillon::AppendDirectoryRecord(out, {entry.name, entry.extra, uint32_t(entry.size), entry.dosTime, entry.dosDate});
 }
 
 struct PendingJob {

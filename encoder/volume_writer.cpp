@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "archive/volume_names.h"
 #include "encoder/archive_encoder.h"
 
 namespace encoder {
@@ -12,41 +13,10 @@ namespace {
 constexpr uint64_t kVolumeNumberSize = 2;
 constexpr int kMaxVolumes = 65535;  // the number prefix has 16 bits
 
-bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
-
-// Where the file-name part starts: after the last separator standing before the first space.
-size_t FileNamePartStart(const std::string& path) {
-    size_t firstSpace = path.find(' ');
-    size_t limit = firstSpace == std::string::npos ? path.size() : firstSpace;
-    size_t start = 0;
-    for (size_t i = 0; i < limit; ++i)
-        if (IsSeparator(path[i])) start = i + 1;
-    return start;
-}
-
-void RenameToVolume(std::string* path, int volumeNumber) {
-    size_t dot = path->find('.', FileNamePartStart(*path));
-    if (dot == std::string::npos || dot + 1 == path->size()) {
-        path->push_back('.');
-        dot = path->size() - 1;
-    }
-    char number[16];
-    std::snprintf(number, sizeof number, "%.3d", volumeNumber);
-    path->replace(dot + 1, std::string::npos, number);
-}
-
 }  // namespace
 
 std::string VolumeName(const std::string& firstVolumePath, int volumeNumber) {
-    std::string path = firstVolumePath;
-    if (volumeNumber < 2) return path;
-    // The reader makes each name from the one before. Volume 2 may differ in form from the first
-    // (a path ending in a dot gains one), but from there on only the digits after the same dot change,
-    // so one more step from volume 2 gives any later name: repeating every step made naming a set
-    // quadratic (a 20,571-volume create spent most of its 49 s here).
-    RenameToVolume(&path, 2);
-    if (volumeNumber > 2) RenameToVolume(&path, volumeNumber);
-    return path;
+    return quillon::VolumeName(firstVolumePath, volumeNumber);
 }
 
 bool VolumeCutter::Write(const uint8_t* bytes, size_t size, std::string* error) {
@@ -109,7 +79,7 @@ bool WriteVolumes(const std::string& firstVolumePath, const std::vector<std::vec
     };
     std::string path = firstVolumePath;
     for (size_t i = 0; i < volumes.size(); ++i) {
-        if (i > 0) RenameToVolume(&path, int(i + 1));
+        if (i > 0) path = quillon::NextVolumeName(path, int(i + 1));
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (file == nullptr) return fail("cannot create " + path);
         written.push_back(path);

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "tests/tools/qarc_fixture.h"
+#include "tools/qarc/size_text.h"
 
 namespace qarc_testing {
 namespace {
@@ -72,6 +73,39 @@ TEST_P(QarcVolumeSizes, SetIsCutToTheSizeAndReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, QarcVolumeSizes, ::testing::Values("700", "1440", "20k"));
+
+// What a formatted medium holds, counted by hand from its layout (sectors less boot sector, allocation
+// tables and root directory; CDs as their labelled MiB), beside numbers that keep meaning bytes.
+TEST(VolumeSizeText, MediaNamesGiveTheFormattedCapacityAndNumbersStayBytes) {
+    const struct {
+        const char* text;
+        uint64_t bytes;  // 0: refused
+    } cases[] = {
+        {"1.44m", 1457664},  {"1.44M", 1457664},      {"1.2m", 1213952},     {"720k", 730112},
+        {"360K", 362496},    {"cd650", 681574400},    {"CD700", 734003200},  {"1440k", 1474560},
+        {"1474560", 1474560}, {"700", 700},           {"2m", 2097152},       {"1.44", 0},
+        {"cd", 0},           {"1.44mb", 0},           {"0", 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t bytes = 0;
+        const bool parsed = qarc::ParseVolumeSize(c.text, &bytes);
+        EXPECT_EQ(parsed, c.bytes != 0) << c.text;
+        if (parsed) {
+            EXPECT_EQ(bytes, c.bytes) << c.text;
+        }
+    }
+}
+
+// Through qarc: every volume but the last fills the medium exactly, and the set reads back.
+TEST_F(QarcVolumes, MediumNameCutsVolumesToItsFormattedCapacity) {
+    Write("in/noise.bin", RandomBytes(800000, 18));
+    const RunResult r = Qarc({"create", "--parser", "greedy", "--volume-size", "360k", "pack.q", "in"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Read("pack.q").size(), 362496u);
+    EXPECT_EQ(Read("pack.002").size(), 362496u);
+    EXPECT_TRUE(Exists("pack.003"));
+    EXPECT_EQ(Qarc({"test", "pack.q"}).exitCode, 0);
+}
 
 // Volumes copied from a disc often come back in another case than the first volume's name; on a
 // system whose names keep case the set is still one set.

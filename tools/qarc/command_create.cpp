@@ -31,9 +31,10 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
     encoderOptions->version1 = static_cast<uint8_t>(options.version1);
     encoderOptions->version2 = static_cast<uint8_t>(options.version2);
     if (!options.volumeSize.empty()) {
-        if (!ParseByteSize(options.volumeSize, &encoderOptions->maxVolumeSize) || encoderOptions->maxVolumeSize < 3) {
+        if (!ParseVolumeSize(options.volumeSize, &encoderOptions->maxVolumeSize) || encoderOptions->maxVolumeSize < 3) {
             console.Error("--volume-size: \"" + options.volumeSize +
-                          "\" is not a size of at least 3 bytes (a number, optionally with k, m or g)");
+                          "\" is not a size of at least 3 bytes (a number, optionally with k, m or g) "
+                          "nor a medium (1.44m, 1.2m, 720k, 360k, cd650, cd700)");
             return kExitUsage;
         }
     }

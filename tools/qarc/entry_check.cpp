@@ -30,20 +30,6 @@ std::string UnsafeNameReason(const std::string& storedName) {
     return std::string();
 }
 
-CheckingSink::CheckingSink(const std::string& extra, quillon::EntrySink* inner)
-    : stored_(StoredDigestOf(extra)), inner_(inner) {}
-
-bool CheckingSink::Write(const uint8_t* bytes, size_t count) {
-    if (stored_.present()) sha_.Update(bytes, count);
-    return inner_ == nullptr || inner_->Write(bytes, count);
-}
-
-bool CheckingSink::DigestMatches() {
-    if (!stored_.present()) return true;
-    const std::array<uint8_t, 32> digest = sha_.Finish();
-    return HexOf(digest.data(), digest.size()) == stored_.hex;
-}
-
 bool StdoutSink::Write(const uint8_t* bytes, size_t count) {
     if (std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0) return true;
     // The reader of the output went away: stop as SIGPIPE would, without a word.

@@ -7,29 +7,21 @@
 #include <string>
 
 #include "quillon/entry_sink.h"
-#include "tools/qarc/digest.h"
+#include "archive/entry_digest.h"
+#include "archive/sha256.h"
 
 namespace qarc {
 
+// The digest rules are the library's.
+using quillon::CheckingSink;
+using quillon::DigestExtraOf;
+using quillon::HexOf;
+using quillon::Sha256;
+using quillon::StoredDigest;
+using quillon::StoredDigestOf;
+
 // Empty when the stored name can be extracted both with and without its path; else why not.
 std::string UnsafeNameReason(const std::string& storedName);
-
-// Passes the bytes on to an inner sink (none: keeps nothing) and digests them on the way when the
-// entry's extra string carries a digest.
-class CheckingSink final : public quillon::EntrySink {
-public:
-    CheckingSink(const std::string& extra, quillon::EntrySink* inner);
-    bool Write(const uint8_t* bytes, size_t count) override;
-    bool hasDigest() const { return stored_.present(); }
-    const std::string& algorithm() const { return stored_.algorithm; }
-    // After the last Write: whether the bytes match the stored digest (true when there is none).
-    bool DigestMatches();
-
-private:
-    StoredDigest stored_;
-    Sha256 sha_;
-    quillon::EntrySink* inner_;
-};
 
 // Gives every run to two sinks, the first one first; fails when either does.
 class TeeSink final : public quillon::EntrySink {

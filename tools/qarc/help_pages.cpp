@@ -58,7 +58,7 @@ std::string ManPage(const CLI::App& app, const std::string& version, const std::
         }
     }
     page += ".SH EXAMPLES\n.nf\n"
-            "qarc create \\-\\-volume\\-size 1440k pack.q src\n"
+            "qarc create \\-\\-volume\\-size 1.44m pack.q src\n"
             "qarc list \\-v pack.q\n"
             "qarc test pack.q\n"
             "qarc extract pack.q \\-d out 'src/*.md' src/docs/\n"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/qarc/console.h"
-#include "tools/qarc/digest.h"
+#include "tools/qarc/entry_check.h"
 #include "tools/qarc/input_scan.h"
 
 namespace qarc {

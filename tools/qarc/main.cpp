@@ -59,7 +59,8 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_option("-w,--window-bits", create.windowBits, "Window of 2^N bytes, 9 to 21")
         ->capture_default_str();
     createCommand->add_option("--volume-size", create.volumeSize,
-                              "Largest volume file, in bytes or with k, m or g (1440k for a floppy); "
+                              "Largest volume file: bytes, optionally with k, m or g (powers of 1024), or what a "
+                              "formatted medium holds: 1.44m, 1.2m, 720k, 360k (floppies), cd650, cd700; "
                               "the default is one volume");
     createCommand->add_option("--version1", create.version1, "Header byte version1, 0 to 255")->capture_default_str();
     createCommand->add_option("--version2", create.version2, "Header byte version2, 0 to 255; 90 or more unless version1 is 0")

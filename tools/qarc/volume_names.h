@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "archive/volume_names.h"
+
 namespace qarc {
 
 class VolumeNames {
@@ -24,8 +26,6 @@ private:
     int number_ = 1;
 };
 
-// The volume number a file's name ends in (".002" is 2), or 0 when it ends in no three or more digits
-// after a dot.
-int VolumeNumberInName(const std::string& path);
+using quillon::VolumeNumberInName;
 
 }  // namespace qarc

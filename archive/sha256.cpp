@@ -1,18 +1,18 @@
-// digest.cpp — SHA-256 (FIPS 180-4) and the extra string that carries it.
-#include "tools/qarc/digest.h"
+// sha256.cpp — SHA-256, with the processor's SHA instructions where it has them.
+#include "archive/sha256.h"
 
 #include <cstring>
 
 #include "decoder/cpu_features.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define QARC_SHA_INSTRUCTIONS 1
+#define QUILLON_SHA_INSTRUCTIONS 1
 #include <immintrin.h>
 #else
-#define QARC_SHA_INSTRUCTIONS 0
+#define QUILLON_SHA_INSTRUCTIONS 0
 #endif
 
-namespace qarc {
+namespace quillon {
 namespace {
 
 constexpr uint32_t kRound[64] = {
@@ -25,8 +25,6 @@ constexpr uint32_t kRound[64] = {
     0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 inline uint32_t RotateRight(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-constexpr const char* kSha256Key = "sha256";
 
 }  // namespace
 
@@ -56,7 +54,7 @@ void PortableBlocks(uint32_t* state, const uint8_t* block, size_t count) {
     }
 }
 
-#if QARC_SHA_INSTRUCTIONS
+#if QUILLON_SHA_INSTRUCTIONS
 bool ProcessorHasShaInstructions() {
     const cpu::Features& has = cpu::ThisProcessor();
     return has.sha && has.ssse3 && has.sse41;
@@ -107,7 +105,7 @@ __attribute__((target("sha,sse4.1,ssse3"))) void ShaInstructionBlocks(uint32_t* 
 }  // namespace
 
 bool Sha256::HasFastBlocks() {
-#if QARC_SHA_INSTRUCTIONS
+#if QUILLON_SHA_INSTRUCTIONS
     static const bool has = ProcessorHasShaInstructions();
     return has;
 #else
@@ -120,7 +118,7 @@ Sha256::Sha256(Blocks blocks)
       fast_(blocks == Blocks::Fastest && HasFastBlocks()) {}
 
 void Sha256::Run(const uint8_t* blocks, size_t count) {
-#if QARC_SHA_INSTRUCTIONS
+#if QUILLON_SHA_INSTRUCTIONS
     if (fast_) {
         ShaInstructionBlocks(state_.data(), blocks, count);
         return;
@@ -167,35 +165,4 @@ std::string HexOf(const uint8_t* bytes, size_t count) {
     return hex;
 }
 
-std::string DigestExtraOf(const std::vector<uint8_t>& data) {
-    Sha256 sha;
-    sha.Update(data.data(), data.size());
-    return DigestExtraOf(sha.Finish());
-}
-
-std::string DigestExtraOf(const std::array<uint8_t, 32>& sha256) {
-    return std::string(kSha256Key) + "=" + HexOf(sha256.data(), sha256.size());
-}
-
-StoredDigest StoredDigestOf(const std::string& extra) {
-    size_t start = 0;
-    while (start <= extra.size()) {
-        size_t end = extra.find(';', start);
-        if (end == std::string::npos) end = extra.size();
-        const std::string field = extra.substr(start, end - start);
-        const size_t equals = field.find('=');
-        if (equals != std::string::npos && field.compare(0, equals, kSha256Key) == 0) {
-            std::string hex = field.substr(equals + 1);
-            bool valid = hex.size() == 64;
-            for (char& c : hex) {
-                if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-                valid = valid && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
-            }
-            if (valid) return {kSha256Key, hex};
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
-}  // namespace qarc
+}  // namespace quillon
