@@ -21,9 +21,9 @@ constexpr uint32_t kStandardColours[16] = {
 std::string Size(long width, long height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 // Checks a device-independent bitmap at dib (size bytes): its header, 4 bits per pixel, no
-// compression, the standard colours and pixel rows within size. rowsHeight: the rows its header
+// compression, the standard colours and pixelBytes within size. rowsHeight: the rows its header
 // gives (an icon's counts the mask too).
-bool CheckDib(const uint8_t* dib, size_t size, long width, long rowsHeight, std::string* problem) {
+bool CheckDib(const uint8_t* dib, size_t size, long width, long rowsHeight, size_t pixelBytes, std::string* problem) {
     if (size < kInfoHeader || Le32(dib) < kInfoHeader) {
         *problem = "has no bitmap information header";
         return false;
@@ -60,8 +60,7 @@ bool CheckDib(const uint8_t* dib, size_t size, long width, long rowsHeight, std:
             return false;
         }
     }
-    const size_t stride = (static_cast<size_t>(width) * 4 + 31) / 32 * 4;
-    if (palette + 64 + stride * static_cast<size_t>(rowsHeight) > size) {
+    if (palette + 64 + pixelBytes > size) {
         *problem = "is cut short: its pixels run past the end of the file";
         return false;
     }
@@ -77,7 +76,9 @@ bool BitmapResource(const std::vector<uint8_t>& file, int width, int height, std
         return false;
     }
     const uint8_t* dib = &file[kFileHeader];
-    if (!CheckDib(dib, file.size() - kFileHeader, width, height, problem)) return false;
+    const size_t stride = (static_cast<size_t>(width) * 4 + 31) / 32 * 4;
+    if (!CheckDib(dib, file.size() - kFileHeader, width, height, stride * static_cast<size_t>(height), problem))
+        return false;
     // A bitmap resource has no offset of its pixels: the system takes them right after the palette.
     if (Le32(&file[10]) != kFileHeader + Le32(dib) + 64) {
         *problem = "has a gap between its palette and its pixels, which a bitmap resource cannot hold";
@@ -104,7 +105,8 @@ bool IconResources(const std::vector<uint8_t>& file, uint16_t imageId, std::vect
         *problem = "is cut short: its image runs past the end of the file";
         return false;
     }
-    if (!CheckDib(&file[offset], size, 32, 64, problem)) {
+    // 32 rows of 4-bit colours, then the 32 rows of the 1-bit mask.
+    if (!CheckDib(&file[offset], size, 32, 64, 32 * 16 + 32 * 4, problem)) {
         if (problem->find(" pixels; ") != std::string::npos) {
             const long w = static_cast<int32_t>(Le32(&file[offset + 4]));
             const long h = std::labs(static_cast<int32_t>(Le32(&file[offset + 8]))) / 2;
