@@ -68,6 +68,17 @@ std::string ManPage(const CLI::App& app, const std::string& version, const std::
     return page;
 }
 
+std::string UsageLine(const CLI::App* command) {
+    if (command == nullptr || command->get_parent() == nullptr) return "qarc COMMAND [OPTIONS] ARCHIVE ...";
+    std::string line = "qarc " + command->get_name() + " [OPTIONS]";
+    for (const CLI::Option* option : command->get_options()) {
+        if (!option->get_positional()) continue;
+        const std::string name = option->get_name() + (option->get_expected_max() > 1 ? " ..." : "");
+        line += option->get_required() ? " " + name : " [" + name + "]";
+    }
+    return line;
+}
+
 std::string BashCompletion(const CLI::App& app) {
     std::string commands, cases;
     for (const CLI::App* command : app.get_subcommands({})) {
