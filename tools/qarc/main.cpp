@@ -69,11 +69,13 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_option("--volume-size", create.volumeSize,
                               "Largest volume file: bytes, optionally with k, m or g (powers of 1024), or what a "
                               "formatted medium holds: 1.44m, 1.2m, 720k, 360k (floppies), cd650, cd700; "
-                              "the default is one volume");
+                              "the default is one volume")
+        ->type_name("SIZE");
     createCommand->add_option("--version1", create.version1, "Header byte version1, 0 to 255")->capture_default_str();
     createCommand->add_option("--version2", create.version2, "Header byte version2, 0 to 255; 90 or more unless version1 is 0")
         ->capture_default_str();
-    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: optimal)");
+    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: optimal)")
+        ->type_name("greedy|lazy|optimal");
     createCommand->add_option("-T,--threads", create.threads,
                               "Threads that parse at once, 0 for one per core (the default); the archive is the "
                               "same whatever the number");
