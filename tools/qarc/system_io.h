@@ -50,6 +50,8 @@ bool Remove(const std::string& path);
 // The names in a directory, "." and ".." left out, in no particular order.
 bool ListDirectory(const std::string& path, std::vector<std::string>* names);
 int ProcessId();
+// Bytes of physical memory; 0 when the system does not say.
+uint64_t PhysicalMemory();
 
 // While held, interrupts wait (POSIX signals blocked, Ctrl-C and Ctrl-Break deferred on Windows);
 // one that came meanwhile is delivered when released.
