@@ -173,7 +173,7 @@ int MatchFinder::SearchLongChain(uint32_t pos, uint32_t maxLength, uint32_t enou
                 while (count > 0 && out[count - 1].offset >= offset) --count;
                 if (count < kMaxMatches) ++count;
                 out[count - 1] = {length, offset};
-                if (bestLength < kGoodLongLength && length >= kGoodLongLength)
+                if (!fullSearch_ && bestLength < kGoodLongLength && length >= kGoodLongLength)
                     steps = std::min(steps, longChainSteps_ / 4 + 1);
                 bestLength = length;
             }
@@ -219,7 +219,7 @@ int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
                     if (count < kMaxMatches) ++count;
                     out[count - 1] = {length, offset};
                     // Past a good length, longer ones rarely pay for a long search.
-                    if (bestLength < kGoodLength && length >= kGoodLength) steps = std::min(steps, maxChainSteps_ / 4 + 1);
+                    if (!fullSearch_ && bestLength < kGoodLength && length >= kGoodLength) steps = std::min(steps, maxChainSteps_ / 4 + 1);
                     bestLength = length;
                 }
             }

@@ -49,6 +49,9 @@ public:
 
     // The search ends at a match this long.
     void SetNiceLength(uint32_t length) { niceLength_ = length; }
+    // Without: past a good length (16 on the 5-byte chain, 32 on the 8-byte one) a quarter of the
+    // steps left; with, every step.
+    void SetFullSearch(bool full) { fullSearch_ = full; }
 
     // The same stream goes on: data (where the old bytes now lie) holds size bytes, the first ones
     // unchanged. The positions whose hashes needed bytes past the old end are recorded now, so the
@@ -91,6 +94,7 @@ private:
     int maxChainSteps_;
     int longChainSteps_;
     uint32_t niceLength_ = kMaxMatch;
+    bool fullSearch_ = false;
     uint32_t chainMask_;
     int hash5Shift_;
     // Positions are stored plus one, so 0 means none.

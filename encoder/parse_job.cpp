@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "encoder/match_finder.h"
-#include "encoder/parser.h"
+#include "encoder/stream_encoder.h"
 
 namespace encoder {
 
@@ -86,24 +86,28 @@ int ChainStepsFor(Parser parser) {
 
 // Each level's parser and depths. The default options are level 6's. Levels 0 to 2 are greedy, 3
 // and 4 lazy, the others optimal with deeper searches on both chains.
+// Level 9 searches nearly every candidate, takes matches as they are only at the longest length,
+// prices each block five times and parses 2 MiB segments: on the corpus 1.02 % smaller than level 6
+// (64 and 1024 steps alone: 0.78 %), for about four times level 8's time.
 struct Level {
     Parser parser;
     int chainSteps;
     int longChainSteps;
+    bool deepest;
 };
 constexpr Level kLevels[kMaxLevel + 1] = {
-    {Parser::Greedy, 1, 0},  {Parser::Greedy, 4, 0},   {Parser::Greedy, 16, 0},
-    {Parser::Lazy, 16, 0},   {Parser::Lazy, 32, 0},    {Parser::Optimal, 4, 16},
-    {Parser::Optimal, 4, kOptimalLongChainSteps},      {Parser::Optimal, 8, 64},
-    {Parser::Optimal, 16, 256},                        {Parser::Optimal, 64, 1024},
+    {Parser::Greedy, 1, 0, false},  {Parser::Greedy, 4, 0, false},   {Parser::Greedy, 16, 0, false},
+    {Parser::Lazy, 16, 0, false},   {Parser::Lazy, 32, 0, false},    {Parser::Optimal, 4, 16, false},
+    {Parser::Optimal, 4, kOptimalLongChainSteps, false},             {Parser::Optimal, 8, 64, false},
+    {Parser::Optimal, 16, 256, false},                               {Parser::Optimal, 256, 4096, true},
 };
 
-void ParseDense(Parser parser, MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end,
+void ParseDense(const ParseSettings& settings, MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end,
                 TokenRecorder& tokens) {
-    switch (parser) {
+    switch (settings.parser) {
         case Parser::Greedy: ParseGreedy(finder, data, start, end, tokens); return;
         case Parser::Lazy: ParseLazy(finder, data, start, end, tokens); return;
-        case Parser::Optimal: ParseOptimal(finder, data, start, end, tokens); return;
+        case Parser::Optimal: ParseOptimal(finder, data, start, end, tokens, settings.depth); return;
     }
 }
 
@@ -162,8 +166,10 @@ std::vector<bool> ChunkKinds(const ParseJob& job, bool* all) {
 }
 
 MatchFinder NewFinder(const ParseSettings& settings, const uint8_t* data, uint32_t size, bool longOnly) {
-    return MatchFinder(data, size, ReachFor(settings.windowSize), settings.chainSteps,
+    MatchFinder finder(data, size, ReachFor(settings.windowSize), settings.chainSteps,
                        settings.parser == Parser::Optimal ? settings.longChainSteps : 0, longOnly);
+    finder.SetFullSearch(settings.fullSearch);
+    return finder;
 }
 
 // Records the window, data[0, history), in chunks that end where the segment begins. Its older part
@@ -206,7 +212,7 @@ void ParsePieces(const ParseSettings& settings, MatchFinder& finder, const uint8
             if (incompressible[chunk])
                 ParseSparse(finder, ReachFor(settings.windowSize), data, pos, end, sparse, tokens);
             else
-                ParseDense(settings.parser, finder, data, pos, end, tokens);
+                ParseDense(settings, finder, data, pos, end, tokens);
             pos = end;
         }
         if (nextEnd == job->entryEnds.size()) break;
@@ -221,10 +227,17 @@ void ParsePieces(const ParseSettings& settings, MatchFinder& finder, const uint8
 ParseSettings SettingsFor(const Options& options, uint32_t windowSize) {
     if (options.level >= kMinLevel && options.level <= kMaxLevel) {
         const Level& level = kLevels[options.level];
-        return {level.parser, windowSize, level.chainSteps, level.longChainSteps};
+        ParseSettings settings{level.parser, windowSize, level.chainSteps, level.longChainSteps,
+                               SegmentSize(level.parser), false, {}};
+        if (level.deepest) {
+            settings.segmentSize = 1u << 21;
+            settings.fullSearch = true;
+            settings.depth = {kMaxMatch, kMaxMatch, 5};
+        }
+        return settings;
     }
     return {options.parser, windowSize, options.searchSteps > 0 ? options.searchSteps : ChainStepsFor(options.parser),
-            options.parser == Parser::Optimal ? kOptimalLongChainSteps : 0};
+            options.parser == Parser::Optimal ? kOptimalLongChainSteps : 0, SegmentSize(options.parser), false, {}};
 }
 
 uint64_t MatchFinderBytes(const ParseSettings& settings) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoder/archive_encoder.h"
+#include "encoder/parser.h"
 #include "encoder/token_list.h"
 
 namespace encoder {
@@ -22,8 +23,11 @@ struct ParseJob {
 struct ParseSettings {
     Parser parser;
     uint32_t windowSize;
-    int chainSteps;      // on the 5-byte chain; 0: the parser's default
+    int chainSteps;      // on the 5-byte chain
     int longChainSteps;  // the optimal parser's 8-byte chain; 0: none
+    uint32_t segmentSize;
+    bool fullSearch = false;  // every chain step, whatever was found
+    OptimalDepth depth;
 };
 
 // What options asks of the parse: its level's parser and depths, or its parser's.

@@ -264,7 +264,7 @@ private:
 struct StreamEncoder::State {
     State(const Options& o, StreamOutput out)
         : options(o), output(std::move(out)), windowSize(uint32_t(1) << std::clamp(o.windowBits, kMinWindowBits, kMaxWindowBits)),
-          settings(SettingsFor(o, windowSize)), segmentSize(SegmentSize(settings.parser)),
+          settings(SettingsFor(o, windowSize)), segmentSize(settings.segmentSize),
           tokens(windowSize, &ops) {}
 
     Options options;
@@ -392,7 +392,7 @@ int StreamEncoder::ThreadsFor(int requested) {
 
 uint64_t StreamEncoder::MemoryFor(const Options& options, int threads) {
     const ParseSettings settings = SettingsFor(options, uint32_t(1) << std::clamp(options.windowBits, kMinWindowBits, kMaxWindowBits));
-    const uint64_t window = settings.windowSize, segment = SegmentSize(settings.parser);
+    const uint64_t window = settings.windowSize, segment = settings.segmentSize;
     constexpr uint64_t kBase = uint64_t(32) << 20;
     const uint64_t finder = MatchFinderBytes(settings);
     // One thread parses with the serial parser (two windows and a segment of data beside its finder);
