@@ -60,21 +60,50 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    out.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = SequenceLength(text, i);
+        if (length == 0) {
+            AppendEscape(&out, "\\\\x", lead, 2);
+            ++i;
+        } else if (lead == '"' || lead == '\\') {
+            out += '\\';
+            out += static_cast<char>(lead);
+            ++i;
+        } else if (lead < 0x20 || lead == 0x7F) {
+            AppendEscape(&out, "\\u", lead, 4);
+            ++i;
+        } else if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            AppendEscape(&out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
+            i += 2;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out + "\"";
+}
+
 Console::Console(Verbosity verbosity)
-    : verbosity_(verbosity), progressEnabled_(verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1) {}
+    : verbosity_(verbosity),
+      progressEnabled_(verbosity != Verbosity::Quiet && verbosity != Verbosity::Silent && isatty(STDERR_FILENO) == 1) {}
 
 void Console::Error(const std::string& line) {
+    if (verbosity_ == Verbosity::Silent) return;
     EndProgress();
     std::fflush(stdout);
     std::fprintf(stderr, "qarc: %s\n", Printable(line).c_str());
 }
 
 void Console::Warning(const std::string& line) {
-    if (verbosity_ != Verbosity::Quiet) Error("warning: " + line);
+    if (verbosity_ != Verbosity::Quiet) Error("warning: " + line);  // Error says nothing when silent
 }
 
 void Console::Info(const std::string& line) {
-    if (verbosity_ == Verbosity::Quiet) return;
+    if (verbosity_ == Verbosity::Quiet || verbosity_ == Verbosity::Silent) return;
     EndProgress();
     std::printf("%s\n", Printable(line).c_str());
     if (std::fflush(stdout) != 0 && errno == EPIPE) RequestStop(SIGPIPE);
@@ -84,7 +113,9 @@ void Console::Detail(const std::string& line) {
     if (verbosity_ == Verbosity::Verbose) Info(line);
 }
 
-bool Console::CanAsk() const { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
+bool Console::CanAsk() const {
+    return verbosity_ != Verbosity::Silent && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+}
 
 bool Console::Ask(const std::string& question, std::string* answer) {
     EndProgress();
