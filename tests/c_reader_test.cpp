@@ -92,6 +92,7 @@ Outcome ReadAll(const std::string& path) {
     }
     quillon_last_failure(r, &o.failure);
     quillon_reader_free(r);
+    o.failure.volume_path = nullptr;  // it went with the reader
     return o;
 }
 
@@ -275,6 +276,7 @@ TEST(CReader, VolumesFromTheCaller) {
         }
         quillon_failure failure;
         quillon_last_failure(r, &failure);
+        const std::string failedPath = failure.volume_path;  // valid only while the reader lives
         quillon_reader_free(r);
         if (missing == 0) {
             EXPECT_EQ(status, QUILLON_OK);
@@ -282,7 +284,7 @@ TEST(CReader, VolumesFromTheCaller) {
         } else {
             EXPECT_EQ(status, QUILLON_ENDS_EARLY);
             EXPECT_EQ(failure.volume, 3);
-            EXPECT_STREQ(failure.volume_path, "");
+            EXPECT_EQ(failedPath, "");
         }
         EXPECT_EQ(set.closes, set.opens);  // every volume opened is closed, by the end at the latest
     }

@@ -99,8 +99,8 @@ public:
 int DecodeAndCompare(const TestArchive& a, const std::string& firstVolume, bool fromMemory) {
     int wrong = 0;
     for (int round = 0; round < 2; ++round) {
+        MemoryVolumes memory(a.volumes);  // outlives the session that reads from it
         quillon::ArchiveSession session;
-        MemoryVolumes memory(a.volumes);
         if (session.Open(firstVolume.c_str(), fromMemory ? &memory : nullptr) != ARC_OK) return wrong + 1000;
         if (session.EntryCount() != int32_t(a.entries.size())) ++wrong;
         for (int32_t i = 0; i < session.EntryCount(); ++i) {
