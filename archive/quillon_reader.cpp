@@ -7,38 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_session.h"
+#include "archive/quillon_reader_state.h"
 #include "archive/verdicts.h"
 #include "platform/platform.h"
 #include "quillon/names.h"
 
 namespace {
-
-// The caller's volume source as the stream's volume files.
-class CallerVolumes final : public VolumeFiles {
-public:
-    explicit CallerVolumes(const quillon_volume_source& source) : source_(source) {}
-    ~CallerVolumes() override { Close(); }
-    bool Open(const char*, int32_t number) override {
-        Close();
-        volume_ = source_.open != nullptr ? source_.open(source_.context, number) : nullptr;
-        return volume_ != nullptr;
-    }
-    int32_t Read(uint8_t* buffer, int32_t size) override {
-        if (volume_ == nullptr || source_.read == nullptr) return -1;
-        const ptrdiff_t got = source_.read(source_.context, volume_, buffer, size_t(size));
-        // A count the buffer cannot have taken is an error of the source, not bytes to believe.
-        return got < 0 || got > size ? -1 : int32_t(got);
-    }
-    void Close() override {
-        if (volume_ != nullptr && source_.close != nullptr) source_.close(source_.context, volume_);
-        volume_ = nullptr;
-    }
-
-private:
-    quillon_volume_source source_;
-    void* volume_ = nullptr;
-};
 
 class CallbackSink final : public quillon::EntrySink {
 public:
@@ -59,34 +33,6 @@ int64_t UnixTimeOf(uint16_t dosDate, uint16_t dosTime) {
 }
 
 }  // namespace
-
-struct quillon_reader {
-    // Before the session, which reads from them until it is closed.
-    std::unique_ptr<CallerVolumes> callerVolumes;
-    quillon::ArchiveSession session;
-    std::vector<std::string> names;  // UTF-8, "/" between directories
-    int lastStatus = QUILLON_OK;
-    std::string lastVolumePath;
-
-    int Finish(ArchiveStatus returned) {
-        lastStatus = session.VerdictOf(returned);
-        return lastStatus;
-    }
-
-    int Opened(ArchiveStatus returned) {
-        names.clear();
-        if (returned == ARC_OK) {
-            names.reserve(size_t(session.EntryCount()));
-            for (int32_t i = 0; i < session.EntryCount(); ++i) {
-                std::string name = quillon::Cp1252ToUtf8(session.Entry(i).name);
-                for (char& c : name)
-                    if (c == '\\') c = '/';
-                names.push_back(name);
-            }
-        }
-        return Finish(returned);
-    }
-};
 
 extern "C" {
 
@@ -153,8 +99,12 @@ void quillon_last_failure(const quillon_reader* reader, quillon_failure* failure
     failure->entry = -1;
     failure->volume_path = "";
     if (reader == nullptr || reader->lastStatus == QUILLON_OK) return;
-    const quillon::SessionFailure& seen = reader->session.LastFailure();
     failure->status = reader->lastStatus;
+    if (reader->ownFailure) {
+        failure->entry = reader->ownEntry;
+        return;
+    }
+    const quillon::SessionFailure& seen = reader->session.LastFailure();
     failure->entry = seen.entry;
     failure->volume = seen.volume;
     failure->volume_path = seen.volumePath.c_str();
