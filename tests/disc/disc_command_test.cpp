@@ -152,6 +152,25 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
 }
 
+// The description in README.md's "Making your own disc" makes a disc as it stands.
+TEST_F(DiscTest, TheReadmeExampleMakesADisc) {
+    const std::vector<uint8_t> readme = testing_support::ReadFileBytes(testing_support::SourceFile("README.md"));
+    const std::string text(readme.begin(), readme.end());
+    const size_t section = text.find("## Making your own disc");
+    ASSERT_NE(section, std::string::npos);
+    const size_t begin = text.find("```toml\n", section);
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = text.find("```", begin + 8);
+    Write("payload/install.exe", Bytes("MZ"));
+    Write("payload/readme.txt", Bytes("read me"));
+    Write("payload/docs/manual.txt", Bytes("manual"));
+    Write("payload/RunLib.DLL", Bytes("library"));
+    const qarc_testing::RunResult run = Disc(text.substr(begin + 8, end - begin - 8));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Tree("out"), (std::vector<std::string>{"QUILLON.EXE", "libs.q", "setup.q"}));
+    EXPECT_EQ(Qarc({"disc", "--check", "out"}).exitCode, 0);
+}
+
 TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
     ASSERT_EQ(Disc(kDescription).exitCode, 0);
     std::vector<uint8_t> libs = Read("out/libs.q");
