@@ -187,6 +187,47 @@ TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
     EXPECT_NE(missing.out.find("setup.q: 0 volume(s) present"), std::string::npos) << missing.out;
 }
 
+#ifdef QUILLON_DISC_LAUNCHER
+}  // namespace
+#include <sys/wait.h>
+namespace {
+
+// The native launcher, given the resources of the disc's program, runs the disc headless: the
+// description's rows are unpacked with their times and the installer started; with an archive
+// damaged it shows the description's own message 500.
+TEST_F(DiscTest, NativeLauncherRunsTheDiscWithItsResources) {
+    Write("payload/install.exe", testing_support::ReadFileBytes(QUILLON_TEST_INSTALLER), 820000000);
+    ASSERT_EQ(Disc(kDescription).exitCode, 0);
+    auto runLauncher = [&](const std::string& folder) {
+        const std::string windows = Path("windows-" + folder);
+        const std::string command = "mkdir -m 700 '" + windows + "' && cd '" + Path(folder) +
+                                    "' && QUILLON_DISC_PROGRAM=QUILLON.EXE QUILLON_WINDOWS_DIR='" + windows +
+                                    "' QUILLON_INSTALLER_LOG='" + Path(folder + ".log") + "' '" QUILLON_DISC_LAUNCHER
+                                    "' >'" + Path(folder + ".out") + "' 2>'" + Path(folder + ".err") + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    if (!qarc_testing::OnPosix()) GTEST_SKIP();
+    ASSERT_EQ(runLauncher("out"), 0) << std::string(Read("out.err").begin(), Read("out.err").end());
+    const std::vector<uint8_t> log = Read("out.log");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("argument: " + Path("out")), std::string::npos);
+    // The target is deleted once the installer has let go; the other file of the mode-0 row stays.
+    EXPECT_FALSE(Exists("windows-out/install.exe"));
+    EXPECT_FALSE(Exists("windows-out/RunLib.DLL"));
+    EXPECT_EQ(ModificationTime("windows-out/readme.txt"), 820000100);
+
+    ASSERT_EQ(Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", "damaged"}).exitCode, 0);
+    std::vector<uint8_t> libs = Read("damaged/libs.q");
+    for (size_t i = libs.size() - 200; i < libs.size() - 192; ++i) libs[i] ^= 0x5A;
+    Write("damaged/libs.q", libs);
+    EXPECT_EQ(runLauncher("damaged"), 1);
+    const std::vector<uint8_t> err = Read("damaged.err");
+    EXPECT_NE(std::string(err.begin(), err.end()).find("No se pudo.\nLlame."), std::string::npos)
+        << std::string(err.begin(), err.end());
+    EXPECT_FALSE(Exists("damaged.log"));
+}
+#endif
+
 TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
     Write("payload/other/install.exe", Bytes("another"));
     Write("payload/my docs/x.txt", Bytes("x"));
