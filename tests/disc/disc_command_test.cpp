@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifdef QUILLON_DISC_LAUNCHER
+#include <sys/wait.h>  // the native launcher is run through the shell
+#endif
 
 #include "tests/disc/tiny_launcher.h"
 #include "tests/tools/qarc_fixture.h"
@@ -188,10 +191,6 @@ TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
 }
 
 #ifdef QUILLON_DISC_LAUNCHER
-}  // namespace
-#include <sys/wait.h>
-namespace {
-
 // The native launcher, given the resources of the disc's program, runs the disc headless: the
 // description's rows are unpacked with their times and the installer started; with an archive
 // damaged it shows the description's own message 500.
