@@ -155,6 +155,24 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
 }
 
+// The Windows build's own launcher, where that build exists beside this one: pefile reads the
+// copy's new table, pictures and version, and every other section as it was.
+TEST_F(DiscTest, TheWindowsBuildsLauncherKeepsEveryOtherSection) {
+    const std::string real = QUILLON_SOURCE_DIR "/build/windows/launcher/QUILLON.exe";
+    if (!qarc_testing::OnPosix() || !testing_support::FileExists(real) ||
+        std::system("/usr/bin/python3 -c 'import pefile' 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs " << real << " and python3-pefile";
+    Write("QUILLON.exe", testing_support::ReadFileBytes(real));
+    const std::string long500 = std::string(3000, 'x');  // more than the section's spare room
+    ASSERT_EQ(Disc(Replaced(kDescription, "\"No se pudo.\\nLlame.\"", "\"" + long500 + "\"")).exitCode, 0);
+    const std::string command = "cd '" + Path("") + "' && /usr/bin/python3 '" QUILLON_SOURCE_DIR
+                                "/tests/disc/check_launcher.py' out/QUILLON.EXE QUILLON.exe"
+                                " --string 100=200,201 --string 500=" + long500 + " --string '502=Un instant...'"
+                                " --bitmap 132=art/logo.bmp --bitmap 134=art/banner.bmp --icon art/app.ico"
+                                " --version 'ProductName=Tandeo 96' --file-version 2.1.0.0";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 // The description in README.md's "Making your own disc" makes a disc as it stands.
 TEST_F(DiscTest, TheReadmeExampleMakesADisc) {
     const std::vector<uint8_t> readme = testing_support::ReadFileBytes(testing_support::SourceFile("README.md"));
