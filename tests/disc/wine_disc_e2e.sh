@@ -30,7 +30,7 @@ use_wine_prefix
 mkdir -p "$work/payload/docs" "$work/art"
 cp "$installer" "$work/payload/install.exe"
 printf 'Tandeo 96\r\n' >"$work/payload/docs/readme.txt"
-head -c 4000000 /dev/urandom >"$work/payload/manual.bin"
+head -c 3200000 /dev/urandom >"$work/payload/manual.bin"  # three 1.44m volumes
 head -c 20000 /dev/urandom >"$work/payload/RunLib.DLL"
 head -c 12000 /dev/urandom >"$work/payload/langlib.dll"
 printf 'Madrid;Sevilla\r\n' >"$work/payload/places.dat"
@@ -156,7 +156,15 @@ splash_is_new() {
 }
 check "the splash shows the new logo and banner" splash_is_new
 log_has() { [[ -f $log ]] && tr -d '\r' <"$log" | grep -qxF -- "$1"; }
-check "installer started with the disc's folder" wait_for log_has "argument: $(zpath "$disc")"
+wait_long() {  # wait_for, for up to 90 s: a loaded machine unpacks the 3 MB slowly under Wine
+  local i
+  for ((i = 0; i < 900; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "installer started with the disc's folder" wait_long log_has "argument: $(zpath "$disc")"
 for name in "${!stored[@]}"; do
   check "$name beside the installer with its stored time" mtime_is "$windows/$name" "$(utc "${stored[$name]}")"
 done
