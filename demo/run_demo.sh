@@ -7,12 +7,31 @@
 # display the launcher shows its messages on standard error, and the stand-in installer says what
 # it was started with.
 #
-#   demo/run_demo.sh [BUILD_DIR [WINDOWS_LAUNCHER]]
-#                   (default: build, and BUILD_DIR/../windows/launcher/QUILLON.exe)
+#   demo/run_demo.sh [--keep DIR] [--launcher QUILLON.EXE] [BUILD_DIR]      (default: build)
+# --keep DIR: the disc is made in DIR (new, or an empty directory) and kept; otherwise it is made in
+# a temporary directory that goes when the demo ends.
+# --launcher: the Windows launcher qarc disc copies (default: BUILD_DIR/../windows/launcher/QUILLON.exe).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: run_demo.sh [--keep DIR] [--launcher QUILLON.EXE] [BUILD_DIR]"
+keep=""
+windows_launcher=""
+while (( $# > 0 )); do
+  case $1 in
+    --keep)
+      (( $# >= 2 )) || { echo "run_demo.sh: --keep needs a directory; $usage" >&2; exit 2; }
+      keep=$2; shift 2 ;;
+    --launcher)
+      (( $# >= 2 )) || { echo "run_demo.sh: --launcher needs a file; $usage" >&2; exit 2; }
+      windows_launcher=$2; shift 2 ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    -*) echo "run_demo.sh: unknown option $1; $usage" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
+(( $# <= 1 )) || { echo "run_demo.sh: one BUILD_DIR only; $usage" >&2; exit 2; }
 build=$(cd "${1:-build}" && pwd)
-windows_launcher=${2:-$build/../windows/launcher/QUILLON.exe}
+windows_launcher=${windows_launcher:-$build/../windows/launcher/QUILLON.exe}
 launcher=$build/launcher/quillon
 for program in "$launcher" "$build/demo/quillon_make_disc" "$build/demo/quillon_demo_installer"; do
   [[ -x $program ]] || { echo "run_demo.sh: $program is missing; build first" >&2; exit 1; }
@@ -21,6 +40,15 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillon-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 disc="$work/disc" windows="$work/windows"
+if [[ -n $keep ]]; then
+  # Never mixed with what is there already: the disc must be all the directory holds.
+  if [[ -e $keep && ( ! -d $keep || -n $(ls -A "$keep") ) ]]; then
+    echo "run_demo.sh: $keep exists and is not an empty directory" >&2
+    exit 1
+  fi
+  mkdir -p "$keep"
+  disc=$(cd "$keep" && pwd)
+fi
 mkdir -p "$disc" && mkdir -m 700 "$windows"
 
 if [[ -f $windows_launcher && -x $build/tools/qarc ]]; then
@@ -35,7 +63,6 @@ if [[ -f $windows_launcher && -x $build/tools/qarc ]]; then
   head -c 12000 /dev/urandom >"$payload/langlib.dll"
   printf 'Madrid;Sevilla;Valencia;Bilbao\r\n' >"$payload/places.dat"
   cp "$here/disc.toml" "$work/disc.toml"
-  rmdir "$disc"
   "$build/tools/qarc" disc --launcher "$windows_launcher" "$work/disc.toml" "$disc"
   "$build/tools/qarc" disc --check "$disc"
   echo "(This launcher runs natively; $disc/QUILLON.EXE is the same disc's Windows launcher.)"
@@ -51,3 +78,8 @@ echo "Windows directory of this run: $windows"
 (cd "$disc" && QUILLON_WINDOWS_DIR="$windows" QUILLON_INSTALLER_HOLD_MS=1000 "$launcher")
 echo "The launcher has ended. Left in the Windows directory (the unpacked files that are not targets):"
 ls "$windows"
+if [[ -n $keep ]]; then
+  echo "The demo disc is kept in $disc."
+else
+  echo "The demo disc was removed with the run's temporary directory (scripts/demo.sh --keep DIR keeps it)."
+fi
