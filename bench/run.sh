@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The benchmark in one command: builds build-bench (Release, -O2), builds the corpus, and runs qbench,
+# The benchmark in one command: builds build-bench (Release, -O2), builds the corpus (bench/corpus.sh)
+# when it is missing, and runs qbench,
 # which compresses every corpus file with our encoder, gzip -9, bzip2 -9, xz -6 and zstd -19, times
 # every decoder on every file in alternating rounds and prints one table with ratios to xz -d; then
 # times qarc create at 1, 4 and all threads against xz -6 -T1, xz -6 -T0, zstd -19 -T0, bzip2 -9 and
@@ -32,9 +33,9 @@ for tool in gzip bzip2 xz zstd; do
     fi
 done
 
-corpus_script=$root/../shared/bench/corpus.sh
-[ -f "$corpus_script" ] || corpus_script=/work/shared/bench/corpus.sh
-[ -f "$corpus/dict.txt" ] && [ -f "$corpus/cmake.elf" ] || bash "$corpus_script" "$corpus"
+missing=0
+for name in dict.txt cxx-headers.tar kernelbase.dll cmake.elf; do [ -f "$corpus/$name" ] || missing=1; done
+[ "$missing" = 0 ] || bash "$here/corpus.sh" "$corpus"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DQUILLON_BUILD_TESTS=OFF -DQUILLON_SANITIZE=OFF >/dev/null

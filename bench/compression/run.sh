@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Compressed sizes and encoding speed of our encoder against gzip -9, bzip2 -9 and xz -6, one file at
-# a time, on the corpus that /work/shared/bench/corpus.sh builds.
+# a time, on the corpus that bench/corpus.sh builds.
 #   bench/compression/run.sh [CORPUS_DIR] [QENC] [PARSER]
 # CORPUS_DIR defaults to /tmp/corpus (built when missing), QENC to build-encoder/encoder/qenc,
 # PARSER (greedy, lazy, optimal) to optimal. Times are wall-clock seconds of one run each; on this
@@ -11,7 +11,7 @@ root=$(cd "$here/../.." && pwd)
 corpus=${1:-/tmp/corpus}
 qenc=${2:-$root/build-encoder/encoder/qenc}
 parser=${3:-optimal}
-[ -f "$corpus/dict.txt" ] || bash /work/shared/bench/corpus.sh "$corpus"
+[ -f "$corpus/dict.txt" ] || bash "$here/../corpus.sh" "$corpus"
 [ -x "$qenc" ] || { echo "no encoder at $qenc (build the qenc target)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

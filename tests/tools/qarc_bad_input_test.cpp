@@ -64,6 +64,10 @@ const std::vector<BadInput>& BadInputs() {
          {"create", "--volume-size", "1k", "pack.q", "in"}, 4, "qarc: pack.002: already exists"},
         {"directory of the archive missing", [](const std::string& d) { MakeFile(d + "/in/a.txt"); },
          {"create", "nodir/pack.q", "in"}, 4, "qarc: nodir/pack.q: cannot write volume: No such file or directory"},
+        // Found before the inputs are read: the missing input is never reached.
+        {"directory of the archive missing, found first", [](const std::string& d) { MakeFile(d + "/in/a.txt"); },
+         {"create", "nodir/pack.q", "in", "gone.txt"}, 4,
+         "qarc: nodir/pack.q: cannot write volume: No such file or directory"},
         {"more than 65535 files",
          [](const std::string& d) {
              fs::create_directories(d + "/in");

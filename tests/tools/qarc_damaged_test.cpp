@@ -46,6 +46,19 @@ const std::vector<Damage>& Damages() {
              return a;
          },
          1, "qarc: pack.q: unsupported archive version 1.89", true},
+        // The window is made after the directory is read; its failure is kept, not returned by Open.
+        {"window byte above the decoder's windows",
+         [](std::vector<uint8_t> a) {
+             a[6] = 31;
+             return a;
+         },
+         1, "qarc: pack.q: window byte 31 is out of range (the reader decodes windows of 2^9 to 2^30 bytes)", true},
+        {"window byte below the decoder's windows",
+         [](std::vector<uint8_t> a) {
+             a[6] = 8;
+             return a;
+         },
+         1, "qarc: pack.q: window byte 8 is out of range (the reader decodes windows of 2^9 to 2^30 bytes)", true},
         {"cut short", [](std::vector<uint8_t> a) { return std::vector<uint8_t>(a.begin(), a.begin() + 60); }, 0,
          "qarc: pack.q: the archive ends early (volume pack.002 missing, or the file is truncated)", true},
         {"stream byte of the first entry changed",
@@ -64,10 +77,13 @@ TEST_P(QarcDamaged, EveryCommandFailsClearly) {
     const Damage& c = Damages()[GetParam()];
     SCOPED_TRACE(c.label);
     WriteBytes(Path("pack.q"), c.apply(SoundArchive()));
-    const RunResult listed = Qarc({"list", "pack.q"});
-    EXPECT_EQ(listed.exitCode, c.listExit);
-    if (c.listExit != 0) {
-        EXPECT_EQ(listed.err, c.message + "\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", "pack.q"}, {"list", "--json", "pack.q"}, {"info", "pack.q"}, {"info", "--json", "pack.q"}}) {
+        const RunResult listed = Qarc(args);
+        EXPECT_EQ(listed.exitCode, c.listExit) << args[0] << args[1];
+        if (c.listExit != 0) {
+            EXPECT_EQ(listed.err, c.message + "\n") << args[0] << args[1];
+        }
     }
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"test", "pack.q"}, {"extract", "pack.q", "-d", "out"}}) {
@@ -86,6 +102,31 @@ TEST_P(QarcDamaged, EveryCommandFailsClearly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QarcDamaged, ::testing::Range(size_t{0}, Damages().size()));
+
+// A window the system cannot give: every command says so and fails, none reports an empty success.
+TEST_F(QarcTest, WindowThatCannotBeAllocatedFailsEveryCommand) {
+    if (!OnPosix()) GTEST_SKIP() << "no ulimit here";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+    std::vector<uint8_t> archive = SoundArchive();
+    archive[6] = 30;
+    WriteBytes(Path("pack.q"), archive);
+    for (const std::string command : {"list", "test", "extract -d out"}) {
+        const std::string line = "cd '" + Path("") + "' && (ulimit -v 600000 && '" QARC_BINARY "' " + command +
+                                 " pack.q 2>err.txt >out.txt; echo $? >status.txt)";
+        ASSERT_EQ(std::system(line.c_str()), 0);
+        const auto text = [this](const char* name) {
+            const std::vector<uint8_t> bytes = Read(name);
+            return std::string(bytes.begin(), bytes.end());
+        };
+        EXPECT_EQ(text("status.txt"), "1\n") << command;
+        EXPECT_EQ(text("err.txt"),
+                  "qarc: pack.q: not enough memory for the window of 2^30 bytes\n")
+            << command;
+    }
+    EXPECT_FALSE(Exists("out"));
+}
 
 TEST_F(QarcTest, MissingArchiveIsNamed) {
     for (const char* command : {"list", "test", "extract"}) {

@@ -339,6 +339,23 @@ TEST_F(QarcTest, CreateSkipsWhatItCannotStoreStoresDuplicatesOnceAndWarns) {
                          "removes such volumes)\n");
 }
 
+// Whatever bytes a path or a stored name holds, --json prints a document that parses, with every
+// control character (C1 included) escaped.
+TEST_F(QarcTest, JsonPrintsAnyPathAndEscapesEveryControl) {
+    std::vector<encoder::Entry> entries(1);
+    entries[0].name = "a\x81\x9D\x1B]0;x\x07.txt";  // code page 1252 has no letters at 0x81 and 0x9D
+    entries[0].data = Bytes("x");
+    const std::string archive = OnPosix() ? "\xFF.q" : "pack.q";  // not UTF-8: a name only POSIX allows
+    WriteBytes(Path(archive), Encode(entries));
+    const RunResult r = Qarc({"list", "--json", archive});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* raw : {"\xC2\x81", "\xC2\x9D", "\x1B", "\x07"}) EXPECT_EQ(r.out.find(raw), std::string::npos);
+    const nlohmann::json listing = nlohmann::json::parse(r.out);
+    EXPECT_EQ(listing["archive"], OnPosix() ? "\\xff.q" : "pack.q");
+    EXPECT_EQ(listing["entries"][0]["storedName"], "a\u0081\u009D\u001B]0;x\u0007.txt");
+    EXPECT_NE(r.out.find("a\\u0081\\u009d\\u001b]0;x\\u0007.txt"), std::string::npos) << r.out;
+}
+
 TEST_F(QarcTest, InfoShowsTheLayoutAndAfterAFullReadWhereEntriesBegin) {
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "--volume-size", "20k", "-w", "16", "pack.q", "in"}).exitCode, 0);

@@ -12,6 +12,12 @@ const std::vector<std::string> kStoredNames = {
     "in\\docs\\deep\\er\\caf\xC3\xA9 d\xC3\xA9j\xC3\xA0.txt", "in\\docs\\readme.txt", "in\\empty.dat",
     "in\\random.bin"};
 
+// A stored name as list shows it: with the system's own separator.
+std::string Shown(std::string stored) {
+    if (OnPosix()) std::replace(stored.begin(), stored.end(), '\\', '/');
+    return stored;
+}
+
 std::vector<SampleFile> InDirectoryOrder() {
     std::vector<SampleFile> files = SampleTree();
     std::sort(files.begin(), files.end(), [](const SampleFile& a, const SampleFile& b) { return a.path < b.path; });
@@ -22,12 +28,14 @@ class QarcRoundTrip : public QarcTest {
 protected:
     void SetUp() override {
         WriteTree(SampleTree(), "in");
-        const RunResult created = Qarc({"create", "pack.q", "in"});
-        ASSERT_EQ(created.exitCode, 0) << created.err;
-        EXPECT_EQ(created.err, "");
-        EXPECT_TRUE(std::regex_match(created.out, std::regex("pack\\.q: 4 entries, 84895 bytes in [0-9]+ \\([0-9.]+%\\), 1 volume\n")))
-            << created.out;
+        created_ = Qarc({"create", "pack.q", "in"});
+        ASSERT_EQ(created_.exitCode, 0) << created_.err;
+        EXPECT_EQ(created_.err, "");
+        EXPECT_TRUE(std::regex_match(created_.out, std::regex("pack\\.q: 4 entries, 84895 bytes compressed to [0-9]+ "
+                                                              "\\([0-9.]+%\\), [0-9]+ bytes in 1 volume\n")))
+            << created_.out;
     }
+    RunResult created_;
 
     // Every sample file under root (kept paths) or flat, with its bytes and its time to two seconds.
     void ExpectExtracted(const std::string& root, bool keepPaths) {
@@ -63,13 +71,25 @@ TEST_F(QarcRoundTrip, ListShowsSizesTimesNamesAndTotals) {
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 10u) << r.out;
     EXPECT_EQ(lines[0], "Archive: pack.q");
-    EXPECT_EQ(lines[3], "         3  2009-02-13  23:31:30  " + kStoredNames[0]);
-    EXPECT_EQ(lines[4], "     14892  2000-01-01  00:00:00  " + kStoredNames[1]);
-    EXPECT_EQ(lines[5], "         0  1980-01-01  00:00:00  " + kStoredNames[2]);
-    EXPECT_EQ(lines[6], "     70000  2023-11-14  22:13:20  " + kStoredNames[3]);
+    EXPECT_EQ(lines[3], "         3  2009-02-13  23:31:30  " + Shown(kStoredNames[0]));
+    EXPECT_EQ(lines[4], "     14892  2000-01-01  00:00:00  " + Shown(kStoredNames[1]));
+    EXPECT_EQ(lines[5], "         0  1980-01-01  00:00:00  " + Shown(kStoredNames[2]));
+    EXPECT_EQ(lines[6], "     70000  2023-11-14  22:13:20  " + Shown(kStoredNames[3]));
     EXPECT_EQ(lines[8], "     84895                        4 entries");
     EXPECT_TRUE(std::regex_match(lines[9], std::regex("Compressed: [0-9]+ bytes \\([0-9.]+% of size\\) in 1 volume, window 2\\^21")))
         << lines[9];
+}
+
+// The two figures people compare: what create said it compressed to, and what list says.
+TEST_F(QarcRoundTrip, CreateAndListGiveTheSameCompressedSize) {
+    std::smatch made, listed;
+    ASSERT_TRUE(std::regex_search(created_.out, made, std::regex("compressed to ([0-9]+) \\(([0-9.]+%)\\)")));
+    const std::string list = Qarc({"list", "pack.q"}).out;
+    ASSERT_TRUE(std::regex_search(list, listed, std::regex("Compressed: ([0-9]+) bytes \\(([0-9.]+%) of size\\)")));
+    EXPECT_EQ(made[1], listed[1]);
+    EXPECT_EQ(made[2], listed[2]);
+    const nlohmann::json json = nlohmann::json::parse(Qarc({"list", "--json", "pack.q"}).out);
+    EXPECT_EQ(std::to_string(json["compressedSize"].get<uint64_t>()), made[1].str());
 }
 
 TEST_F(QarcRoundTrip, ListAsJson) {
@@ -82,6 +102,8 @@ TEST_F(QarcRoundTrip, ListAsJson) {
     ASSERT_EQ(listing["entries"].size(), 4u);
     const std::vector<SampleFile> files = InDirectoryOrder();
     for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(listing["entries"][i]["path"], Shown(kStoredNames[i]));
+        EXPECT_EQ(listing["entries"][i]["storedName"], kStoredNames[i]);
         EXPECT_EQ(listing["entries"][i]["name"], kStoredNames[i]);
         EXPECT_EQ(listing["entries"][i]["size"], files[i].data.size());
     }
@@ -160,7 +182,7 @@ TEST_F(QarcRoundTrip, StoredNamesAreRelative) {
     std::string stored = Path("in/docs/readme.txt");
     stored = stored.substr(stored.find_first_of("/\\") + 1);
     std::replace(stored.begin(), stored.end(), '/', '\\');
-    EXPECT_EQ(lines[0].substr(lines[0].rfind("  ") + 2), stored);
+    EXPECT_EQ(lines[0].substr(lines[0].rfind("  ") + 2), Shown(stored));
     EXPECT_EQ(lines[1].substr(lines[1].rfind("  ") + 2), "empty.dat");
 }
 

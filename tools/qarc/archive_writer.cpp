@@ -61,6 +61,19 @@ int CheckNothingInTheWay(const std::string& archivePath, size_t volumeCount, Con
     return kExitOk;
 }
 
+int CheckVolumeDirectory(const std::string& archivePath, Console& console) {
+    sys::FileStat st;
+    if (!sys::Stat(DirectoryOf(archivePath), &st)) {
+        console.Error(archivePath + ": cannot write volume: " + sys::LastError());
+        return kExitOutput;
+    }
+    if (st.kind != sys::Kind::Directory) {
+        console.Error(archivePath + ": cannot write volume: " + DirectoryOf(archivePath) + " is not a directory");
+        return kExitOutput;
+    }
+    return kExitOk;
+}
+
 ArchiveOutput::ArchiveOutput(const std::string& archivePath, uint64_t maxVolumeSize, bool force)
     : archivePath_(archivePath), force_(force), cutter_(maxVolumeSize, this) {}
 

@@ -17,6 +17,10 @@ std::string VolumePath(const std::string& archivePath, int number);
 // kExitOutput, after a message, when one of the first volumeCount volume names is taken.
 int CheckNothingInTheWay(const std::string& archivePath, size_t volumeCount, Console& console);
 
+// kExitOutput, after a message, when archivePath's directory is missing or no directory. Looked at
+// without creating anything: a file made to try it would be left behind by a signal.
+int CheckVolumeDirectory(const std::string& archivePath, Console& console);
+
 // Takes the logical stream, cuts it into volumes and writes each under a temporary name beside its
 // final one; Commit renames them into place. Until then, and whenever anything fails, the temporary
 // volumes are removed again (also by the destructor), so no partial archive remains. The first

@@ -1,4 +1,5 @@
 // command_create.cpp — qarc create: scan, then read, encode and write as a stream; all volumes or none.
+#include "archive/directory_bytes.h"
 #include "encoder/stream_encoder.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
@@ -62,6 +63,8 @@ int RunCreate(const CreateOptions& options, Console& console) {
     encoder::Options encoderOptions;
     if (int bad = CheckOptions(options, &encoderOptions, console)) return bad;
     if (!options.force && CheckNothingInTheWay(options.archive, 1, console) != kExitOk) return kExitOutput;
+    // Reading the inputs can take minutes; a missing directory would only be found at the first volume.
+    if (int bad = CheckVolumeDirectory(options.archive, console)) return bad;
 
     sys::FileStat existing;
     const bool replacing = sys::Stat(options.archive, &existing);
@@ -123,12 +126,18 @@ int RunCreate(const CreateOptions& options, Console& console) {
 
     const uint64_t archiveBytes = output.ArchiveBytes();
     const size_t volumes = static_cast<size_t>(output.VolumeCount());
+    // What list calls compressed: the stream alone, without the header, the directory and the
+    // number at the start of every later volume.
+    uint64_t overhead = quillon::kHeaderBytes + 2 * (volumes - 1);
+    for (const encoder::EntryHeader& entry : directory)
+        overhead += quillon::DirectoryRecordBytes(entry.name.size(), entry.extra.size());
+    const uint64_t compressed = archiveBytes >= overhead ? archiveBytes - overhead : 0;
     for (const encoder::EntryHeader& entry : directory)
         console.Detail("stored " + Cp1252ToUtf8(entry.name) + " (" + std::to_string(entry.size) + " bytes)");
     console.Info(options.archive + ": " + std::to_string(directory.size()) + (directory.size() == 1 ? " entry, " : " entries, ") +
-                 std::to_string(totalSize) + " bytes in " + std::to_string(archiveBytes) + " (" +
-                 PercentText(archiveBytes, totalSize) + "), " + std::to_string(volumes) +
-                 (volumes == 1 ? " volume" : " volumes"));
+                 std::to_string(totalSize) + " bytes compressed to " + std::to_string(compressed) + " (" +
+                 PercentText(compressed, totalSize) + "), " + std::to_string(archiveBytes) + " bytes in " +
+                 std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes"));
     return kExitOk;
 }
 

@@ -7,7 +7,6 @@
 // that 11 GB.
 #include <cinttypes>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "tools/qarc/commands.h"
 #include "tools/qarc/dos_time.h"
@@ -56,7 +55,15 @@ VolumeSet FindVolumes(const std::string& archivePath) {
     return set;
 }
 
-std::string Json(const std::string& utf8) { return nlohmann::json(utf8).dump(); }
+std::string Json(const std::string& text) { return JsonString(text); }
+
+// A stored name (code page 1252, "\\" between directories) in UTF-8 with this system's separator.
+std::string PathOfStored(const std::string& stored) {
+    std::string path = Cp1252ToUtf8(stored);
+    for (char& c : path)
+        if (c == '\\') c = PathSeparator();
+    return path;
+}
 
 // The directory read back one entry at a time, without a copy.
 template <typename Visit>
@@ -110,9 +117,10 @@ int RunList(const ListOptions& options, Console& console) {
                     volumes.count, missing ? "true" : "false", layout.directoryBytes);
         uint64_t offset = 0;
         ForEachEntry(reader, layout.entryCount, [&](int32_t i, const ArchiveEntry& e) {
-            std::printf("%s\n    {\"name\": %s, \"size\": %" PRIu32 ", \"date\": \"%s\", \"time\": \"%s\", \"dosDate\": %u, "
+            const std::string stored = Json(Cp1252ToUtf8(e.name));
+            std::printf("%s\n    {\"path\": %s, \"storedName\": %s, \"name\": %s, \"size\": %" PRIu32 ", \"date\": \"%s\", \"time\": \"%s\", \"dosDate\": %u, "
                         "\"dosTime\": %u, \"offset\": %" PRIu64,
-                        i == 0 ? "" : ",", Json(Cp1252ToUtf8(e.name)).c_str(), uint32_t(e.size), DosDateText(e.dosDate).c_str(),
+                        i == 0 ? "" : ",", Json(PathOfStored(e.name)).c_str(), stored.c_str(), stored.c_str(), uint32_t(e.size), DosDateText(e.dosDate).c_str(),
                         DosTimeText(e.dosTime).c_str(), e.dosDate, e.dosTime, offset);
             if (e.extraLength > 0)
                 std::printf(", \"extra\": %s",
@@ -151,7 +159,7 @@ int RunList(const ListOptions& options, Console& console) {
     }
     uint64_t offset = 0;
     ForEachEntry(reader, layout.entryCount, [&](int32_t i, const ArchiveEntry& e) {
-        const std::string shown = ShownText(e.name);
+        const std::string shown = Printable(PathOfStored(e.name));
         if (options.details) {
             std::printf("%10" PRIu64 "  ", offset);
             offset += uint32_t(e.size);

@@ -60,6 +60,33 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    out.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = SequenceLength(text, i);
+        if (length == 0) {
+            AppendEscape(&out, "\\\\x", lead, 2);
+            ++i;
+        } else if (lead == '"' || lead == '\\') {
+            out += '\\';
+            out += static_cast<char>(lead);
+            ++i;
+        } else if (lead < 0x20 || lead == 0x7F) {
+            AppendEscape(&out, "\\u", lead, 4);
+            ++i;
+        } else if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            AppendEscape(&out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
+            i += 2;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out + "\"";
+}
+
 Console::Console(Verbosity verbosity)
     : verbosity_(verbosity), progressEnabled_(verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1) {}
 

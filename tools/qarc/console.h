@@ -15,6 +15,10 @@ enum class Verbosity { Quiet, Normal, Verbose };
 // text with its control characters written out: C0 and DEL as \xHH, C1 as \uHHHH, and bytes that
 // are not UTF-8 as \xHH. Everything else, the backslash between stored directories included, stays.
 std::string Printable(const std::string& text);
+// text as a JSON string, quotes included: valid UTF-8 kept, C0, DEL and C1 controls as \u00HH, and
+// each byte that is not UTF-8 (a path a system gave) as the six characters \\xHH, as Printable
+// shows it, so that any byte string prints and the output always parses.
+std::string JsonString(const std::string& text);
 
 class Console {
 public:

@@ -31,5 +31,7 @@ std::string SameNameInOtherCase(const std::string& path);
 // Standard output takes bytes as they are (no newline translation).
 void SetStdoutBinary();
 bool StdinIsTerminal();
+// The separator between directories this system's paths use: stored names are shown with it.
+char PathSeparator();
 
 }  // namespace qarc

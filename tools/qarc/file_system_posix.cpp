@@ -53,6 +53,8 @@ void SetStdoutBinary() {}
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+char PathSeparator() { return '/'; }
+
 std::string SameNameInOtherCase(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);

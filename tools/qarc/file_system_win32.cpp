@@ -87,6 +87,8 @@ void SetStdoutBinary() {
 
 bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
+char PathSeparator() { return '\\'; }
+
 std::string SameNameInOtherCase(const std::string&) { return std::string(); }  // names ignore case here
 
 }  // namespace qarc

@@ -16,6 +16,9 @@ namespace {
 
 // The reader refuses longer paths of the first volume (ARC_NO_MEMORY); said here in plain words.
 constexpr size_t kReaderPathLimit = 255;
+// The windows the decoder can make.
+constexpr int kMinWindowBits = 9;
+constexpr int kMaxWindowBits = 30;
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -64,10 +67,19 @@ int QarcReader::OpenAndRead(bool copyDirectory) {
         console_.Error(archivePath_ + ": " + OpenFailureText(CauseOf(status)));
         return InterruptRequested() ? kExitInterrupted : kExitArchive;
     }
+    // The window is made after the directory is read, and a failure there is kept for the calls
+    // that follow rather than returned: every GetEntry and Extract would fail without a word.
+    if (m_status != ARC_OK) {
+        console_.Error(archivePath_ + ": " + WindowFailureText(m_status));
+        return kExitArchive;
+    }
     const int32_t count = copyDirectory ? Layout().entryCount : 0;
     for (int32_t i = 0; i < count; ++i) {
         ArchiveEntry entry;
-        if (GetEntry(i, &entry) != ARC_OK) break;
+        if (const ArchiveStatus got = GetEntry(i, &entry)) {
+            console_.Error(archivePath_ + ": " + FailureText(CauseOf(got)));
+            return kExitArchive;
+        }
         EntryInfo info;
         info.name = entry.name;
         info.extra.assign(entry.extra, static_cast<size_t>(entry.extraLength));
@@ -89,6 +101,16 @@ ArchiveStatus QarcReader::CauseOf(ArchiveStatus returned) const {
 std::string QarcReader::EndsEarlyText() const {
     const std::string missing = missingVolume_.empty() ? PathFromReader(LastFailure().volumePath) : missingVolume_;
     return "the archive ends early (volume " + missing + " missing, or the file is truncated)";
+}
+
+std::string QarcReader::WindowFailureText(ArchiveStatus status) const {
+    const int bits = Layout().windowBits & 31;
+    const std::string window = "window of 2^" + std::to_string(bits) + " bytes";
+    if (status == ARC_NO_MEMORY) return "not enough memory for the " + window;
+    if (status == ARC_BAD_DATA && (bits < kMinWindowBits || bits > kMaxWindowBits))
+        return "window byte " + std::to_string(Layout().windowBits) + " is out of range (the reader decodes windows of 2^" +
+               std::to_string(kMinWindowBits) + " to 2^" + std::to_string(kMaxWindowBits) + " bytes)";
+    return FailureText(status);
 }
 
 std::string QarcReader::OpenFailureText(ArchiveStatus status) const {

@@ -50,6 +50,8 @@ public:
 private:
     int32_t AskForVolume(const char** path);
     std::string OpenFailureText(ArchiveStatus status) const;
+    // What Open kept in m_status: a window the decoder cannot make.
+    std::string WindowFailureText(ArchiveStatus status) const;
     std::string EndsEarlyText() const;
 
     std::string archivePath_;
