@@ -1,14 +1,15 @@
-# The installed package: the reader's and the encoder's libraries, the public headers (quillon/), a
-# CMake package (find_package(Quillon CONFIG) gives Quillon::reader and Quillon::encoder) and a
-# pkg-config file (quillon).
+# The installed package: the reader's, the encoder's and the writer's libraries, the public headers
+# (quillon/ and the C headers beside it), a CMake package (find_package(Quillon CONFIG) gives
+# Quillon::reader, Quillon::encoder and Quillon::writer) and a pkg-config file (quillon).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(quillon_reader_libraries quillon_reader quillon_archive_input quillon_decoder quillon_platform)
 set(quillon_installed_libraries ${quillon_reader_libraries})
 if(TARGET quillon_encoder)
-  list(APPEND quillon_installed_libraries quillon_encoder)
+  list(APPEND quillon_installed_libraries quillon_encoder quillon_writer)
   set_target_properties(quillon_encoder PROPERTIES EXPORT_NAME encoder)
+  set_target_properties(quillon_writer PROPERTIES EXPORT_NAME writer)
 endif()
 set_target_properties(quillon_reader PROPERTIES EXPORT_NAME reader)
 foreach(lib quillon_decoder quillon_archive_input quillon_platform)
@@ -18,11 +19,12 @@ endforeach()
 add_library(Quillon::reader ALIAS quillon_reader)
 if(TARGET quillon_encoder)
   add_library(Quillon::encoder ALIAS quillon_encoder)
+  add_library(Quillon::writer ALIAS quillon_writer)
 endif()
 
 install(TARGETS ${quillon_installed_libraries} EXPORT QuillonTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/quillon DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 if(TARGET quillon_encoder)
   install(FILES ${PROJECT_SOURCE_DIR}/encoder/archive_encoder.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon
           RENAME encoder.h)
@@ -38,12 +40,12 @@ install(FILES ${PROJECT_BINARY_DIR}/QuillonConfig.cmake ${PROJECT_BINARY_DIR}/Qu
 # Static libraries: a program links all of them, the reader first.
 set(quillon_pc_libs "")
 foreach(lib ${quillon_installed_libraries})
-  if(NOT lib STREQUAL "quillon_encoder")
+  if(NOT lib MATCHES "^quillon_(encoder|writer)$")
     string(APPEND quillon_pc_libs " -l${lib}")
   endif()
 endforeach()
 if(TARGET quillon_encoder)
-  set(quillon_pc_libs " -lquillon_encoder${quillon_pc_libs}")
+  set(quillon_pc_libs " -lquillon_writer -lquillon_encoder${quillon_pc_libs}")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quillon.pc.in ${PROJECT_BINARY_DIR}/quillon.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quillon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,346 @@
+// quillon_writer.cpp — the C interface of the streaming encoder: options and entries gathered until
+// the first byte, then the stream encoder fed in pieces and its volumes cut into files or a callback.
+#include "quillon_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "encoder/archive_encoder.h"
+#include "encoder/dos_stamp.h"
+#include "encoder/stream_encoder.h"
+#include "platform/code_page.h"
+#include "platform/utf8_file.h"
+#include "quillon/names.h"
+
+namespace {
+
+constexpr uint64_t kMaxEntrySize = (uint64_t(1) << 31) - 1;
+constexpr size_t kMaxNameLength = 32767;
+constexpr size_t kMaxEntries = 65535;
+
+// Where the cut volumes go. status says why the last write failed.
+class VolumeOutput : public encoder::VolumeSink {
+public:
+    int status = QUILLON_WRITE_ERROR;
+    virtual bool Close(std::string*) { return true; }
+    // The archive was not finished: take back what was put out, where that is possible.
+    virtual void Abandon() {}
+};
+
+class CallbackOutput final : public VolumeOutput {
+public:
+    CallbackOutput(quillon_volume_write_fn write, void* context) : write_(write), context_(context) {}
+    bool WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) override {
+        if (write_(context_, number, bytes, size) != 0) return true;
+        status = QUILLON_WRITE_ERROR;
+        *error = "the volume callback stopped the writer at volume " + std::to_string(number);
+        return false;
+    }
+
+private:
+    quillon_volume_write_fn write_;
+    void* context_;
+};
+
+// Volume files by the reader's naming rule, each opened when its first byte comes. Every file made
+// is remembered so that an archive not finished leaves none behind.
+class FileOutput final : public VolumeOutput {
+public:
+    explicit FileOutput(std::string firstVolume) : firstVolume_(std::move(firstVolume)) {}
+    ~FileOutput() override {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    bool WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) override {
+        if (number != open_) {
+            if (!Close(error)) return false;
+            const std::string path = encoder::VolumeName(firstVolume_, number);
+            file_ = platform::OpenFileUtf8(path.c_str(), "wb");
+            if (file_ == nullptr) return Failed(QUILLON_CANNOT_CREATE_FILE, "cannot create " + path, error);
+            made_.push_back(path);
+            open_ = number;
+        }
+        if (std::fwrite(bytes, 1, size, file_) == size) return true;
+        return Failed(errno == ENOSPC ? QUILLON_NO_SPACE : QUILLON_WRITE_ERROR, "cannot write " + made_.back(), error);
+    }
+
+    bool Close(std::string* error) override {
+        if (file_ == nullptr) return true;
+        errno = 0;
+        const bool good = std::fflush(file_) == 0 && !std::ferror(file_);
+        const int flushErrno = errno;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (good && closed) return true;
+        const bool full = flushErrno == ENOSPC || errno == ENOSPC;
+        return Failed(full ? QUILLON_NO_SPACE : QUILLON_WRITE_ERROR, "cannot write " + made_.back(), error);
+    }
+
+    void Abandon() override {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = nullptr;
+        for (const std::string& path : made_) platform::RemoveFileUtf8(path.c_str());
+        made_.clear();
+    }
+
+private:
+    bool Failed(int why, const std::string& message, std::string* error) {
+        status = why;
+        *error = message;
+        return false;
+    }
+
+    std::string firstVolume_;
+    std::FILE* file_ = nullptr;
+    int open_ = 0;
+    std::vector<std::string> made_;
+};
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+struct quillon_writer {
+    enum class Stage { Gathering, Writing, Finished, Failed };
+
+    encoder::Options options;
+    std::vector<encoder::EntryHeader> directory;
+    std::unique_ptr<VolumeOutput> output;
+    std::unique_ptr<encoder::VolumeCutter> cutter;
+    std::unique_ptr<encoder::StreamEncoder> encoder;
+    Stage stage = Stage::Gathering;
+    size_t entry = 0;        // the entry the next byte belongs to
+    uint64_t entryDone = 0;  // its bytes so far
+    int failure = QUILLON_OK;
+    std::string error;
+    bool streamFailed = false;  // the encoder's output failed: output->status says why
+
+    int Refuse(int status, std::string message) {
+        error = std::move(message);
+        return status;
+    }
+    // A failure once writing began: the archive is lost and every later call repeats it.
+    int Fail(int status, std::string message) {
+        if (stage == Stage::Failed) return failure;
+        stage = Stage::Failed;
+        failure = status;
+        error = std::move(message);
+        encoder.reset();  // its threads end before the output goes
+        if (output) output->Abandon();
+        return status;
+    }
+    int EncoderFailed(const std::string& message) {
+        return Fail(streamFailed ? output->status : QUILLON_INVALID_ARGUMENT, message);
+    }
+    // A call that belongs before the first write, or one after the end.
+    int Begun() {
+        if (stage == Stage::Failed) return failure;
+        return Refuse(QUILLON_INVALID_ARGUMENT, stage == Stage::Finished ? "the archive is finished" : "writing has begun");
+    }
+
+    int Begin();
+    int EndCompleteEntries();
+};
+
+// Starts the encoder and puts out the directory.
+int quillon_writer::Begin() {
+    if (!output) return Refuse(QUILLON_INVALID_ARGUMENT, "no output chosen (quillon_writer_to_path or _to_callback)");
+    cutter = std::make_unique<encoder::VolumeCutter>(options.maxVolumeSize, output.get());
+    encoder = std::make_unique<encoder::StreamEncoder>(
+        options, [this](const uint8_t* bytes, size_t size, std::string* message) {
+            if (cutter->Write(bytes, size, message)) return true;
+            streamFailed = output->status != QUILLON_OK;
+            return false;
+        });
+    stage = Stage::Writing;
+    // The cutter's own refusals (too many volumes) are not the output's.
+    output->status = QUILLON_OK;
+    std::string message;
+    if (!encoder->Begin(directory, &message)) return EncoderFailed(message);
+    return QUILLON_OK;
+}
+
+// Ends every entry that has all its bytes, up to the first that still wants some, so that empty
+// entries end where they stand.
+int quillon_writer::EndCompleteEntries() {
+    std::string message;
+    while (entry < directory.size() && entryDone == directory[entry].size) {
+        if (!encoder->EndEntry(&message)) return EncoderFailed(message);
+        ++entry;
+        entryDone = 0;
+    }
+    return QUILLON_OK;
+}
+
+extern "C" {
+
+quillon_writer* quillon_writer_new(void) { return new (std::nothrow) quillon_writer(); }
+
+void quillon_writer_free(quillon_writer* writer) {
+    if (writer == nullptr) return;
+    writer->encoder.reset();
+    if (writer->stage != quillon_writer::Stage::Finished && writer->output) writer->output->Abandon();
+    delete writer;
+}
+
+int quillon_writer_set_option(quillon_writer* writer, int option, int64_t value) {
+    if (writer->stage != quillon_writer::Stage::Gathering)
+        return writer->Begun();
+    auto inRange = [&](int64_t low, int64_t high) { return value >= low && value <= high; };
+    encoder::Options& o = writer->options;
+    switch (option) {
+    case QUILLON_WRITER_WINDOW_BITS:
+        if (!inRange(9, 21)) break;
+        o.windowBits = static_cast<int>(value);
+        return QUILLON_OK;
+    case QUILLON_WRITER_VOLUME_SIZE:
+        if (value != 0 && value < 3) break;
+        o.maxVolumeSize = static_cast<uint64_t>(value);
+        return QUILLON_OK;
+    case QUILLON_WRITER_PARSER:
+        if (!inRange(QUILLON_PARSER_GREEDY, QUILLON_PARSER_OPTIMAL)) break;
+        o.parser = value == QUILLON_PARSER_GREEDY ? encoder::Parser::Greedy
+                   : value == QUILLON_PARSER_LAZY ? encoder::Parser::Lazy
+                                                  : encoder::Parser::Optimal;
+        return QUILLON_OK;
+    case QUILLON_WRITER_THREADS:
+        if (!inRange(0, 4096)) break;
+        o.threads = static_cast<int>(value);
+        return QUILLON_OK;
+    case QUILLON_WRITER_VERSION1:
+    case QUILLON_WRITER_VERSION2:
+    case QUILLON_WRITER_RESERVED:
+        if (!inRange(0, 255)) break;
+        (option == QUILLON_WRITER_VERSION1 ? o.version1 : option == QUILLON_WRITER_VERSION2 ? o.version2 : o.reserved) =
+            static_cast<uint8_t>(value);
+        return QUILLON_OK;
+    default:
+        return writer->Refuse(QUILLON_INVALID_ARGUMENT, "unknown option " + std::to_string(option));
+    }
+    return writer->Refuse(QUILLON_INVALID_ARGUMENT,
+                          "value " + std::to_string(value) + " out of range for option " + std::to_string(option));
+}
+
+static int ChooseOutput(quillon_writer* writer, std::unique_ptr<VolumeOutput> output) {
+    if (writer->stage != quillon_writer::Stage::Gathering) return writer->Begun();
+    if (writer->output) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "the output is already chosen");
+    writer->output = std::move(output);
+    return QUILLON_OK;
+}
+
+int quillon_writer_to_path(quillon_writer* writer, const char* first_volume) {
+    if (first_volume == nullptr || first_volume[0] == '\0')
+        return writer->Refuse(QUILLON_NO_ARCHIVE_NAME, "no path for the first volume");
+    try {
+        return ChooseOutput(writer, std::make_unique<FileOutput>(first_volume));
+    } catch (const std::bad_alloc&) {
+        return writer->Refuse(QUILLON_NO_MEMORY, "out of memory");
+    }
+}
+
+int quillon_writer_to_callback(quillon_writer* writer, quillon_volume_write_fn write, void* context) {
+    if (write == nullptr) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "no volume callback");
+    try {
+        return ChooseOutput(writer, std::make_unique<CallbackOutput>(write, context));
+    } catch (const std::bad_alloc&) {
+        return writer->Refuse(QUILLON_NO_MEMORY, "out of memory");
+    }
+}
+
+int quillon_writer_add_entry(quillon_writer* writer, const char* name, int64_t mtime, uint64_t size) {
+    if (writer->stage != quillon_writer::Stage::Gathering) return writer->Begun();
+    try {
+        const std::string shown = name == nullptr ? std::string() : name;
+        encoder::EntryHeader entry;
+        if (!platform::Utf8ToCp1252(shown, &entry.name))
+            return writer->Refuse(QUILLON_UNSAFE_NAME, "\"" + shown + "\" is not UTF-8 that code page 1252 can hold");
+        for (char& c : entry.name)
+            if (c == '/') c = '\\';
+        // The reader would refuse to place such a name, or would make a directory of it.
+        if (entry.name.empty() || entry.name.back() == '\\' || quillon::ExtractedPart(entry.name.c_str(), true) == nullptr ||
+            entry.name[0] == '\\')
+            return writer->Refuse(QUILLON_UNSAFE_NAME, "\"" + shown + "\" is not a name the reader extracts below its destination");
+        if (entry.name.size() > kMaxNameLength)
+            return writer->Refuse(QUILLON_INVALID_ARGUMENT, "a name longer than 32767 bytes: " + shown.substr(0, 64));
+        if (size > kMaxEntrySize) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "an entry of 2 GiB or more: " + shown);
+        if (writer->directory.size() == kMaxEntries) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "more than 65535 entries");
+        const encoder::DosStamp stamp = encoder::DosStampFromUnix(mtime == QUILLON_TIME_NOW ? Now() : mtime);
+        entry.dosDate = stamp.date;
+        entry.dosTime = stamp.time;
+        entry.size = size;
+        writer->directory.push_back(std::move(entry));
+        return QUILLON_OK;
+    } catch (const std::bad_alloc&) {
+        return writer->Refuse(QUILLON_NO_MEMORY, "out of memory");
+    }
+}
+
+int quillon_writer_write(quillon_writer* writer, const void* bytes, size_t count) {
+    using Stage = quillon_writer::Stage;
+    if (writer->stage == Stage::Failed || writer->stage == Stage::Finished) return writer->Begun();
+    try {
+        if (writer->stage == Stage::Gathering) {
+            if (int status = writer->Begin()) return status;
+        }
+        const uint8_t* next = static_cast<const uint8_t*>(bytes);
+        std::string message;
+        while (count > 0) {
+            if (int status = writer->EndCompleteEntries()) return status;
+            if (writer->entry == writer->directory.size())
+                return writer->Fail(QUILLON_INVALID_ARGUMENT, "more bytes than the entries' sizes");
+            const uint64_t room = writer->directory[writer->entry].size - writer->entryDone;
+            const size_t take = room < count ? static_cast<size_t>(room) : count;
+            if (!writer->encoder->Append(next, take, &message)) return writer->EncoderFailed(message);
+            writer->entryDone += take;
+            next += take;
+            count -= take;
+        }
+        return QUILLON_OK;
+    } catch (const std::bad_alloc&) {
+        return writer->Fail(QUILLON_NO_MEMORY, "out of memory");
+    } catch (const std::exception& e) {
+        return writer->Fail(QUILLON_NO_MEMORY, e.what());
+    }
+}
+
+int quillon_writer_finish(quillon_writer* writer) {
+    using Stage = quillon_writer::Stage;
+    if (writer->stage == Stage::Failed || writer->stage == Stage::Finished) return writer->Begun();
+    try {
+        if (writer->stage == Stage::Gathering) {
+            if (int status = writer->Begin()) return status;
+        }
+        if (int status = writer->EndCompleteEntries()) return status;
+        if (writer->entry != writer->directory.size()) {
+            const auto& entry = writer->directory[writer->entry];
+            return writer->Fail(QUILLON_INVALID_ARGUMENT, quillon::Cp1252ToUtf8(entry.name) + ": " +
+                                                              std::to_string(writer->entryDone) + " of its " +
+                                                              std::to_string(entry.size) + " bytes were written");
+        }
+        std::string message;
+        if (!writer->encoder->Finish(&message)) return writer->EncoderFailed(message);
+        if (!writer->output->Close(&message)) return writer->Fail(writer->output->status, message);
+        writer->stage = Stage::Finished;
+        writer->error.clear();
+        return QUILLON_OK;
+    } catch (const std::bad_alloc&) {
+        return writer->Fail(QUILLON_NO_MEMORY, "out of memory");
+    } catch (const std::exception& e) {
+        return writer->Fail(QUILLON_NO_MEMORY, e.what());
+    }
+}
+
+const char* quillon_writer_error(const quillon_writer* writer) { return writer->error.c_str(); }
+
+int quillon_writer_volume_count(const quillon_writer* writer) { return writer->cutter ? writer->cutter->VolumeCount() : 0; }
+
+uint64_t quillon_writer_archive_size(const quillon_writer* writer) {
+    return writer->cutter ? writer->cutter->BytesWritten() : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,104 @@
+/* quillon_writer.h — writing archives from C: options, the entries' names, times and sizes, then
+ * their bytes in pieces of any size, the volumes written to files or handed to a callback. C99;
+ * usable from C++ (quillon/writer.h wraps it in a class).
+ *
+ *   quillon_writer *w = quillon_writer_new();
+ *   quillon_writer_set_option(w, QUILLON_WRITER_VOLUME_SIZE, 1457664);
+ *   quillon_writer_to_path(w, "disk.q");               // disk.q, disk.002, ...
+ *   quillon_writer_add_entry(w, "docs/readme.txt", QUILLON_TIME_NOW, size);
+ *   quillon_writer_write(w, bytes, count);              // as often as needed
+ *   if (quillon_writer_finish(w) != QUILLON_OK) puts(quillon_writer_error(w));
+ *   quillon_writer_free(w);
+ *
+ * A writer is used by one thread at a time; any number may exist at once. Every call returns a
+ * status of quillon_status.h. Once writing or finishing failed, the writer is spent: every later
+ * call returns the same status. */
+#ifndef QUILLON_WRITER_H
+#define QUILLON_WRITER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "quillon_status.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct quillon_writer quillon_writer;
+
+/* The options, set before the first quillon_writer_write or quillon_writer_finish. */
+enum {
+    QUILLON_WRITER_WINDOW_BITS = 1, /* 9..21: a window of 2^value bytes; default 21 */
+    QUILLON_WRITER_VOLUME_SIZE = 2, /* bytes per volume file, its 2-byte number included; at least 3;
+                                     * default 0: one volume of any size */
+    QUILLON_WRITER_PARSER = 3,      /* QUILLON_PARSER_*; default QUILLON_PARSER_OPTIMAL */
+    QUILLON_WRITER_THREADS = 4,     /* parse threads, 0: one per core; default 1. The archive is the
+                                     * same for any number. */
+    QUILLON_WRITER_VERSION1 = 5,    /* the header's version bytes, 0..255; default 1 and 90. The reader */
+    QUILLON_WRITER_VERSION2 = 6,    /* takes version1 0 with any version2, else version2 90 or more. */
+    QUILLON_WRITER_RESERVED = 7     /* the header's reserved byte, 0..255; default 0 */
+};
+
+enum {
+    QUILLON_PARSER_GREEDY = 0, /* fastest */
+    QUILLON_PARSER_LAZY = 1,
+    QUILLON_PARSER_OPTIMAL = 2 /* smallest */
+};
+
+/* An entry's time: the current time when it is added. */
+#define QUILLON_TIME_NOW INT64_MIN
+
+/* Receives the archive: the bytes of volume number (1 = the first), in order; volume 2 and later
+ * begin with their 2-byte number. A call for a higher number means the volume before is complete.
+ * Returns nonzero to go on; 0 stops the writer with QUILLON_WRITE_ERROR. It may be called on a thread
+ * the writer started (never on two at once), until quillon_writer_finish or quillon_writer_free
+ * returns. */
+typedef int (*quillon_volume_write_fn)(void *context, int volume, const void *bytes, size_t count);
+
+/* Null when memory is short. */
+quillon_writer *quillon_writer_new(void);
+/* Ends the writer's threads. An archive not finished is abandoned: the volume files it wrote are
+ * removed. Null is ignored. */
+void quillon_writer_free(quillon_writer *writer);
+
+/* QUILLON_INVALID_ARGUMENT for an unknown option, a value out of its range, or once writing began. */
+int quillon_writer_set_option(quillon_writer *writer, int option, int64_t value);
+
+/* Where the volumes go, chosen once, before the first write. To files: first_volume (UTF-8) and the
+ * names the reader derives from it (disk.q, disk.002, disk.003, ...), created or replaced as the
+ * archive reaches them. Or to the callback. */
+int quillon_writer_to_path(quillon_writer *writer, const char *first_volume);
+int quillon_writer_to_callback(quillon_writer *writer, quillon_volume_write_fn write, void *context);
+
+/* Adds the next entry of the directory, before the first write: its name in UTF-8 ("/" or "\"
+ * between directories; stored in code page 1252), its modification time in seconds since 1970 UTC
+ * (QUILLON_TIME_NOW: the current time; stored to two seconds, times outside 1980-2107 moved to the
+ * nearer end) and its size in bytes (below 2^31). QUILLON_UNSAFE_NAME for a name code page 1252
+ * cannot hold or that the reader would refuse to extract (absolute, "..", a drive or a device name);
+ * QUILLON_INVALID_ARGUMENT for a size too large or a directory too large. */
+int quillon_writer_add_entry(quillon_writer *writer, const char *name, int64_t mtime, uint64_t size);
+
+/* The entries' bytes, in directory order, in pieces of any size: a piece may end one entry and begin
+ * the next. QUILLON_INVALID_ARGUMENT for more bytes than the entries hold. The first call puts out the
+ * directory; from then on options, output and entries are fixed. */
+int quillon_writer_write(quillon_writer *writer, const void *bytes, size_t count);
+
+/* Codes what is left and puts out the end of the archive; every thread of the writer has ended when
+ * it returns. QUILLON_INVALID_ARGUMENT when the entries received fewer bytes than their sizes. To
+ * files, the archive exists only when this returned QUILLON_OK. */
+int quillon_writer_finish(quillon_writer *writer);
+
+/* What went wrong in the last failed call, in English ("" when nothing did); valid until the next
+ * call on the writer. */
+const char *quillon_writer_error(const quillon_writer *writer);
+/* Volumes begun so far (after quillon_writer_finish: the archive's volumes). */
+int quillon_writer_volume_count(const quillon_writer *writer);
+/* Bytes of the archive put out so far, volume numbers included. */
+uint64_t quillon_writer_archive_size(const quillon_writer *writer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

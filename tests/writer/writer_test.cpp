@@ -1,0 +1,289 @@
+// writer_test.cpp — archives made through the writer's C and C++ interface, read back by the reader:
+// every byte, name and time; volumes to files and to a callback; the time an entry gets by default;
+// what the interface refuses, and that a failed or abandoned archive leaves no volume behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "encoder/dos_stamp.h"
+#include "quillon/quillon.h"
+#include "quillon/writer.h"
+#include "quillon_writer.h"
+#include "tests/support/test_paths.h"
+#include "writer_from_c.h"
+
+using namespace testing_support;
+
+namespace {
+
+class Collect final : public quillon::EntrySink {
+public:
+    bool Write(const uint8_t* bytes, size_t count) override {
+        data.insert(data.end(), bytes, bytes + count);
+        return true;
+    }
+    std::vector<uint8_t> data;
+};
+
+struct ReadEntry {
+    std::string name;  // as stored: code page 1252, backslashes
+    std::vector<uint8_t> data;
+    uint16_t dosDate, dosTime;
+};
+
+// Every entry of the archive whose first volume is path (Windows form), decoded and verified.
+std::vector<ReadEntry> ReadBack(const std::string& path) {
+    std::vector<ReadEntry> entries;
+    CArchiveReader reader;
+    EXPECT_EQ(reader.Open(path.c_str()), ARC_OK) << path;
+    for (int32_t i = 0; i < reader.Layout().entryCount; ++i) {
+        ArchiveEntry entry;
+        EXPECT_EQ(reader.GetEntry(i, &entry), ARC_OK);
+        Collect sink;
+        EXPECT_EQ(reader.ExtractTo(i, sink), ARC_OK) << entry.name;
+        entries.push_back({entry.name, sink.data, entry.dosDate, entry.dosTime});
+    }
+    reader.Close();
+    return entries;
+}
+
+std::vector<uint8_t> Sample(size_t size, unsigned seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        // Text-like runs with some noise, so both matches and literals occur.
+        bytes[i] = (i / 64) % 3 == 0 ? uint8_t(x >> 24) : uint8_t('a' + (i % 26));
+    }
+    return bytes;
+}
+
+constexpr int64_t kTime = 1000000000;  // 2001-09-09 01:46:40 UTC
+
+TEST(Writer, RoundTripThroughTheReader) {
+    // Pieces that end entries inside them, an empty entry in the middle and at the end, a name
+    // beyond ASCII, in one volume and in many, with each parser.
+    const std::vector<uint8_t> a = Sample(70000, 1), b = Sample(12345, 2);
+    std::vector<uint8_t> all(a);
+    all.insert(all.end(), b.begin(), b.end());
+    struct Case {
+        int64_t volumeSize;
+        int parser;
+        int threads;
+    };
+    for (const Case& c : {Case{0, QUILLON_PARSER_OPTIMAL, 1}, Case{9000, QUILLON_PARSER_GREEDY, 3}, Case{20000, QUILLON_PARSER_LAZY, 0}}) {
+        SCOPED_TRACE(c.volumeSize);
+        TempDir dir;
+        quillon::Writer writer;
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, c.volumeSize), QUILLON_OK);
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_PARSER, c.parser), QUILLON_OK);
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_THREADS, c.threads), QUILLON_OK);
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_WINDOW_BITS, 15), QUILLON_OK);
+        ASSERT_EQ(writer.ToPath(Native(dir / "set.q")), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntry("docs/caf\xC3\xA9.txt", a.size(), kTime), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntry("empty", 0, kTime + 3), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntry("bin\\b.dat", b.size(), kTime), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntry("last-empty", 0, kTime), QUILLON_OK);
+        for (size_t at = 0; at < all.size(); at += 7777)
+            ASSERT_EQ(writer.Write(all.data() + at, std::min<size_t>(7777, all.size() - at)), QUILLON_OK) << writer.Error();
+        ASSERT_EQ(writer.Finish(), QUILLON_OK) << writer.Error();
+        if (c.volumeSize > 0) {
+            EXPECT_GE(writer.VolumeCount(), 2);
+            EXPECT_TRUE(FileExists(dir / "set.002"));
+        } else {
+            EXPECT_EQ(writer.VolumeCount(), 1);
+        }
+
+        const std::vector<ReadEntry> entries = ReadBack(dir / "set.q");
+        ASSERT_EQ(entries.size(), 4u);
+        EXPECT_EQ(entries[0].name, "docs\\caf\xE9.txt");
+        EXPECT_EQ(entries[0].data, a);
+        EXPECT_EQ(entries[1].name, "empty");
+        EXPECT_TRUE(entries[1].data.empty());
+        EXPECT_EQ(entries[2].name, "bin\\b.dat");
+        EXPECT_EQ(entries[2].data, b);
+        EXPECT_TRUE(entries[3].data.empty());
+        EXPECT_EQ(DosToUnix(entries[0].dosDate, entries[0].dosTime), kTime);
+        EXPECT_EQ(DosToUnix(entries[1].dosDate, entries[1].dosTime), kTime + 2);  // two-second steps
+    }
+}
+
+TEST(Writer, FromC) {
+    TempDir dir;
+    const std::vector<uint8_t> data = Sample(30000, 3);
+    ASSERT_EQ(WriteTwoEntriesFromC(Native(dir / "c.q").c_str(), data.data(), data.size(), kTime), QUILLON_OK);
+    EXPECT_TRUE(FileExists(dir / "c.002"));
+    const std::vector<ReadEntry> entries = ReadBack(dir / "c.q");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "c\\hello.txt");
+    EXPECT_EQ(std::string(entries[0].data.begin(), entries[0].data.end()), "hello\n");
+    EXPECT_EQ(entries[1].data, data);
+}
+
+TEST(Writer, VolumesToACallback) {
+    const std::vector<uint8_t> data = Sample(50000, 4);
+    std::map<int, std::vector<uint8_t>> volumes;
+    std::vector<int> order;
+    quillon::Writer writer;
+    ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, 5000), QUILLON_OK);
+    ASSERT_EQ(writer.SetOption(QUILLON_WRITER_THREADS, 2), QUILLON_OK);
+    ASSERT_EQ(writer.ToCallback([&](int volume, const uint8_t* bytes, size_t count) {
+        if (order.empty() || order.back() != volume) order.push_back(volume);
+        volumes[volume].insert(volumes[volume].end(), bytes, bytes + count);
+        return true;
+    }), QUILLON_OK);
+    ASSERT_EQ(writer.AddEntry("data.bin", data.size(), kTime), QUILLON_OK);
+    ASSERT_EQ(writer.Write(data.data(), data.size()), QUILLON_OK);
+    ASSERT_EQ(writer.Finish(), QUILLON_OK) << writer.Error();
+
+    // Volumes come once each, in order, none over the size, each later one led by its number.
+    ASSERT_GT(order.size(), 2u);
+    uint64_t total = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(order[i], int(i + 1));
+        const std::vector<uint8_t>& volume = volumes[order[i]];
+        EXPECT_LE(volume.size(), 5000u);
+        if (i > 0) {
+            ASSERT_GE(volume.size(), 3u);
+            EXPECT_EQ(volume[0] | volume[1] << 8, order[i]);
+        }
+        total += volume.size();
+    }
+    EXPECT_EQ(writer.VolumeCount(), int(order.size()));
+    EXPECT_EQ(writer.ArchiveSize(), total);
+
+    // Written to files by the reader's names, they read back.
+    TempDir dir;
+    WriteFileBytes(dir / "cb.q", volumes[1]);
+    for (int n = 2; n <= int(order.size()); ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "cb.%.3d", n);
+        WriteFileBytes(dir / name, volumes[n]);
+    }
+    const std::vector<ReadEntry> entries = ReadBack(dir / "cb.q");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].data, data);
+}
+
+TEST(Writer, AnEntryWithoutATimeGetsTheCurrentOne) {
+    std::vector<uint8_t> archive;
+    const int64_t before = int64_t(std::time(nullptr));
+    quillon::Writer writer;
+    ASSERT_EQ(writer.ToCallback([&](int, const uint8_t* bytes, size_t count) {
+        archive.insert(archive.end(), bytes, bytes + count);
+        return true;
+    }), QUILLON_OK);
+    ASSERT_EQ(writer.AddEntry("now.txt", 2), QUILLON_OK);  // QUILLON_TIME_NOW
+    ASSERT_EQ(writer.Write("ok", 2), QUILLON_OK);
+    ASSERT_EQ(writer.Finish(), QUILLON_OK) << writer.Error();
+    const int64_t after = int64_t(std::time(nullptr));
+
+    TempDir dir;
+    WriteFileBytes(dir / "now.q", archive);
+    const std::vector<ReadEntry> entries = ReadBack(dir / "now.q");
+    ASSERT_EQ(entries.size(), 1u);
+    const int64_t stored = DosToUnix(entries[0].dosDate, entries[0].dosTime);
+    EXPECT_GE(stored, before - 1);  // rounded down to even seconds
+    EXPECT_LE(stored, after);
+}
+
+TEST(Writer, RefusesWhatTheReaderCouldNotPlaceOrTheFormatCannotHold) {
+    struct NameCase {
+        const char* name;
+        int status;
+    };
+    const NameCase names[] = {
+        {"../up.txt", QUILLON_UNSAFE_NAME},   {"a/../../b", QUILLON_UNSAFE_NAME}, {"/etc/passwd", QUILLON_UNSAFE_NAME},
+        {"C:boot.ini", QUILLON_UNSAFE_NAME},  {"dir/NUL.txt", QUILLON_UNSAFE_NAME}, {"", QUILLON_UNSAFE_NAME},
+        {"dir/", QUILLON_UNSAFE_NAME},        {"\xE6\x97\xA5.txt", QUILLON_UNSAFE_NAME},  // not in code page 1252
+        {"\xC3", QUILLON_UNSAFE_NAME},        // not UTF-8
+        {"ok/name.txt", QUILLON_OK},
+    };
+    quillon::Writer writer;
+    for (const NameCase& c : names) EXPECT_EQ(writer.AddEntry(c.name, 1, kTime), c.status) << c.name;
+    EXPECT_EQ(writer.AddEntry("big", uint64_t(1) << 31, kTime), QUILLON_INVALID_ARGUMENT);
+
+    struct OptionCase {
+        int option;
+        int64_t value;
+    };
+    for (const OptionCase& c : {OptionCase{QUILLON_WRITER_WINDOW_BITS, 8}, OptionCase{QUILLON_WRITER_WINDOW_BITS, 22},
+                                OptionCase{QUILLON_WRITER_VOLUME_SIZE, 2}, OptionCase{QUILLON_WRITER_PARSER, 3},
+                                OptionCase{QUILLON_WRITER_THREADS, -1}, OptionCase{QUILLON_WRITER_VERSION1, 256},
+                                OptionCase{99, 0}})
+        EXPECT_EQ(writer.SetOption(c.option, c.value), QUILLON_INVALID_ARGUMENT) << c.option << " " << c.value;
+    EXPECT_STRNE(writer.Error().c_str(), "");
+    // Writing needs an output; the refusal leaves the writer usable.
+    EXPECT_EQ(writer.Write("x", 1), QUILLON_INVALID_ARGUMENT);
+    ASSERT_EQ(writer.ToCallback([](int, const uint8_t*, size_t) { return true; }), QUILLON_OK);
+    EXPECT_EQ(writer.Write("xy", 2), QUILLON_INVALID_ARGUMENT);  // one byte more than the entry
+    EXPECT_EQ(writer.Finish(), QUILLON_INVALID_ARGUMENT);        // spent: the failure repeats
+
+    // A version the reader refuses is found when writing begins.
+    quillon::Writer version;
+    ASSERT_EQ(version.SetOption(QUILLON_WRITER_VERSION2, 50), QUILLON_OK);
+    ASSERT_EQ(version.ToCallback([](int, const uint8_t*, size_t) { return true; }), QUILLON_OK);
+    EXPECT_EQ(version.Finish(), QUILLON_INVALID_ARGUMENT);
+
+    // Too few bytes: the entry's size is not met.
+    quillon::Writer shortEntry;
+    ASSERT_EQ(shortEntry.ToCallback([](int, const uint8_t*, size_t) { return true; }), QUILLON_OK);
+    ASSERT_EQ(shortEntry.AddEntry("three", 3, kTime), QUILLON_OK);
+    ASSERT_EQ(shortEntry.Write("ab", 2), QUILLON_OK);
+    EXPECT_EQ(shortEntry.Finish(), QUILLON_INVALID_ARGUMENT);
+    EXPECT_NE(shortEntry.Error().find("2 of its 3 bytes"), std::string::npos) << shortEntry.Error();
+}
+
+TEST(Writer, NoVolumeLeftBehindWhenTheArchiveIsNotFinished) {
+    const std::vector<uint8_t> data = Sample(40000, 5);
+    TempDir dir;
+    {  // Abandoned: freed before Finish.
+        quillon::Writer writer;
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, 3000), QUILLON_OK);
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_PARSER, QUILLON_PARSER_GREEDY), QUILLON_OK);
+        ASSERT_EQ(writer.ToPath(Native(dir / "gone.q")), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntry("data.bin", data.size() + 1, kTime), QUILLON_OK);
+        ASSERT_EQ(writer.Write(data.data(), data.size()), QUILLON_OK);
+        EXPECT_TRUE(FileExists(dir / "gone.q"));
+    }
+    EXPECT_TRUE(ListTree(dir.path()).empty());
+
+    {  // Failed: volume 3 cannot be created, its name being a directory's.
+        std::filesystem::create_directory(Native(dir / "fail.003"));
+        quillon::Writer writer;
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, 3000), QUILLON_OK);
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_PARSER, QUILLON_PARSER_GREEDY), QUILLON_OK);
+        ASSERT_EQ(writer.ToPath(Native(dir / "fail.q")), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntry("data.bin", data.size(), kTime), QUILLON_OK);
+        int status = writer.Write(data.data(), data.size());
+        if (status == QUILLON_OK) status = writer.Finish();
+        EXPECT_EQ(status, QUILLON_CANNOT_CREATE_FILE);
+        EXPECT_NE(writer.Error().find("fail.003"), std::string::npos) << writer.Error();
+    }
+    EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"fail.003"});
+}
+
+// A callback that refuses stops the writer with QUILLON_WRITE_ERROR, and the failure sticks.
+TEST(Writer, ACallbackThatRefusesStopsTheWriter) {
+    const std::vector<uint8_t> data = Sample(60000, 6);
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        quillon::Writer writer;
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_THREADS, threads), QUILLON_OK);
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, 4000), QUILLON_OK);
+        ASSERT_EQ(writer.ToCallback([](int volume, const uint8_t*, size_t) { return volume < 3; }), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntry("data.bin", data.size(), kTime), QUILLON_OK);
+        int status = writer.Write(data.data(), data.size());
+        if (status == QUILLON_OK) status = writer.Finish();
+        EXPECT_EQ(status, QUILLON_WRITE_ERROR);
+        EXPECT_EQ(writer.Finish(), QUILLON_WRITE_ERROR);
+        EXPECT_NE(writer.Error().find("volume 3"), std::string::npos) << writer.Error();
+    }
+}
+
+}  // namespace
