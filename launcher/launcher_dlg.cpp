@@ -10,6 +10,7 @@
 #include "launcher/splash_layout.h"
 #include "launcher/unpack.h"
 #include "launcher/version_gate.h"
+#include "platform/printable_text.h"
 #include "platform/system.h"
 
 BEGIN_MESSAGE_MAP(CLauncherDlg, CDialog)
@@ -113,7 +114,9 @@ void TellFailure(const CString& subject, const CString& reason) {
     // Message boxes carry the user's texts only; without a display they are lines on standard
     // error, and this line beside them says which file or directory failed and why.
     if (platform::MessageBoxesShownAsWindows()) return;
-    std::fprintf(stderr, "quillon: %s: %s\n", static_cast<const char*>(subject), static_cast<const char*>(reason));
+    // Either text may carry a name from an archive or the disc: its controls are shown escaped.
+    std::fprintf(stderr, "quillon: %s: %s\n", platform::PrintableText(static_cast<const char*>(subject)).c_str(),
+                 platform::PrintableText(static_cast<const char*>(reason)).c_str());
     std::fflush(stderr);
 }
 

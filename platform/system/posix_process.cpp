@@ -57,12 +57,12 @@ std::string NativeForm(const std::string& path) {
 }
 
 // A Windows program is runnable without an execute bit; the file the launcher unpacked has none.
-// The one file opened is the one changed and run: no name is looked up twice. Only a file of this
-// user's with no other name is changed: a hard link's other names belong to files this run did not
-// write.
-void MakeRunnableForOwner(int program) {
+// The one file opened is the one changed and run: no name is looked up twice. A file found by its
+// name is changed only when it has no other name (a hard link's other names belong to files nobody
+// asked to run); a file the caller wrote and holds is its own to change.
+void MakeRunnableForOwner(int program, bool writtenByCaller) {
     struct stat info;
-    if (fstat(program, &info) != 0 || info.st_uid != geteuid() || info.st_nlink != 1) return;
+    if (fstat(program, &info) != 0 || info.st_uid != geteuid() || (!writtenByCaller && info.st_nlink != 1)) return;
     if ((info.st_mode & S_IXUSR) == 0) fchmod(program, (info.st_mode & 07777) | S_IXUSR);
 }
 
@@ -163,7 +163,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     if (program.empty()) return Failed(ENOENT);
     const int programFile = OpenProgram(NativeForm(program));
     if (programFile < 0) return Failed(errno);
-    MakeRunnableForOwner(programFile);
+    MakeRunnableForOwner(programFile, false);
     if (!StartProgram(programFile, program, argument, creationFlags, currentDirectory, processInformation))
         return Failed(errno);
     return TRUE;
@@ -182,7 +182,7 @@ BOOL CreateProcessFromFile(intptr_t file, LPCSTR applicationName, LPSTR commandL
         close(programFile);
         return Failed(EACCES);
     }
-    MakeRunnableForOwner(programFile);
+    MakeRunnableForOwner(programFile, true);
     if (!StartProgram(programFile, program, argument, creationFlags, currentDirectory, processInformation))
         return Failed(errno);
     return TRUE;
