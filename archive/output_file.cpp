@@ -140,15 +140,22 @@ int32_t CreateOutputFileIn(const char* path, int32_t destLength, bool holdCreate
     failure.windowsError = ERROR_ACCESS_DENIED;
     if (fault::ShouldFailCreate()) return FailCreate(failure);
     char native[kOutputPathSize];
-    std::string relative;
     failure.windowsError = ERROR_INVALID_NAME;
     if (destLength < 0 || !platform::ToNativePath(path, native, sizeof native) ||
-        static_cast<size_t>(destLength) > std::strlen(native) || !RelativePart(native + destLength, &relative))
+        static_cast<size_t>(destLength) > std::strlen(native))
         return FailCreate(failure);
-    // Without a destination of the caller's, the path is taken from the root or the current
-    // directory, and every directory in it is entered as the tree enters its own.
-    std::string destination(native, static_cast<size_t>(destLength));
-    if (destination.empty() && (native[0] == '/' || native[0] == '\\')) destination = native[0];
+    // Without a destination of the caller's, the path is taken from its root (a drive's, on
+    // Windows) or the current directory, and every directory in it is entered as the tree enters
+    // its own.
+    size_t rootLength = static_cast<size_t>(destLength);
+    if (rootLength == 0) {
+        const bool drive = ((native[0] | 0x20) >= 'a' && (native[0] | 0x20) <= 'z') && native[1] == ':';
+        if (drive) rootLength = 2;
+        if (native[rootLength] == '/' || native[rootLength] == '\\') ++rootLength;
+    }
+    const std::string destination(native, rootLength);
+    std::string relative;
+    if (!RelativePart(native + rootLength, &relative)) return FailCreate(failure);
     quillon::OutputTree::Options options;
     options.holdCreated = holdCreated;
     options.ansiPaths = true;

@@ -157,7 +157,7 @@ struct OutputTree::State {
     std::vector<CreatedFile> created;
 
     std::wstring Wide(const std::string& text) const { return WideOf(text, options.ansiPaths ? CP_ACP : CP_UTF8); }
-    bool Record(OutputFailure* failure);
+    bool Record(const FileIdentity& identity, OutputFailure* failure);
 
     const std::wstring& DirectoryPath() const { return chain.empty() ? root : chain.back().path; }
     std::wstring Target() const { return DirectoryPath() + L"\\" + name; }
@@ -379,55 +379,42 @@ bool OutputTree::Commit(bool replace, OutputFailure* failure) {
             }
         }
     }
-    if (error == 0) {
-        s.temporaryPath.clear();
-        if (!s.Record(failure)) {
-            DeleteFileW(s.Target().c_str());
-            CloseHandle(s.file);
-            s.file = INVALID_HANDLE_VALUE;
-            return false;
-        }
-    }
+    BY_HANDLE_FILE_INFORMATION written;
+    if (error == 0 && !GetFileInformationByHandle(s.file, &written)) error = GetLastError();
     if (s.file != INVALID_HANDLE_VALUE && !CloseHandle(s.file) && error == 0) error = GetLastError();
     s.file = INVALID_HANDLE_VALUE;
-    if (error != 0) {
-        s.RemoveTemporary();
-        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            s.Fail(failure, s.relative, "appeared while the entry was extracted, not replaced", false,
-                   OutputProblem::InTheWay, error);
-        else
-            s.Fail(failure, s.relative, error, s.chain.empty());
-        return false;
+    if (error == 0) {
+        s.temporaryPath.clear();
+        return s.Record(IdentityOf(written), failure);
     }
-    return true;
+    s.RemoveTemporary();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        s.Fail(failure, s.relative, "appeared while the entry was extracted, not replaced", false, OutputProblem::InTheWay,
+               error);
+    else
+        s.Fail(failure, s.relative, error, s.chain.empty());
+    return false;
 }
 
-bool OutputTree::State::Record(OutputFailure* failure) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info)) {
-        Fail(failure, relative, GetLastError(), chain.empty());
-        return false;
-    }
+bool OutputTree::State::Record(const FileIdentity& identity, OutputFailure* failure) {
     CreatedFile record;
     record.relative = relative;
-    record.identity = IdentityOf(info);
+    record.identity = identity;
     if (options.holdCreated) {
-        // Reopened through the handle: the same file, readable and runnable by others, but neither
-        // written, renamed nor deleted by anyone while the caller holds it.
-        HANDLE held = ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ, 0);
-        if (held == INVALID_HANDLE_VALUE) {
-            held = CreateFileW(Target().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-            BY_HANDLE_FILE_INFORMATION heldInfo;
-            if (held != INVALID_HANDLE_VALUE &&
-                (!GetFileInformationByHandle(held, &heldInfo) || IdentityOf(heldInfo) != record.identity)) {
-                CloseHandle(held);
-                held = INVALID_HANDLE_VALUE;
-            }
+        // Opened again only once the writing handle, which shares nothing, is closed: the file at
+        // the name must then still be the one written, and from here on nobody may write, rename or
+        // delete it while the caller holds it.
+        HANDLE held = CreateFileW(Target().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        BY_HANDLE_FILE_INFORMATION heldInfo;
+        if (held != INVALID_HANDLE_VALUE &&
+            (!GetFileInformationByHandle(held, &heldInfo) || IdentityOf(heldInfo) != record.identity)) {
+            CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
         }
         if (held == INVALID_HANDLE_VALUE) {
-            Fail(failure, relative, "cannot be held open after it was written", false, OutputProblem::CannotCreate,
-                 ERROR_ACCESS_DENIED);
+            Fail(failure, relative, "was changed before it could be held after it was written", false,
+                 OutputProblem::InTheWay, ERROR_ACCESS_DENIED);
             return false;
         }
         record.held = std::make_shared<HeldFile>(reinterpret_cast<intptr_t>(held));
