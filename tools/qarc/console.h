@@ -10,7 +10,8 @@
 
 namespace qarc {
 
-enum class Verbosity { Quiet, Normal, Verbose };
+// Silent: nothing at all, not even failures, and no questions (a look qarc takes for itself).
+enum class Verbosity { Silent, Quiet, Normal, Verbose };
 
 // text with its control characters written out: C0 and DEL as \xHH, C1 as \uHHHH, and bytes that
 // are not UTF-8 as \xHH. Everything else, the backslash between stored directories included, stays.
@@ -27,6 +28,9 @@ public:
     Verbosity verbosity() const { return verbosity_; }
     // "qarc: " and the line on standard error, at every verbosity.
     void Error(const std::string& line);
+    // A wrong command line: Error with the command's usage behind it (SetUsage).
+    void UsageError(const std::string& line);
+    void SetUsage(const std::string& usage) { usage_ = usage; }
     // As Error, but not when quiet.
     void Warning(const std::string& line);
     // Results on standard output: Info unless quiet, Detail only when verbose. Each line is flushed,
@@ -46,6 +50,7 @@ public:
 
 private:
     Verbosity verbosity_;
+    std::string usage_;
     bool progressEnabled_;
     bool progressShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};

@@ -34,6 +34,14 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// "usage: qarc list [OPTIONS] ARCHIVE (qarc list --help tells more)" for the command being parsed.
+std::string UsageText(const CLI::App& app) {
+    const std::vector<const CLI::App*> parsed = app.get_subcommands([](const CLI::App* command) { return command->parsed(); });
+    const CLI::App* command = parsed.empty() ? nullptr : parsed.back();
+    return "usage: " + UsageLine(command) + " (" + (command == nullptr ? "qarc" : "qarc " + command->get_name()) +
+           " --help tells more)";
+}
+
 }  // namespace
 
 int QarcMain(const std::vector<std::string>& args) {
@@ -61,15 +69,35 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_option("--volume-size", create.volumeSize,
                               "Largest volume file: bytes, optionally with k, m or g (powers of 1024), or what a "
                               "formatted medium holds: 1.44m, 1.2m, 720k, 360k (floppies), cd650, cd700; "
-                              "the default is one volume");
+                              "the default is one volume")
+        ->type_name("SIZE");
     createCommand->add_option("--version1", create.version1, "Header byte version1, 0 to 255")->capture_default_str();
     createCommand->add_option("--version2", create.version2, "Header byte version2, 0 to 255; 90 or more unless version1 is 0")
         ->capture_default_str();
-    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: optimal)");
+    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: optimal)")
+        ->type_name("greedy|lazy|optimal");
     createCommand->add_option("-T,--threads", create.threads,
                               "Threads that parse at once, 0 for one per core (the default); the archive is the "
                               "same whatever the number");
-    createCommand->add_flag("-f,--force", create.force, "Replace an existing archive");
+    CLI::Option* parserOption = createCommand->get_option("--parser");
+    for (int level = 0; level <= 9; ++level) {
+        CLI::Option* flag = createCommand->add_flag_callback(
+            "-" + std::to_string(level), [&create, level] { create.level = level; },
+            "-0 (fastest) to -9 (smallest): parser and search depth together; the default is -6");
+        flag->excludes(parserOption);
+        if (level > 0) flag->group("");
+    }
+    createCommand->add_option("--memory-limit", create.memoryLimit,
+                              "Memory create may use at most, in bytes (k, m, g: powers of 1024) or as a share of "
+                              "the memory (25%, the default): fewer threads where more would not fit; the "
+                              "archive is the same whatever the limit")
+        ->type_name("SIZE");
+    createCommand->add_flag("-f,--force", create.force,
+                            "Replace an existing archive; only volumes a full read shows to be its own are "
+                            "replaced or removed");
+    createCommand->add_flag("--share-volume-names", create.shareVolumeNames,
+                            "Write a set even though another archive's volumes have the same names (my.002 for "
+                            "my.disk.set.q and my.other.q); none of its volumes is replaced");
     createCommand->add_flag("--skip-unstorable", create.skipUnstorable,
                             "Leave out, with a warning, files that cannot be stored (special, unreadable, too large, "
                             "names code page 1252 cannot write) instead of failing");
@@ -132,6 +160,29 @@ int QarcMain(const std::vector<std::string>& args) {
     addVerbosity(extractCommand);
     extractCommand->footer(kExitCodeText);
 
+    DiscOptions disc;
+    std::vector<std::string> discOperands;
+    CLI::App* discCommand = app.add_subcommand(
+        "disc", "Make a setup disc folder from a TOML description: the launcher with its texts, file list and "
+                "pictures, and the archives in their volumes; or read one back with --check");
+    discCommand->add_option("DESCRIPTION OUTDIR", discOperands,
+                            "The description and the folder to make (new or empty); with --check only the folder")
+        ->required()
+        ->expected(1, 2);
+    discCommand->add_option("--launcher", disc.launcher,
+                            "The prebuilt QUILLON.exe to copy (default: the one beside qarc, then the installed one)")
+        ->type_name("FILE");
+    discCommand->add_flag("--autorun", disc.autorun, "Also write autorun.inf, which starts the launcher");
+    discCommand->add_flag("--check", disc.check,
+                          "Read the disc in OUTDIR back: the launcher's rows, the archives they name, each target and "
+                          "the volumes present");
+    addVerbosity(discCommand);
+    discCommand->footer(
+        "Exit status: 0 the disc is made (--check: every row will unpack and the installer start); 1 --check found "
+        "a row that will fail; 2 command-line or description error, a row that does not match its archive "
+        "included; 3 a file the description names is missing or unfit (a picture of the wrong size, the launcher); "
+        "4 OUTDIR is not empty or cannot be written; 128+N stopped by signal N. Nothing is left in OUTDIR on failure.");
+
     // Build-time generators, kept out of --help.
     if (args.size() == 2 && args[1] == "--help-man") {
         std::fputs(ManPage(app, QARC_VERSION, kExitCodeText).c_str(), stdout);
@@ -148,7 +199,7 @@ int QarcMain(const std::vector<std::string>& args) {
         for (const CLI::App* command : app.get_subcommands({}))
             known = known || command->check_name(args[1]);
         if (!known) {
-            std::fprintf(stderr, "qarc: unknown command %s (run 'qarc --help' for the commands)\n", args[1].c_str());
+            std::fprintf(stderr, "qarc: unknown command %s; %s\n", args[1].c_str(), UsageText(app).c_str());
             return kExitUsage;
         }
     }
@@ -157,20 +208,31 @@ int QarcMain(const std::vector<std::string>& args) {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::fprintf(stderr, "qarc: %s (run 'qarc --help' or 'qarc COMMAND --help' for usage)\n", OneLine(e.what()).c_str());
+        std::fprintf(stderr, "qarc: %s; %s\n", OneLine(e.what()).c_str(), UsageText(app).c_str());
         return kExitUsage;
     }
     if (quiet && verbose) {
-        std::fprintf(stderr, "qarc: -q and -v exclude each other\n");
+        std::fprintf(stderr, "qarc: -q and -v exclude each other; %s\n", UsageText(app).c_str());
         return kExitUsage;
     }
     Console console(quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal);
+    console.SetUsage(UsageText(app));
     if (*createCommand) return RunCreate(create, console);
     if (*listCommand) {
         list.details = verbose;
         return RunList(list, console);
     }
     if (*infoCommand) return RunList(info, console);
+    if (*discCommand) {
+        if (discOperands.size() != (disc.check ? 1u : 2u)) {
+            std::fprintf(stderr, disc.check ? "qarc: disc --check takes the disc's folder alone\n"
+                                            : "qarc: disc takes a DESCRIPTION and an OUTDIR\n");
+            return kExitUsage;
+        }
+        disc.description = disc.check ? std::string() : discOperands[0];
+        disc.outdir = discOperands.back();
+        return RunDisc(disc, console);
+    }
     if (*testCommand) return RunTest(test, console);
     extract.overwrite = overwrite ? Overwrite::Always : noOverwrite ? Overwrite::Never : Overwrite::Ask;
     return RunExtract(extract, console);
