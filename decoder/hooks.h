@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "quillon_export.h"
+
 // code, data (null, or the address of a text pointer) -> answer; used only for the retry question.
 typedef int32_t (*ArchiveErrorHook)(int32_t code, void* data);
 // kind, name (NUL-terminated).
@@ -12,6 +14,6 @@ typedef void (*ArchiveStatusHook)(int32_t kind, const char* name);
 // done, total -> answer; 0 cancels the entry being decoded.
 typedef int32_t (*ArchiveProgressHook)(int32_t done, int32_t total);
 
-extern ArchiveErrorHook pfnArchiveError;
-extern ArchiveStatusHook pfnArchiveStatus;
-extern ArchiveProgressHook pfnArchiveProgress;
+extern QUILLON_API ArchiveErrorHook pfnArchiveError;
+extern QUILLON_API ArchiveStatusHook pfnArchiveStatus;
+extern QUILLON_API ArchiveProgressHook pfnArchiveProgress;

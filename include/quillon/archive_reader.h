@@ -13,6 +13,7 @@
 #include "quillon/archive_entry.h"
 #include "quillon/entry_sink.h"
 #include "quillon/status.h"
+#include "quillon_export.h"
 
 namespace quillon {
 
@@ -38,7 +39,7 @@ struct ArchiveLayout {
 
 }  // namespace quillon
 
-class CArchiveReader {
+class QUILLON_API CArchiveReader {
 public:
     CArchiveReader();
     // Clears the current reader when it is this one; an opening never closed is released silently.
@@ -104,4 +105,4 @@ private:
 };
 
 // The current reader, or null.
-extern CArchiveReader* pCurrentReader;
+extern QUILLON_API CArchiveReader* pCurrentReader;
