@@ -6,17 +6,33 @@
 #include <string>
 #include <new>
 
-#include "decoder/bit_register.h"
 #include "archive/directory_bytes.h"
 #include "archive/format.h"
 #include "decoder/hooks.h"
 #include "archive/output_file.h"
 #include "archive/stored_name.h"
+#include "archive/reader_context.h"
 #include "archive/volume_stream.h"
 #include "decoder/window_decoder.h"
 #include "platform/platform.h"
 
 CArchiveReader* pCurrentReader = nullptr;
+
+ReaderContext& ProcessReaderContext() {
+    static ReaderContext* const context = [] {
+        auto* made = new ReaderContext;
+        made->decoder.hooks = ProcessWideHooks();
+        return made;
+    }();
+    return *context;
+}
+
+namespace {
+
+DecoderContext& Engine() { return ProcessReaderContext().decoder; }
+VolumeStream& Stream() { return ProcessReaderContext().stream; }
+
+}  // namespace
 
 namespace {
 
@@ -83,8 +99,8 @@ CArchiveReader::~CArchiveReader() {
     // An opening its owner never closed is released here, without notifications: the derived part
     // of this object is already gone.
     if (m_opened) {
-        VolumeStream::Abandon();
-        WindowDecoder::Free();
+        Stream().Abandon();
+        WindowDecoder::Free(Engine());
         FreeDirectory();
     }
     pCurrentReader = nullptr;
@@ -106,9 +122,9 @@ void CArchiveReader::RecordFailure(int32_t code, void* data) {
     m_failure.status = code;
     m_failure.entry = m_decodingEntry;
     // A stream of another reader's opening is not this call's to name.
-    m_failure.volume = pCurrentReader == this ? VolumeStream::CurrentVolumeNumber() : 0;
+    m_failure.volume = pCurrentReader == this ? Stream().CurrentVolumeNumber() : 0;
     // For a volume that cannot be opened the path comes with the notification; else it is the one read.
-    const char* volumePath = VolumeStream::CurrentPath();
+    const char* volumePath = Stream().CurrentPath();
     if (code == ARC_CANNOT_OPEN_VOLUME && data != nullptr) volumePath = *static_cast<const char**>(data);
     m_failure.volumePath = m_failure.volume > 0 ? platform::SystemPathOf(volumePath) : std::string();
 }
@@ -127,7 +143,7 @@ quillon::ArchiveLayout CArchiveReader::Layout() const {
         }
     }
     layout.volumesOpened = m_volumesOpened;
-    layout.currentVolume = m_opened ? VolumeStream::CurrentVolumeNumber() : 0;
+    layout.currentVolume = m_opened ? Stream().CurrentVolumeNumber() : 0;
     return layout;
 }
 
@@ -150,12 +166,12 @@ ArchiveStatus CArchiveReader::Open(const char* path) {
         Report(ARC_NO_ARCHIVE_NAME);
         return ARC_NO_ARCHIVE_NAME;
     }
-    VolumeStream::Open(path);
-    m_status = VolumeStream::Status();
+    Stream().Open(path);
+    m_status = Stream().Status();
     if (m_status != ARC_OK) return m_status;
 
     uint8_t headerBytes[kArchiveHeaderSize];
-    BitRegister::ReadBytes(headerBytes, kArchiveHeaderSize);
+    Engine().bits.ReadBytes(headerBytes, kArchiveHeaderSize);
     const ArchiveHeader header = ParseArchiveHeader(headerBytes);
     if (!HasArchiveMagic(header)) {
         m_status = ARC_BAD_DATA;
@@ -178,8 +194,8 @@ ArchiveStatus CArchiveReader::Open(const char* path) {
         Report(directoryStatus);
         return directoryStatus;
     }
-    WindowDecoder::Init(m_windowBits);
-    m_status = WindowDecoder::Status();
+    WindowDecoder::Init(Engine(), m_windowBits);
+    m_status = WindowDecoder::Status(Engine());
     return ARC_OK;
 }
 
@@ -189,11 +205,11 @@ ArchiveStatus CArchiveReader::ReadDirectory() {
     if (m_entries == nullptr) return ARC_NO_MEMORY;
     for (int32_t i = 0; i < m_entryCount; ++i) {
         ArchiveEntry& entry = m_entries[i];
-        entry.name = ReadCountedString(nullptr);
-        entry.extra = ReadCountedString(&entry.extraLength);
+        entry.name = ReadCountedString(Engine().bits, nullptr);
+        entry.extra = ReadCountedString(Engine().bits, &entry.extraLength);
         if (entry.name == nullptr || entry.extra == nullptr) return ARC_NO_MEMORY;
         uint8_t fields[8];
-        BitRegister::ReadBytes(fields, sizeof fields);
+        Engine().bits.ReadBytes(fields, sizeof fields);
         entry.size = static_cast<int32_t>(uint32_t(fields[0]) | uint32_t(fields[1]) << 8 | uint32_t(fields[2]) << 16 |
                                           uint32_t(fields[3]) << 24);
         entry.dosTime = static_cast<uint16_t>(fields[4] | fields[5] << 8);
@@ -215,8 +231,8 @@ void CArchiveReader::FreeDirectory() {
 void CArchiveReader::Close() {
     // Only the reader that holds the opening releases it, and only once.
     if (!m_opened || pCurrentReader != this) return;
-    VolumeStream::Close();
-    WindowDecoder::Free();
+    Stream().Close();
+    WindowDecoder::Free(Engine());
     FreeDirectory();
     m_opened = false;
     m_closed = true;
@@ -254,7 +270,7 @@ ArchiveStatus CArchiveReader::PassOverUntil(int32_t index) {
     while (r == ARC_OK && m_nextEntry < index) {
         const ArchiveEntry& entry = m_entries[m_nextEntry];
         m_decodingEntry = m_nextEntry;
-        r = WindowDecoder::DecodeEntry(nullptr, entry.size, NOTIFY_SKIPPING, entry.name);
+        r = WindowDecoder::DecodeEntry(Engine(), nullptr, entry.size, NOTIFY_SKIPPING, entry.name);
         ++m_nextEntry;
     }
     return r;
@@ -298,7 +314,7 @@ ArchiveStatus CArchiveReader::ExtractTo(int32_t index, quillon::EntrySink& sink)
     if (r == ARC_OK) {
         const ArchiveEntry& entry = m_entries[index];
         m_decodingEntry = index;
-        r = WindowDecoder::DecodeEntry(&sink, entry.size, NOTIFY_EXTRACTING, entry.name);
+        r = WindowDecoder::DecodeEntry(Engine(), &sink, entry.size, NOTIFY_EXTRACTING, entry.name);
         ++m_nextEntry;
     }
     m_decodingEntry = -1;
@@ -319,7 +335,7 @@ ArchiveStatus CArchiveReader::ExtractEntry(int32_t index, const char* destDir, i
     if (file == -1) pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
     FileSink fileSink(file);
     const ArchiveStatus r =
-        WindowDecoder::DecodeEntry(file != -1 ? &fileSink : nullptr, entry.size, NOTIFY_EXTRACTING, entry.name);
+        WindowDecoder::DecodeEntry(Engine(), file != -1 ? &fileSink : nullptr, entry.size, NOTIFY_EXTRACTING, entry.name);
     if (file == -1) return r != ARC_OK ? r : ARC_CANNOT_CREATE_FILE;
     SetOutputFileTime(file, entry.dosDate, entry.dosTime);
     // Only a verified entry takes the name: a failed one leaves whatever had it before.

@@ -27,20 +27,20 @@ bool IsAcceptedVersion(unsigned version1, unsigned version2) {
     return version1 == 0 || version2 >= kMinimumVersion2;
 }
 
-char* ReadCountedString(int32_t* length) {
+char* ReadCountedString(BitRegister& bits, int32_t* length) {
     uint8_t b = 0;
-    BitRegister::ReadBytes(&b, 1);
+    bits.ReadBytes(&b, 1);
     int32_t n = b;
     if (b >= 0x80) {
         uint8_t c = 0;
-        BitRegister::ReadBytes(&c, 1);
+        bits.ReadBytes(&c, 1);
         n = ((b & 0x7F) << 8) + c;
     }
     if (length != nullptr) *length = n;
     char* text = new (std::nothrow) char[static_cast<size_t>(n) + 1];
     if (text == nullptr) return nullptr;
     text[n] = '\0';
-    BitRegister::ReadBytes(text, n);
+    bits.ReadBytes(text, n);
     return text;
 }
 

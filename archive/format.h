@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoder/bit_register.h"
 #include "quillon/archive_entry.h"
 
 enum : uint8_t { ARCHIVE_MAGIC_0 = 0x44, ARCHIVE_MAGIC_1 = 0x53 };
@@ -32,7 +33,7 @@ bool IsAcceptedVersion(unsigned version1, unsigned version2);
 // Reads one counted string from the stream through ReadBytes. Gives a NUL-terminated heap copy
 // (operator new[], nothrow), or null when it cannot be allocated; then the text bytes stay in the
 // stream. *length receives the length when length is not null.
-char* ReadCountedString(int32_t* length);
+char* ReadCountedString(BitRegister& bits, int32_t* length);
 
 // One character on under the ANSI code page's rules (CharNextA): the reader's step for the naming
 // rules of archive/volume_names.h.

@@ -5,170 +5,149 @@
 
 #include "archive/format.h"
 #include "archive/volume_names.h"
-#include "decoder/bit_register.h"
-#include "decoder/hooks.h"
 #include "platform/platform.h"
 
-namespace VolumeStream {
-
-namespace {
-
-// The buffered bytes are the source's own next and available; a refill reads the next block.
-class VolumeSource final : public ByteSource {
-public:
-    uint8_t Refill() override;
-    ArchiveStatus Status() const override;
-};
-
-VolumeSource source;
-
-HFILE volumeHandle = HFILE_ERROR;
-int32_t volumeNumber = 0;
-// The archive path plus room for the longest volume suffix: a dot and the digits of any int.
-char path[kMaxPathLength + 1 + 16];
-int32_t bufferSize = 0;
-uint8_t* buffer = nullptr;
-ArchiveStatus status = ARC_OK;
-
-void Fail(ArchiveStatus code) {
-    status = code;
-    pfnArchiveError(code, nullptr);
+bool PathVolumes::Open(const char* path, int32_t) {
+    Close();
+    handle_ = platform::lopen(path, OF_READ | OF_SHARE_DENY_WRITE);
+    return handle_ != HFILE_ERROR;
 }
 
-void NotifyStatus(int32_t kind) {
-    pfnArchiveStatus(kind, quillon::FileNamePartOf(path, quillon::Separators::StoredName, AnsiCharStep));
+int32_t PathVolumes::Read(uint8_t* buffer, int32_t size) {
+    const auto count = static_cast<int32_t>(platform::lread(handle_, buffer, static_cast<UINT>(size)));
+    return count == HFILE_ERROR ? -1 : count;
 }
 
-void OpenVolume() {
-    if (status != ARC_OK) return;
+void PathVolumes::Close() {
+    if (handle_ != HFILE_ERROR) {
+        platform::lclose(handle_);
+        handle_ = HFILE_ERROR;
+    }
+}
+
+void VolumeStream::Fail(ArchiveStatus code) {
+    status_ = code;
+    decoder_.hooks.Error(code, nullptr);
+}
+
+void VolumeStream::NotifyStatus(int32_t kind) {
+    decoder_.hooks.Status(kind, quillon::FileNamePartOf(path_, quillon::Separators::StoredName, AnsiCharStep));
+}
+
+void VolumeStream::OpenVolume() {
+    if (status_ != ARC_OK) return;
     NotifyStatus(NOTIFY_VOLUME_OPEN);
     for (;;) {
-        volumeHandle = platform::lopen(path, OF_READ | OF_SHARE_DENY_WRITE);
-        if (volumeHandle != HFILE_ERROR) return;
-        char* volumePath = path;
-        int32_t retry = pfnArchiveError(ARC_QUERY_RETRY_VOLUME, &volumePath);
+        volumeOpen_ = files_->Open(path_, volumeNumber_);
+        if (volumeOpen_) return;
+        char* volumePath = path_;
+        int32_t retry = decoder_.hooks.Error(ARC_QUERY_RETRY_VOLUME, &volumePath);
         if (retry == 0) {
-            status = ARC_CANNOT_OPEN_VOLUME;
-            pfnArchiveError(ARC_CANNOT_OPEN_VOLUME, &volumePath);
+            status_ = ARC_CANNOT_OPEN_VOLUME;
+            decoder_.hooks.Error(ARC_CANNOT_OPEN_VOLUME, &volumePath);
             return;
         }
         // The owner may answer with the volume's new place by pointing at another path.
-        if (volumePath != path && volumePath != nullptr && lstrlenA(volumePath) <= kMaxPathLength)
-            lstrcpyA(path, volumePath);
+        if (volumePath != path_ && volumePath != nullptr && lstrlenA(volumePath) <= kMaxPathLength)
+            lstrcpyA(path_, volumePath);
     }
 }
 
-void CloseVolume() {
+void VolumeStream::CloseVolume() {
     NotifyStatus(NOTIFY_VOLUME_CLOSE);
-    if (volumeHandle != HFILE_ERROR) {
-        platform::lclose(volumeHandle);
-        volumeHandle = HFILE_ERROR;
+    if (volumeOpen_) {
+        files_->Close();
+        volumeOpen_ = false;
     }
 }
 
-void NextVolume() {
+void VolumeStream::NextVolume() {
     CloseVolume();
-    ++volumeNumber;
-    RenameToVolume(path, volumeNumber);
+    ++volumeNumber_;
+    RenameToVolume(path_, volumeNumber_);
     OpenVolume();
-    if (status != ARC_OK) return;
-    auto count = static_cast<int32_t>(platform::lread(volumeHandle, buffer, static_cast<UINT>(bufferSize)));
-    if (count < 2) {  // HFILE_ERROR counts as fewer
+    if (status_ != ARC_OK) return;
+    const int32_t count = files_->Read(buffer_, bufferSize_);
+    if (count < 2) {  // a failure counts as fewer
         Fail(ARC_READ_ERROR);
         return;
     }
-    if ((buffer[0] | (buffer[1] << 8)) != volumeNumber) {
+    if ((buffer_[0] | (buffer_[1] << 8)) != volumeNumber_) {
         Fail(ARC_BAD_DATA);
         return;
     }
-    source.next = buffer + 2;
-    source.available = count - 2;
+    next = buffer_ + 2;
+    available = count - 2;
 }
 
-// What an earlier opening left when its owner never closed it is released without a word: the
-// stream is a single instance and would otherwise lose the buffer and the open volume.
-void ReleaseLeftovers() {
-    if (volumeHandle != HFILE_ERROR) {
-        platform::lclose(volumeHandle);
-        volumeHandle = HFILE_ERROR;
+// What an earlier opening left when its owner never closed it is released without a word.
+void VolumeStream::ReleaseLeftovers() {
+    if (volumeOpen_) {
+        files_->Close();
+        volumeOpen_ = false;
     }
-    if (buffer != nullptr) {
-        LocalFree(buffer);
-        buffer = nullptr;
+    if (buffer_ != nullptr) {
+        LocalFree(buffer_);
+        buffer_ = nullptr;
     }
 }
 
-}  // namespace
-
-void Open(const char* archivePath) {
+void VolumeStream::Open(const char* archivePath, VolumeFiles* files) {
     ReleaseLeftovers();
-    source.available = 0;
+    files_ = files != nullptr ? files : &pathVolumes_;
+    available = 0;
     if (lstrlenA(archivePath) > kMaxPathLength) {
         Fail(ARC_NO_MEMORY);
         return;
     }
     for (int32_t size = kBufferSize; size > 0; size -= kBufferStep) {
-        buffer = static_cast<uint8_t*>(platform::LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(size)));
-        if (buffer != nullptr) {
-            bufferSize = size;
+        buffer_ = static_cast<uint8_t*>(platform::LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(size)));
+        if (buffer_ != nullptr) {
+            bufferSize_ = size;
             break;
         }
     }
-    if (buffer == nullptr) {
+    if (buffer_ == nullptr) {
         Fail(ARC_NO_MEMORY);
         return;
     }
-    lstrcpyA(path, archivePath);
-    status = ARC_OK;
-    volumeNumber = 1;
+    lstrcpyA(path_, archivePath);
+    status_ = ARC_OK;
+    volumeNumber_ = 1;
     OpenVolume();
-    if (status != ARC_OK) return;
-    BitRegister::Prime(source);
+    if (status_ != ARC_OK) return;
+    decoder_.bits.Prime(*this);
 }
 
-void Close() {
+void VolumeStream::Close() {
     CloseVolume();
-    if (buffer != nullptr) {
-        LocalFree(buffer);
-        buffer = nullptr;
+    if (buffer_ != nullptr) {
+        LocalFree(buffer_);
+        buffer_ = nullptr;
     }
-    source.available = 0;
+    available = 0;
 }
 
-ArchiveStatus Status() { return status; }
-
-ByteSource& Source() { return source; }
-
-void Abandon() {
+void VolumeStream::Abandon() {
     ReleaseLeftovers();
-    source.available = 0;
+    available = 0;
 }
 
-int32_t BufferSize() { return bufferSize; }
-
-const char* CurrentPath() { return path; }
-
-int32_t CurrentVolumeNumber() { return volumeNumber; }
-
-namespace {
-
-ArchiveStatus VolumeSource::Status() const { return status; }
-
-uint8_t VolumeSource::Refill() {
+uint8_t VolumeStream::Refill() {
     for (;;) {
-        if (status != ARC_OK) return 0;
+        if (status_ != ARC_OK) return 0;
         if (available > 0) {
             --available;
             return *next++;
         }
         NotifyStatus(NOTIFY_VOLUME_READ);
-        auto count = static_cast<int32_t>(platform::lread(volumeHandle, buffer, static_cast<UINT>(bufferSize)));
-        if (count == HFILE_ERROR) {
+        const int32_t count = files_->Read(buffer_, bufferSize_);
+        if (count < 0) {
             Fail(ARC_READ_ERROR);
             return 0;
         }
         if (count > 0) {
-            next = buffer;
+            next = buffer_;
             available = count;
             continue;
         }
@@ -177,7 +156,3 @@ uint8_t VolumeSource::Refill() {
         NextVolume();
     }
 }
-
-}  // namespace
-
-}  // namespace VolumeStream

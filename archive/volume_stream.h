@@ -1,41 +1,95 @@
-// volume_stream.h — the one buffered input over an archive's volumes, with its sticky status.
-// Joins the first volume and the numbered continuation volumes into one logical byte stream.
+// volume_stream.h — the buffered input over an archive's volumes, with its sticky status.
+// Joins the first volume and the numbered continuation volumes into one logical byte stream; one
+// stream belongs to each reader context and feeds that context's bit register.
 #pragma once
 
 #include <cstdint>
 
 #include "archive/status.h"
 #include "decoder/byte_source.h"
+#include "decoder/decoder_context.h"
 
-namespace VolumeStream {
+// Where a stream's volumes come from: files by path (PathVolumes), or whatever the caller supplies.
+// One volume is open at a time.
+class VolumeFiles {
+public:
+    // Opens volume number (1 = the first), which the stream names path; false when it cannot.
+    virtual bool Open(const char* path, int32_t number) = 0;
+    // Up to size bytes of the open volume: the count, 0 at its end, -1 on a failure.
+    virtual int32_t Read(uint8_t* buffer, int32_t size) = 0;
+    // Closes the open volume, if there is one.
+    virtual void Close() = 0;
 
-constexpr int kMaxPathLength = 255;      // longer archive paths are refused with ARC_NO_MEMORY
-constexpr int kBufferSize = 16384;       // halves in steps of 2048 when memory is short
-constexpr int kBufferStep = 2048;
+protected:
+    VolumeFiles() = default;
+    ~VolumeFiles() = default;
+};
 
-// Opens the first volume and primes the bit register with the stream as its source. The result is in
-// Status().
-void Open(const char* path);
-// Closes the current volume (announcing it) and frees the buffer. Status() is kept.
-void Close();
-ArchiveStatus Status();
-// Releases the buffer and the open volume without notifications (an opening never closed).
-void Abandon();
+// Volumes as files, through the platform's _lopen, _lread and _lclose.
+class PathVolumes final : public VolumeFiles {
+public:
+    PathVolumes() = default;
+    ~PathVolumes() { Close(); }
+    PathVolumes(const PathVolumes&) = delete;
+    PathVolumes& operator=(const PathVolumes&) = delete;
 
-// The stream as the decoder sees it: its buffered bytes, refills and volume switches (with their
-// notifications) when they run out, and the sticky status.
-ByteSource& Source();
+    bool Open(const char* path, int32_t number) override;
+    int32_t Read(uint8_t* buffer, int32_t size) override;
+    void Close() override;
 
-// The next byte of the logical stream; 0 once the status is set.
-inline uint8_t FetchByte() { return Source().Fetch(); }
+private:
+    int32_t handle_ = -1;
+};
 
-// Size of the buffer that Open obtained (for tests).
-int32_t BufferSize();
-// Path of the current volume (for tests and tools). While the retry question 21 is asked, the owner
-// may point the text pointer it receives at another path (at most 255 bytes): the stream then tries
-// that path, and names the volumes after it from it.
-const char* CurrentPath();
-// Number of the volume being read (1 = the first), or 0 before an opening.
-int32_t CurrentVolumeNumber();
+class VolumeStream final : public ByteSource {
+public:
+    static constexpr int kMaxPathLength = 255;  // longer archive paths are refused with ARC_NO_MEMORY
+    static constexpr int kBufferSize = 16384;   // lowered in steps of 2048 when memory is short
+    static constexpr int kBufferStep = 2048;
 
-}  // namespace VolumeStream
+    // Reads through decoder's register and notifies through its hooks; both outlive the stream.
+    explicit VolumeStream(DecoderContext& decoder) : decoder_(decoder) {}
+    // Releases what an opening left, without notifications.
+    ~VolumeStream() { Abandon(); }
+    VolumeStream(const VolumeStream&) = delete;
+    VolumeStream& operator=(const VolumeStream&) = delete;
+
+    // Opens the first volume and primes the register with this stream as its source. The result is
+    // in Status(). files (null: by path) must stay until the stream is closed or opened again.
+    void Open(const char* path, VolumeFiles* files = nullptr);
+    // Closes the current volume (announcing it) and frees the buffer. Status() is kept.
+    void Close();
+    ArchiveStatus Status() const override { return status_; }
+    // Releases the buffer and the open volume without notifications (an opening never closed).
+    void Abandon();
+
+    // Size of the buffer that Open obtained (for tests).
+    int32_t BufferSize() const { return bufferSize_; }
+    // Path of the current volume (for tests and tools). While the retry question 21 is asked, the owner
+    // may point the text pointer it receives at another path (at most 255 bytes): the stream then tries
+    // that path, and names the volumes after it from it.
+    const char* CurrentPath() const { return path_; }
+    // Number of the volume being read (1 = the first), or 0 before an opening.
+    int32_t CurrentVolumeNumber() const { return volumeNumber_; }
+
+    uint8_t Refill() override;
+
+private:
+    void Fail(ArchiveStatus code);
+    void NotifyStatus(int32_t kind);
+    void OpenVolume();
+    void CloseVolume();
+    void NextVolume();
+    void ReleaseLeftovers();
+
+    DecoderContext& decoder_;
+    PathVolumes pathVolumes_;
+    VolumeFiles* files_ = &pathVolumes_;
+    bool volumeOpen_ = false;
+    int32_t volumeNumber_ = 0;
+    // The archive path plus room for the longest volume suffix: a dot and the digits of any int.
+    char path_[kMaxPathLength + 1 + 16] = {};
+    int32_t bufferSize_ = 0;
+    uint8_t* buffer_ = nullptr;
+    ArchiveStatus status_ = ARC_OK;
+};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/reader_context.h"
 #include "decoder/reference_decoder.h"
 #include "encoder/archive_encoder.h"
 
@@ -60,7 +61,7 @@ ArchiveStatus DecodeEntries(const std::string& archive, bool reference, const st
             }
         }
         quillon::EntrySink& sink = file ? static_cast<quillon::EntrySink&>(*file) : discard;
-        status = reference ? WindowDecoder::DecodeEntryReference(&sink, e.size, NOTIFY_EXTRACTING, e.name)
+        status = reference ? WindowDecoder::DecodeEntryReference(ProcessReaderContext().decoder, &sink, e.size, NOTIFY_EXTRACTING, e.name)
                            : reader.ExtractTo(i, sink);
     }
     reader.Close();

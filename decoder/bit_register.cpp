@@ -1,25 +1,23 @@
 // bit_register.cpp — priming and whole-byte reads of the bit register.
 #include "decoder/bit_register.h"
 
-namespace BitRegister {
-
 namespace {
 
-// Before any archive is opened: no bytes, no failure.
-class EmptySource final : public ByteSource {
+class NoBytes final : public ByteSource {
 public:
     uint8_t Refill() override { return 0; }
     ArchiveStatus Status() const override { return ARC_OK; }
 };
 
-EmptySource empty;
-
 }  // namespace
 
-uint32_t value = 0;
-ByteSource* source = &empty;
+ByteSource& BitRegister::EmptySource() {
+    // Never written: its run stays empty, so every fetch goes to Refill, which changes nothing.
+    static NoBytes empty;
+    return empty;
+}
 
-void Prime(ByteSource& input) {
+void BitRegister::Prime(ByteSource& input) {
     source = &input;
     uint32_t b0 = input.Fetch();
     uint32_t b1 = input.Fetch();
@@ -27,12 +25,10 @@ void Prime(ByteSource& input) {
     value = (b0 << 24) | (b1 << 16) | (b2 << 8) | 1u;
 }
 
-void ReadBytes(void* destination, int32_t count) {
+void BitRegister::ReadBytes(void* destination, int32_t count) {
     auto* out = static_cast<uint8_t*>(destination);
     for (int32_t i = 0; i < count; ++i) {
         out[i] = static_cast<uint8_t>(value >> 24);
         value = ((value << 8) & 0xFFFF0000u) | (uint32_t(source->Fetch()) << 8) | 1u;
     }
 }
-
-}  // namespace BitRegister

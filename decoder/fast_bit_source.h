@@ -24,25 +24,25 @@ public:
 
     // Takes over the unread bits of nextByte and the rest of the source's buffer; code is the
     // caller's. Needs a primed register (bitCounter not 0).
-    void Load() {
-        const uint32_t value = BitRegister::value;
+    void Load(const BitRegister& reg) {
+        const uint32_t value = reg.value;
         const uint32_t counter = value & 0xFFu;
         count_ = 8 - CountTrailingZeros(counter);
         bits_ = uint64_t((value >> 8) & 0xFFu) << 56;
-        next_ = BitRegister::source->next;
-        end_ = next_ + BitRegister::source->available;
+        next_ = reg.source->next;
+        end_ = next_ + reg.source->available;
     }
 
     // Gives the register back its state: the whole bytes read ahead return to the source's buffer,
     // the partly read byte becomes nextByte with its counter.
-    void Save(uint32_t code) const {
+    void Save(BitRegister& reg, uint32_t code) const {
         const int32_t unread = ((count_ - 1) & 7) + 1;  // count_ >= 1 here: see Take's callers
         const int32_t returned = (count_ - unread) >> 3;
         const uint32_t taken = 8u - uint32_t(unread);
         const uint32_t nextByte = uint32_t(bits_ >> 56) & (0xFFu << taken) & 0xFFu;
-        BitRegister::value = (code << 16) | (nextByte << 8) | (1u << taken);
-        BitRegister::source->next = next_ - returned;
-        BitRegister::source->available = int32_t(end_ - next_) + returned;
+        reg.value = (code << 16) | (nextByte << 8) | (1u << taken);
+        reg.source->next = next_ - returned;
+        reg.source->available = int32_t(end_ - next_) + returned;
     }
 
     bool HasMargin() const { return end_ - next_ >= kMargin; }
@@ -103,11 +103,13 @@ private:
 // reference takes it (code lives in the caller meanwhile; ReadBits leaves those bits alone).
 class RegisterBits {
 public:
+    BitRegister& reg;
+
     void Refill() {}
-    uint32_t Take(int32_t n) { return BitRegister::ReadBits(n); }
+    uint32_t Take(int32_t n) { return reg.ReadBits(n); }
     uint32_t ShiftIn(uint32_t rest, uint32_t keptBit) {
         const int32_t shift = int32_t(31 - keptBit);
-        return (rest << shift) | BitRegister::ReadBits(shift);
+        return (rest << shift) | reg.ReadBits(shift);
     }
 };
 

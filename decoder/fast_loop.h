@@ -250,8 +250,7 @@ QUILLON_HOT_INLINE void FinishCopy(HotState& l) {
 
 // One selector symbol and what it brings; returns the bytes it added to the entry.
 template <class Bits>
-QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
-    State& s = state;
+QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits, FastModels& models, State& s) {
     const uint32_t selector = DecodeFast<8>(models.selector, s.selectorModel, l.rs, bits);
     if (selector < uint32_t(kLiteralQuarters)) {
         l.remaining -= 1;
@@ -294,31 +293,35 @@ QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits) {
 // measured no faster; with the shorter chain of the changes after it, stepping in the entry's loop
 // instead is slower: random data 0.482 -> 0.531 s, cmake.elf 0.075 -> 0.079 s, dict.txt 0.0268 ->
 // 0.0273 s (fastest of 7, three alternating runs).
-QUILLON_HOT_INLINE void RunBuffered(HotState& entryState, BufferedBits& entryBits, int32_t flushThreshold) {
+QUILLON_HOT_INLINE void RunBuffered(HotState& entryState, BufferedBits& entryBits, FastModels& models, DecoderContext& c,
+                                    int32_t flushThreshold) {
     HotState l = entryState;
     BufferedBits bits = entryBits;
-    uint16_t countdown = progressCountdown;
+    uint16_t countdown = c.progressCountdown;
     for (;;) {
-        Step(l, bits);
+        Step(l, bits, models, c.window);
         if (l.remaining <= flushThreshold || l.remaining <= 0 || countdown == 1 || !bits.HasMargin()) break;
         --countdown;
     }
-    progressCountdown = countdown;
+    c.progressCountdown = countdown;
     entryState = l;
     entryBits = bits;
 }
 
 // One entry, as DecodeEntry (window_decoder.h); compiled for this copy's target.
-ArchiveStatus DecodeEntryLoop(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    State& s = state;
+ArchiveStatus DecodeEntryLoop(DecoderContext& c, quillon::EntrySink* sink, int32_t size, int32_t notifyKind,
+                              const char* entryName) {
+    State& s = c.window;
+    const RangeDecoder& range = c.range;
+    BitRegister& reg = c.bits;
     // The loop relies on what decoding keeps true: a primed register, an interval wider than 0x4000
     // with the code value inside. No stream leads elsewhere; only a caller that sets the register or
     // the interval by hand can, and gets the status of damaged data.
-    const uint32_t width = uint32_t(rangeDecoder.high) - rangeDecoder.low + 1;
-    if (s.window != nullptr && ((BitRegister::value & 0xFFu) == 0 || width <= 0x4000 ||
-                                BitRegister::Code() < rangeDecoder.low || BitRegister::Code() > rangeDecoder.high))
+    const uint32_t width = uint32_t(range.high) - range.low + 1;
+    if (s.window != nullptr &&
+        ((reg.value & 0xFFu) == 0 || width <= 0x4000 || reg.Code() < range.low || reg.Code() > range.high))
         return s.status = ARC_BAD_DATA;
-    const ArchiveStatus begun = BeginEntry(sink, size, notifyKind, entryName);
+    const ArchiveStatus begun = BeginEntry(c, sink, size, notifyKind, entryName);
     if (begun != ARC_OK) return begun;
 
 #if QUILLON_LOOP_AVX2
@@ -327,7 +330,7 @@ ArchiveStatus DecodeEntryLoop(quillon::EntrySink* sink, int32_t size, int32_t no
     FillRangeReciprocals();
     const uint32_t reciprocal = reciprocals.range[width];
 #endif
-    HotState l{{rangeDecoder.low, width, uint32_t(BitRegister::Code() - rangeDecoder.low), reciprocal, uint32_t(RangeShift(width))},
+    HotState l{{range.low, width, uint32_t(reg.Code() - range.low), reciprocal, uint32_t(RangeShift(width))},
                s.window,
                s.windowPos,
                s.windowMask,
@@ -336,43 +339,45 @@ ArchiveStatus DecodeEntryLoop(quillon::EntrySink* sink, int32_t size, int32_t no
                0,
                0};
     BufferedBits bits;
-    bits.Load();
+    bits.Load(reg);
+    // The loop's copies of the models live for this call only; the context keeps the reference's form.
+    FastModels models;
     models.From(s);
-    // Writes everything back, so that the shared state is exactly the reference's at this point.
+    // Writes everything back, so that the context is exactly the reference's at this point.
     auto save = [&]() {
         FinishCopy(l);
-        rangeDecoder.low = uint16_t(l.rs.low);
-        rangeDecoder.high = uint16_t(l.rs.low + l.rs.width - 1);
-        bits.Save(CodeOf(l.rs));
+        c.range.low = uint16_t(l.rs.low);
+        c.range.high = uint16_t(l.rs.low + l.rs.width - 1);
+        bits.Save(reg, CodeOf(l.rs));
         models.To(s);
         s.windowPos = l.pos;
         s.remaining = l.remaining;
     };
 
     while (l.remaining > 0) {
-        if (--progressCountdown == 0) {
+        if (--c.progressCountdown == 0) {
             s.remaining = l.remaining;
-            if (pfnArchiveProgress(size - l.remaining, size) == 0) {
+            if (c.hooks.Progress(size - l.remaining, size) == 0) {
                 save();
                 return ARC_CANCELLED;
             }
-            progressCountdown = kProgressInterval;
+            c.progressCountdown = kProgressInterval;
         }
         if (bits.HasMargin()) {
-            RunBuffered(l, bits, s.flushThreshold);
+            RunBuffered(l, bits, models, c, s.flushThreshold);
         } else {
             // Near the end of the source's buffer: the register takes the bits, so a refill or a
             // volume switch (and its notifications) comes at exactly its place.
-            bits.Save(CodeOf(l.rs));
-            RegisterBits exact;
-            Step(l, exact);
-            bits.Load();
+            bits.Save(reg, CodeOf(l.rs));
+            RegisterBits exact{reg};
+            Step(l, exact, models, s);
+            bits.Load(reg);
         }
         if (l.remaining <= s.flushThreshold) {
             FinishCopy(l);
             s.windowPos = l.pos;
             s.remaining = l.remaining;
-            const ArchiveStatus flushed = FlushWhenDue(ChecksumRun);
+            const ArchiveStatus flushed = FlushWhenDue(c, ChecksumRun);
             if (flushed != ARC_OK) {
                 save();
                 return flushed;
@@ -380,5 +385,5 @@ ArchiveStatus DecodeEntryLoop(quillon::EntrySink* sink, int32_t size, int32_t no
         }
     }
     save();
-    return EndEntry(size, ChecksumRun);
+    return EndEntry(c, size, ChecksumRun);
 }

@@ -2,19 +2,18 @@
 // is part of the stream format.
 #include "decoder/range_decoder.h"
 
-#include "decoder/bit_register.h"
+#include "decoder/decoder_context.h"
 
-RangeDecoder rangeDecoder;
-
-int16_t Target() {
-    const RangeDecoder& rd = rangeDecoder;
+int16_t Target(const DecoderContext& context) {
+    const RangeDecoder& rd = context.range;
     uint32_t range = uint32_t(rd.high) - rd.low + 1;
-    uint32_t offset = uint32_t(BitRegister::Code()) - rd.low + 1;
+    uint32_t offset = uint32_t(context.bits.Code()) - rd.low + 1;
     return static_cast<int16_t>(static_cast<uint16_t>((offset * rd.cumTotal - 1) / range));
 }
 
-void Narrow() {
-    RangeDecoder& rd = rangeDecoder;
+void Narrow(DecoderContext& context) {
+    RangeDecoder& rd = context.range;
+    BitRegister& bits = context.bits;
     uint32_t range = uint32_t(rd.high) - rd.low + 1;
     uint16_t low = rd.low;
     uint16_t high = static_cast<uint16_t>(low + (rd.cumHigh * range) / rd.cumTotal - 1);
@@ -24,13 +23,13 @@ void Narrow() {
             // Top bits agree: shift.
         } else if ((low & 0x4000) != 0 && (high & 0x4000) == 0) {
             // Underflow: the interval straddles the middle.
-            BitRegister::SetCode(static_cast<uint16_t>(BitRegister::Code() ^ 0x4000));
+            bits.SetCode(static_cast<uint16_t>(bits.Code() ^ 0x4000));
             low &= 0x3FFF;
             high |= 0x4000;
         } else {
             break;
         }
-        BitRegister::ShiftCode();
+        bits.ShiftCode();
         low = static_cast<uint16_t>(low << 1);
         high = static_cast<uint16_t>((high << 1) | 1);
     }
@@ -38,10 +37,10 @@ void Narrow() {
     rd.high = high;
 }
 
-int DecodeSymbol(FrequencyModel& model) {
-    RangeDecoder& rd = rangeDecoder;
+int DecodeSymbol(DecoderContext& context, FrequencyModel& model) {
+    RangeDecoder& rd = context.range;
     rd.cumTotal = model.entries[0].cumFreq;
-    const int16_t target = Target();
+    const int16_t target = Target(context);
     // Entry 0 is never compared; the terminator (0) ends the search for every sound target, and the
     // bound keeps even an impossible one inside the model.
     int32_t k = 1;
@@ -51,6 +50,6 @@ int DecodeSymbol(FrequencyModel& model) {
     rd.cumLow = model.entries[j + 1].cumFreq;
     const int symbol = model.entries[j].symbol;
     model.Update(j);
-    Narrow();
+    Narrow(context);
     return symbol;
 }

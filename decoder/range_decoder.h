@@ -5,6 +5,8 @@
 
 #include "decoder/frequency_model.h"
 
+struct DecoderContext;
+
 struct RangeDecoder {
     uint16_t low;
     uint16_t high;
@@ -18,11 +20,10 @@ struct RangeDecoder {
     }
 };
 
-extern RangeDecoder rangeDecoder;
-
-// Decodes one symbol of model, narrows the interval and adapts the model.
-int DecodeSymbol(FrequencyModel& model);
+// Decodes one symbol of model with the context's range decoder and bit register, narrows the
+// interval and adapts the model.
+int DecodeSymbol(DecoderContext& context, FrequencyModel& model);
 
 // Steps of DecodeSymbol, exposed for tests.
-int16_t Target();
-void Narrow();
+int16_t Target(const DecoderContext& context);
+void Narrow(DecoderContext& context);

@@ -48,10 +48,10 @@ inline int RangeShift(uint32_t width) {
 #endif
 }
 
-// Zero until filled.
+// Zero until filled; never written afterwards.
 extern ReciprocalTables reciprocals;
 
-// Each fills its table once; every later call returns at once. WindowDecoder::Init fills the totals'
+// Each fills its table once, safely from any number of threads; every later call returns at once. WindowDecoder::Init fills the totals'
 // table; the loop that divides by the width (the baseline build) fills the range table when it first
 // runs, so that a process on the AVX2 build never touches those 256 KiB.
 void FillTotalReciprocals();

@@ -15,15 +15,15 @@ namespace {
 
 constexpr uint16_t kProgressInterval = 2048;
 
-void PutLiteral(FrequencyModel& model) {
-    State& s = state;
+void PutLiteral(DecoderContext& c, FrequencyModel& model) {
+    State& s = c.window;
     s.remaining -= 1;
-    s.window[s.windowPos] = static_cast<uint8_t>(DecodeSymbol(model));
+    s.window[s.windowPos] = static_cast<uint8_t>(DecodeSymbol(c, model));
     s.windowPos = (s.windowPos + 1) & s.windowMask;
 }
 
-void CopyMatch(uint32_t offset, int32_t length) {
-    State& s = state;
+void CopyMatch(DecoderContext& c, uint32_t offset, int32_t length) {
+    State& s = c.window;
     uint32_t src = (s.windowPos - offset) & s.windowMask;
     for (int32_t i = 0; i < length; ++i) {
         s.window[s.windowPos] = s.window[src];
@@ -32,47 +32,48 @@ void CopyMatch(uint32_t offset, int32_t length) {
     }
 }
 
-uint32_t DecodeOffset(FrequencyModel& positions) {
-    int slot = DecodeSymbol(positions);
-    return uint32_t(kSlotTables.positionBase[slot]) + BitRegister::ReadBits(positionExtraBits[slot]) + 1;
+uint32_t DecodeOffset(DecoderContext& c, FrequencyModel& positions) {
+    int slot = DecodeSymbol(c, positions);
+    return uint32_t(kSlotTables.positionBase[slot]) + c.bits.ReadBits(positionExtraBits[slot]) + 1;
 }
 
-void DecodeMatch(int32_t length, FrequencyModel& positions) {
-    state.remaining -= length;
-    CopyMatch(DecodeOffset(positions), length);
+void DecodeMatch(DecoderContext& c, int32_t length, FrequencyModel& positions) {
+    c.window.remaining -= length;
+    CopyMatch(c, DecodeOffset(c, positions), length);
 }
 
-void DecodeLongMatch() {
-    int lslot = DecodeSymbol(state.lengthModel);
-    int32_t length = kSlotTables.lengthBase[lslot] + static_cast<int32_t>(BitRegister::ReadBits(lengthExtraBits[lslot])) +
+void DecodeLongMatch(DecoderContext& c) {
+    int lslot = DecodeSymbol(c, c.window.lengthModel);
+    int32_t length = kSlotTables.lengthBase[lslot] + static_cast<int32_t>(c.bits.ReadBits(lengthExtraBits[lslot])) +
                      kMinLongMatch;
-    DecodeMatch(length, state.longMatchPositions);
+    DecodeMatch(c, length, c.window.longMatchPositions);
 }
 
 }  // namespace
 
-ArchiveStatus DecodeEntryReference(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    State& s = state;
-    const ArchiveStatus begun = BeginEntry(sink, size, notifyKind, entryName);
+ArchiveStatus DecodeEntryReference(DecoderContext& c, quillon::EntrySink* sink, int32_t size, int32_t notifyKind,
+                                   const char* entryName) {
+    State& s = c.window;
+    const ArchiveStatus begun = BeginEntry(c, sink, size, notifyKind, entryName);
     if (begun != ARC_OK) return begun;
     while (s.remaining > 0) {
-        if (--progressCountdown == 0) {
-            if (pfnArchiveProgress(size - s.remaining, size) == 0) return ARC_CANCELLED;
-            progressCountdown = kProgressInterval;
+        if (--c.progressCountdown == 0) {
+            if (c.hooks.Progress(size - s.remaining, size) == 0) return ARC_CANCELLED;
+            c.progressCountdown = kProgressInterval;
         }
-        const int selector = DecodeSymbol(s.selectorModel);
+        const int selector = DecodeSymbol(c, s.selectorModel);
         switch (selector) {
-            case kMatch3: DecodeMatch(3, s.match3Positions); break;
-            case kMatch4: DecodeMatch(4, s.match4Positions); break;
-            case kLongMatch: DecodeLongMatch(); break;
-            default: PutLiteral(s.literalModels[selector]); break;
+            case kMatch3: DecodeMatch(c, 3, s.match3Positions); break;
+            case kMatch4: DecodeMatch(c, 4, s.match4Positions); break;
+            case kLongMatch: DecodeLongMatch(c); break;
+            default: PutLiteral(c, s.literalModels[selector]); break;
         }
         if (s.remaining <= s.flushThreshold) {
-            const ArchiveStatus flushed = FlushWhenDue(ChecksumSerial);
+            const ArchiveStatus flushed = FlushWhenDue(c, ChecksumSerial);
             if (flushed != ARC_OK) return flushed;
         }
     }
-    return EndEntry(size, ChecksumSerial);
+    return EndEntry(c, size, ChecksumSerial);
 }
 
 }  // namespace WindowDecoder

@@ -9,11 +9,7 @@
 #include "decoder/window_decoder_state.h"
 #include "platform/platform.h"
 
-uint16_t progressCountdown = 2048;
-
 namespace WindowDecoder {
-
-State state;
 
 namespace {
 
@@ -29,15 +25,15 @@ int32_t FirstFlushThreshold(int32_t size, int32_t windowSize) {
     return threshold < INT32_MIN ? INT32_MIN : static_cast<int32_t>(threshold);
 }
 
-int32_t WriteOut(uint32_t start, uint32_t count, ChecksumFold fold) {
-    State& s = state;
+int32_t WriteOut(DecoderContext& context, uint32_t start, uint32_t count, ChecksumFold fold) {
+    State& s = context.window;
     if (count == 0) return 0;
     const uint8_t* bytes = s.window + start;
     if (s.sink != nullptr) {
         if (!s.sink->Write(bytes, count)) {
             s.status = ARC_WRITE_ERROR;
             const char* name = s.entryName;
-            pfnArchiveError(ARC_WRITE_ERROR, &name);
+            context.hooks.Error(ARC_WRITE_ERROR, &name);
             return -1;
         }
     }
@@ -56,26 +52,27 @@ uint16_t ChecksumSerial(uint16_t checksum, const uint8_t* bytes, uint32_t count)
     return static_cast<uint16_t>(c);
 }
 
-int32_t Flush(ChecksumFold fold) {
-    State& s = state;
+int32_t Flush(DecoderContext& context, ChecksumFold fold) {
+    State& s = context.window;
     if (s.flushStart == s.windowPos) return 0;
-    pfnArchiveStatus(s.notifyKind, s.entryName);
+    context.hooks.Status(s.notifyKind, s.entryName);
     if (s.flushStart < s.windowPos) {
-        if (WriteOut(s.flushStart, s.windowPos - s.flushStart, fold) != 0) return -1;
+        if (WriteOut(context, s.flushStart, s.windowPos - s.flushStart, fold) != 0) return -1;
     } else {
         // The pending bytes wrap past the end of the window: two runs, in output order.
-        if (WriteOut(s.flushStart, uint32_t(s.windowSize) - s.flushStart, fold) != 0) return -1;
-        if (WriteOut(0, s.windowPos, fold) != 0) return -1;
+        if (WriteOut(context, s.flushStart, uint32_t(s.windowSize) - s.flushStart, fold) != 0) return -1;
+        if (WriteOut(context, 0, s.windowPos, fold) != 0) return -1;
     }
     s.flushStart = s.windowPos;
     s.flushThreshold = s.remaining - s.windowSize + kMaxMatch;
     return 0;
 }
 
-ArchiveStatus BeginEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    State& s = state;
+ArchiveStatus BeginEntry(DecoderContext& context, quillon::EntrySink* sink, int32_t size, int32_t notifyKind,
+                         const char* entryName) {
+    State& s = context.window;
     if (s.window == nullptr) return s.status != ARC_OK ? s.status : ARC_BAD_DATA;
-    if (pfnArchiveProgress(0, size) == 0) return ARC_CANCELLED;
+    if (context.hooks.Progress(0, size) == 0) return ARC_CANCELLED;
     s.checksum = 0;
     s.notifyKind = notifyKind;
     s.entryName = entryName;
@@ -86,43 +83,43 @@ ArchiveStatus BeginEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyK
     return ARC_OK;
 }
 
-ArchiveStatus FlushWhenDue(ChecksumFold fold) {
-    State& s = state;
-    const ArchiveStatus input = BitRegister::source->Status();
+ArchiveStatus FlushWhenDue(DecoderContext& context, ChecksumFold fold) {
+    State& s = context.window;
+    const ArchiveStatus input = context.bits.source->Status();
     if (input != ARC_OK) return s.status = input;
-    if (Flush(fold) != 0) return s.status = ARC_FLUSH_ERROR;
+    if (Flush(context, fold) != 0) return s.status = ARC_FLUSH_ERROR;
     return ARC_OK;
 }
 
-ArchiveStatus EndEntry(int32_t size, ChecksumFold fold) {
-    State& s = state;
+ArchiveStatus EndEntry(DecoderContext& context, int32_t size, ChecksumFold fold) {
+    State& s = context.window;
     if (s.remaining < 0) {
         s.status = ARC_BAD_DATA;
-        pfnArchiveError(ARC_BAD_DATA, nullptr);
+        context.hooks.Error(ARC_BAD_DATA, nullptr);
         return ARC_BAD_DATA;
     }
-    if (Flush(fold) != 0) return s.status = ARC_WRITE_ERROR;
-    if (BitRegister::ReadBits(16) != s.checksum) {
+    if (Flush(context, fold) != 0) return s.status = ARC_WRITE_ERROR;
+    if (context.bits.ReadBits(16) != s.checksum) {
         s.status = ARC_CHECKSUM_ERROR;
-        pfnArchiveError(ARC_CHECKSUM_ERROR, nullptr);
+        context.hooks.Error(ARC_CHECKSUM_ERROR, nullptr);
         return ARC_CHECKSUM_ERROR;
     }
-    if (pfnArchiveProgress(size, size) == 0) return ARC_CANCELLED;
+    if (context.hooks.Progress(size, size) == 0) return ARC_CANCELLED;
     return ARC_OK;
 }
 
-void Init(int32_t windowBits) {
-    State& s = state;
+void Init(DecoderContext& context, int32_t windowBits) {
+    State& s = context.window;
     FillTotalReciprocals();
-    s.status = BitRegister::source->Status();
+    s.status = context.bits.source->Status();
     // A window left by an opening that was never closed is released rather than lost.
-    Free();
+    Free(context);
     const int32_t bits = windowBits & 31;
     s.windowSize = bits <= kMaxUsableWindowBits ? int32_t(1) << bits : 0;
     s.windowMask = uint32_t(s.windowSize) - 1;
     s.windowPos = 0;
     const PositionSlotCounts slots = CountPositionSlots(s.windowSize);
-    rangeDecoder.Reset();
+    context.range.Reset();
     s.selectorModel.Reset(kSelectorSymbols, 0);
     for (int32_t k = 0; k < kLiteralQuarters; ++k) s.literalModels[k].Reset(64, 64 * k);
     s.lengthModel.Reset(kLengthSlots, 0);
@@ -142,13 +139,16 @@ void Init(int32_t windowBits) {
     }
 }
 
-void Free() {
-    if (state.window != nullptr) {
-        GlobalFree(state.window);
-        state.window = nullptr;
+void Free(DecoderContext& context) {
+    State& s = context.window;
+    if (s.window != nullptr) {
+        GlobalFree(s.window);
+        s.window = nullptr;
     }
 }
 
-ArchiveStatus Status() { return state.status; }
+ArchiveStatus Status(const DecoderContext& context) { return context.window.status; }
 
 }  // namespace WindowDecoder
+
+DecoderContext::~DecoderContext() { WindowDecoder::Free(*this); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "decoder/decoder_context.h"
 #include "quillon/entry_sink.h"
 #include "quillon/status.h"
 
@@ -12,24 +13,21 @@ namespace WindowDecoder {
 // Builds the tables, resets the range decoder and the nine models, allocates the window. The result
 // is in Status(): the byte source's status, ARC_BAD_DATA for a window size that cannot be decoded
 // (no window then), or ARC_NO_MEMORY when the window could not be allocated.
-void Init(int32_t windowBits);
-void Free();
-ArchiveStatus Status();
+void Init(DecoderContext& context, int32_t windowBits);
+void Free(DecoderContext& context);
+ArchiveStatus Status(const DecoderContext& context);
 
-// Decodes the next entry of the stream into sink (null: decoded and checked only); notifyKind is passed to
+// Decodes the next entry of the context's stream into sink (null: decoded and checked only); notifyKind is passed to
 // the flush notifications; entryName to every notification. Never writes outside the window; without
 // one (Init refused or failed) it returns Status() and notifies nothing.
-ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
+ArchiveStatus DecodeEntry(DecoderContext& context, quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
 
 // DecodeEntry is one loop built twice: for the processor family's baseline, and, on x86 with GCC or
 // Clang, for processors with AVX2, BMI1, BMI2 and LZCNT, which it takes wherever the processor has
 // them (10-20% faster there). Both give exactly the same results; tests run each.
-ArchiveStatus DecodeEntryBaseline(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
+ArchiveStatus DecodeEntryBaseline(DecoderContext& context, quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
 // The baseline's where HasAvx2Loop() is false.
-ArchiveStatus DecodeEntryAvx2(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
+ArchiveStatus DecodeEntryAvx2(DecoderContext& context, quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName);
 bool HasAvx2Loop();
 
 }  // namespace WindowDecoder
-
-// Counts selector symbols across entries and archives; a progress notification every 2048th.
-extern uint16_t progressCountdown;

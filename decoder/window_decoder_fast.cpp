@@ -2,7 +2,7 @@
 // and notifications in the same order as the reference loop (reference_decoder.h); what differs is how: hot state in locals,
 // a 64-bit bit buffer, renormalisation and raw fields in one shift, a search without branches or
 // divisions, reciprocals for the narrowing, matches copied in blocks, and a checksum over 16 bytes
-// at a time. Everything is written back to the shared state on every exit, so the two loops can take
+// at a time. Everything is written back to the context on every exit, so the two loops can take
 // turns on one archive.
 #include <cstring>
 
@@ -81,8 +81,6 @@ struct FastModels {
     }
 };
 
-FastModels models;
-
 // The checksum of a run without its byte-serial chain. One step is c = rotl1(c ^ b), and rotation
 // distributes over XOR, so after n bytes c = rotl_n(c ^ X) with X the XOR of rotr_i(b_i) over the
 // run. Rotations by i repeat every 16 bytes: X folds the XOR of all 16-byte blocks, one rotation per
@@ -160,13 +158,15 @@ namespace avx2_loop {
 #endif
 #endif
 
-ArchiveStatus DecodeEntryBaseline(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    return baseline_loop::DecodeEntryLoop(sink, size, notifyKind, entryName);
+ArchiveStatus DecodeEntryBaseline(DecoderContext& context, quillon::EntrySink* sink, int32_t size, int32_t notifyKind,
+                                 const char* entryName) {
+    return baseline_loop::DecodeEntryLoop(context, sink, size, notifyKind, entryName);
 }
 
 #if QUILLON_HAS_AVX2_LOOP
-ArchiveStatus DecodeEntryAvx2(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    return avx2_loop::DecodeEntryLoop(sink, size, notifyKind, entryName);
+ArchiveStatus DecodeEntryAvx2(DecoderContext& context, quillon::EntrySink* sink, int32_t size, int32_t notifyKind,
+                                 const char* entryName) {
+    return avx2_loop::DecodeEntryLoop(context, sink, size, notifyKind, entryName);
 }
 
 bool HasAvx2Loop() {
@@ -174,16 +174,18 @@ bool HasAvx2Loop() {
     return has.avx2 && has.bmi1 && has.bmi2 && has.lzcnt && has.popcnt;
 }
 #else
-ArchiveStatus DecodeEntryAvx2(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    return DecodeEntryBaseline(sink, size, notifyKind, entryName);
+ArchiveStatus DecodeEntryAvx2(DecoderContext& context, quillon::EntrySink* sink, int32_t size, int32_t notifyKind,
+                                 const char* entryName) {
+    return DecodeEntryBaseline(context, sink, size, notifyKind, entryName);
 }
 
 bool HasAvx2Loop() { return false; }
 #endif
 
-ArchiveStatus DecodeEntry(quillon::EntrySink* sink, int32_t size, int32_t notifyKind, const char* entryName) {
-    return HasAvx2Loop() ? DecodeEntryAvx2(sink, size, notifyKind, entryName)
-                         : DecodeEntryBaseline(sink, size, notifyKind, entryName);
+ArchiveStatus DecodeEntry(DecoderContext& context, quillon::EntrySink* sink, int32_t size, int32_t notifyKind,
+                                 const char* entryName) {
+    return HasAvx2Loop() ? DecodeEntryAvx2(context, sink, size, notifyKind, entryName)
+                         : DecodeEntryBaseline(context, sink, size, notifyKind, entryName);
 }
 
 }  // namespace WindowDecoder

@@ -60,29 +60,30 @@ private:
 
 MemorySource g_source;
 
-using Decode = ArchiveStatus (*)(quillon::EntrySink*, int32_t, int32_t, const char*);
+using Decode = ArchiveStatus (*)(DecoderContext&, quillon::EntrySink*, int32_t, int32_t, const char*);
 
 std::vector<EntryResult> Run(Decode decode, const uint8_t* stream, size_t streamSize, int32_t windowBits,
                              const std::vector<int32_t>& sizes) {
     std::vector<EntryResult> results;
     g_log.clear();
-    progressCountdown = 2048;
+    DecoderContext engine;
+    engine.hooks = ProcessWideHooks();
     g_source.Reset(stream, streamSize);
-    BitRegister::Prime(g_source);
+    engine.bits.Prime(g_source);
     // A stream too short to prime the register is refused before any decoding, as an opening is.
     if (g_source.Status() == ARC_OK) {
         // Also when Init refused the window: then every entry must fail at once.
-        WindowDecoder::Init(windowBits);
-        const bool hasWindow = WindowDecoder::Status() == ARC_OK;
+        WindowDecoder::Init(engine, windowBits);
+        const bool hasWindow = WindowDecoder::Status(engine) == ARC_OK;
         for (int32_t size : sizes) {
-            const ArchiveStatus status = decode(nullptr, size, NOTIFY_SKIPPING, "E");
-            const WindowDecoder::State& s = WindowDecoder::state;
+            const ArchiveStatus status = decode(engine, nullptr, size, NOTIFY_SKIPPING, "E");
+            const WindowDecoder::State& s = engine.window;
             results.push_back({status, s.checksum, s.windowPos, s.remaining, g_source.Status()});
-            Check(hasWindow || status == WindowDecoder::Status(), "an entry decoded without a window");
+            Check(hasWindow || status == WindowDecoder::Status(engine), "an entry decoded without a window");
             Check(!hasWindow || s.windowPos < uint32_t(s.windowSize), "window position outside the window");
             Check(status != ARC_OK || s.remaining == 0, "an entry ended well with bytes left");
         }
-        WindowDecoder::Free();
+        WindowDecoder::Free(engine);
     }
     return results;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/reader_context.h"
 #include "archive/volume_stream.h"
 #include "decoder/bit_register.h"
 #include "decoder/hooks.h"
@@ -120,45 +121,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plan.failAllocationAt = failedAllocations > 0 ? 1 : 0;
     plan.failAllocationCount = failedAllocations;
     fault::Arm(plan);
-    VolumeStream::Open(scratch.Windows("v.q").c_str());
+    ReaderContext context;
+    context.decoder.hooks = ProcessWideHooks();
+    VolumeStream& stream = context.stream;
+    BitRegister& bits = context.decoder.bits;
+    stream.Open(scratch.Windows("v.q").c_str());
     fault::Disarm();
-    Check(VolumeStream::BufferSize() == VolumeStream::kBufferSize - failedAllocations * VolumeStream::kBufferStep,
+    Check(stream.BufferSize() == VolumeStream::kBufferSize - failedAllocations * VolumeStream::kBufferStep,
           "the buffer did not fall back in steps of 2048");
 
     const BitOracle oracle(layout.logical);
     const size_t length = layout.logical.size();
-    Check(VolumeStream::Status() == (length >= 3 ? ARC_OK : layout.endStatus), "status after priming");
+    Check(stream.Status() == (length >= 3 ? ARC_OK : layout.endStatus), "status after priming");
 
     // Whole bytes first, then bits in counts of 0 to 19 interleaved with code shifts, until well past
     // the end of the logical stream.
     const size_t whole = std::min(wholeBytes, length + 4);
     std::vector<uint8_t> bytes(whole);
-    BitRegister::ReadBytes(bytes.data(), int32_t(whole));
+    bits.ReadBytes(bytes.data(), int32_t(whole));
     for (size_t i = 0; i < whole; ++i) Check(bytes[i] == oracle.Byte(i), "ReadBytes delivered a wrong byte");
     uint32_t code = (uint32_t(oracle.Byte(whole)) << 8) | oracle.Byte(whole + 1);
-    Check(BitRegister::Code() == code, "code after ReadBytes");
+    Check(bits.Code() == code, "code after ReadBytes");
     size_t bit = (whole + 2) * 8;
     const size_t endBit = (length + 4) * 8;
     for (uint32_t step = 0; bit < endBit; ++step) {
         const int32_t count = int32_t((step * 7 + (length & 15)) % 20);
         uint32_t expected = 0;
         for (int32_t i = 0; i < count; ++i) expected = (expected << 1) | oracle.Bit(bit++);
-        Check(BitRegister::ReadBits(count) == expected, "ReadBits delivered wrong bits");
-        Check(BitRegister::Code() == code, "ReadBits touched the code");
+        Check(bits.ReadBits(count) == expected, "ReadBits delivered wrong bits");
+        Check(bits.Code() == code, "ReadBits touched the code");
         if (step % 3 == 0) {
-            BitRegister::ShiftCode();
+            bits.ShiftCode();
             code = ((code << 1) | oracle.Bit(bit++)) & 0xFFFFu;
-            Check(BitRegister::Code() == code, "ShiftCode took a wrong bit");
+            Check(bits.Code() == code, "ShiftCode took a wrong bit");
         }
     }
 
-    Check(VolumeStream::Status() == layout.endStatus, "the stream ended with another status");
+    Check(stream.Status() == layout.endStatus, "the stream ended with another status");
     std::vector<int32_t> expectedErrors;
     if (layout.endStatus == ARC_CANNOT_OPEN_VOLUME) expectedErrors.push_back(ARC_QUERY_RETRY_VOLUME);
     expectedErrors.push_back(layout.endStatus);
     Check(g_errors == expectedErrors, "the stream notified other errors");
     Check(g_opens == layout.volumesOpened, "volume openings announced");
-    VolumeStream::Close();
+    stream.Close();
     Check(g_closes == g_opens, "every announced opening is closed once");
     return 0;
 }

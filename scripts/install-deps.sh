@@ -6,7 +6,7 @@
 set -euo pipefail
 
 native_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
-  libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev pkg-config strace)
+  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev python3-pefile clang libclang-rt-14-dev pkg-config strace)
 # googletest: its sources are built with MinGW. xauth: xvfb-run cannot start Xvfb without it.
 windows_packages=(googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth xdotool)
 

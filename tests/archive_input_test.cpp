@@ -7,6 +7,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/format.h"
+#include "archive/reader_context.h"
 #include "archive/volume_stream.h"
 #include "decoder/bit_register.h"
 #include "platform/platform.h"
@@ -201,7 +202,7 @@ TEST(VolumeStream, RetryMayNameTheVolumesNewPlace) {
     ASSERT_EQ(reader.Open(a.first.c_str()), ARC_OK);
     EXPECT_EQ(reader.m_status, ARC_OK);
     EXPECT_EQ(reader.m_entryCount, 2);
-    EXPECT_STREQ(VolumeStream::CurrentPath(), moved.c_str());
+    EXPECT_STREQ(ProcessReaderContext().stream.CurrentPath(), moved.c_str());
     reader.Close();
 }
 
@@ -284,7 +285,7 @@ TEST(VolumeStream, BufferFallsBackInStepsOf2048) {
             EXPECT_EQ(reader.events, std::vector<std::string>{"E 1 -"});
         } else {
             EXPECT_EQ(reader.m_status, ARC_OK) << failures;
-            EXPECT_EQ(VolumeStream::BufferSize(), 16384 - 2048 * failures);
+            EXPECT_EQ(ProcessReaderContext().stream.BufferSize(), 16384 - 2048 * failures);
             EXPECT_EQ(reader.Extract(-1, dir.path().c_str(), 0), ARC_OK) << failures;
         }
         reader.Close();
@@ -302,22 +303,23 @@ TEST(VolumeStream, ReadFailureIsSticky) {
     EXPECT_EQ(reader.Open(first.c_str()), ARC_READ_ERROR);
     fault::Disarm();
     EXPECT_EQ(reader.Count("E 7 -"), 1);
-    EXPECT_EQ(VolumeStream::FetchByte(), 0);
-    EXPECT_EQ(BitRegister::ReadBits(16), 0u);
+    EXPECT_EQ(ProcessReaderContext().stream.Fetch(), 0);
+    EXPECT_EQ(ProcessReaderContext().decoder.bits.ReadBits(16), 0u);
     reader.Close();
     EXPECT_EQ(reader.Count("S 0"), 1);  // nothing read after the failure
 }
 
 TEST(BitRegister, ReadBitsTakesFirstBitMostSignificantAcrossBytes) {
     // code 0x1234, then 0xA5 0x3C: after 4 bits of 0xA5, 16 bits give 0x53C and the first of the next.
-    BitRegister::value = 0x1234A501u;
-    EXPECT_EQ(BitRegister::ReadBits(0), 0u);
-    EXPECT_EQ(BitRegister::value, 0x1234A501u);
-    EXPECT_EQ(BitRegister::ReadBits(4), 0xAu);
-    EXPECT_EQ(BitRegister::Code(), 0x1234);
-    BitRegister::SetCode(0xBEEF);
-    EXPECT_EQ(BitRegister::Code(), 0xBEEF);
-    EXPECT_EQ(BitRegister::ReadBits(3), 0x2u);  // 010 of the 0101 left
+    BitRegister bits;
+    bits.value = 0x1234A501u;
+    EXPECT_EQ(bits.ReadBits(0), 0u);
+    EXPECT_EQ(bits.value, 0x1234A501u);
+    EXPECT_EQ(bits.ReadBits(4), 0xAu);
+    EXPECT_EQ(bits.Code(), 0x1234);
+    bits.SetCode(0xBEEF);
+    EXPECT_EQ(bits.Code(), 0xBEEF);
+    EXPECT_EQ(bits.ReadBits(3), 0x2u);  // 010 of the 0101 left
 }
 
 }  // namespace

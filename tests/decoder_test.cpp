@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "decoder/bit_register.h"
+#include "decoder/decoder_context.h"
 #include "decoder/frequency_model.h"
 #include "decoder/range_decoder.h"
 
 namespace {
 
+DecoderContext engine;
+
 // Code value in bits 31-16, a whole next byte, so that a few shifts fetch nothing.
-void SetRegister(uint16_t code, uint8_t nextByte) { BitRegister::value = (uint32_t(code) << 16) | (uint32_t(nextByte) << 8) | 1u; }
+void SetRegister(uint16_t code, uint8_t nextByte) { engine.bits.value = (uint32_t(code) << 16) | (uint32_t(nextByte) << 8) | 1u; }
 
 FrequencyModel FreshModel(int n) {
     FrequencyModel m;
@@ -20,41 +23,41 @@ TEST(RangeDecoder, ResetModelMapsTheTopOfTheCodeToTheFirstSymbol) {
     struct Case { uint16_t code; int symbol; } cases[] = {{0xFFFF, 0}, {0x8000, 3}, {0x0000, 6}};
     for (const auto& c : cases) {
         FrequencyModel m = FreshModel(7);
-        rangeDecoder.Reset();
+        engine.range.Reset();
         SetRegister(c.code, 0);
-        EXPECT_EQ(DecodeSymbol(m), c.symbol) << std::hex << c.code;
+        EXPECT_EQ(DecodeSymbol(engine, m), c.symbol) << std::hex << c.code;
     }
 }
 
 TEST(RangeDecoder, NarrowsAndShiftsAsInTheWorkedExamples) {
     FrequencyModel m = FreshModel(7);
-    rangeDecoder.Reset();
+    engine.range.Reset();
     SetRegister(0xFFFF, 0xFF);
-    EXPECT_EQ(DecodeSymbol(m), 0);
-    EXPECT_EQ(rangeDecoder.low, 0x6DB4);
-    EXPECT_EQ(rangeDecoder.high, 0xFFFF);
+    EXPECT_EQ(DecodeSymbol(engine, m), 0);
+    EXPECT_EQ(engine.range.low, 0x6DB4);
+    EXPECT_EQ(engine.range.high, 0xFFFF);
     EXPECT_EQ(m.entries[0].cumFreq, 15);
-    EXPECT_EQ(BitRegister::value & 0xFF, 4u);  // exactly two shifts
+    EXPECT_EQ(engine.bits.value & 0xFF, 4u);  // exactly two shifts
 
     m = FreshModel(7);
-    rangeDecoder.Reset();
+    engine.range.Reset();
     SetRegister(0x0000, 0x00);
-    EXPECT_EQ(DecodeSymbol(m), 6);
-    EXPECT_EQ(rangeDecoder.low, 0x0000);
-    EXPECT_EQ(rangeDecoder.high, 0x9247);
-    EXPECT_EQ(BitRegister::value & 0xFF, 4u);
+    EXPECT_EQ(DecodeSymbol(engine, m), 6);
+    EXPECT_EQ(engine.range.low, 0x0000);
+    EXPECT_EQ(engine.range.high, 0x9247);
+    EXPECT_EQ(engine.bits.value & 0xFF, 4u);
 }
 
 TEST(RangeDecoder, UnderflowStepInvertsBitFourteenOfTheCode) {
-    rangeDecoder.low = 0x6000;
-    rangeDecoder.high = 0xA000;
-    rangeDecoder.cumLow = 0;
-    rangeDecoder.cumHigh = rangeDecoder.cumTotal = 1;  // keeps the interval as it is
+    engine.range.low = 0x6000;
+    engine.range.high = 0xA000;
+    engine.range.cumLow = 0;
+    engine.range.cumHigh = engine.range.cumTotal = 1;  // keeps the interval as it is
     SetRegister(0x7000, 0x80);                         // next stream bit 1
-    Narrow();
-    EXPECT_EQ(rangeDecoder.low, 0x4000);
-    EXPECT_EQ(rangeDecoder.high, 0xC001);
-    EXPECT_EQ(BitRegister::Code(), 0x6001);
+    Narrow(engine);
+    EXPECT_EQ(engine.range.low, 0x4000);
+    EXPECT_EQ(engine.range.high, 0xC001);
+    EXPECT_EQ(engine.bits.Code(), 0x6001);
 }
 
 TEST(FrequencyModel, HalveKeepsEveryFrequencyAtLeastOne) {

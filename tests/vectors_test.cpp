@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "decoder/window_decoder.h"
+#include "archive/reader_context.h"
 #include "platform/platform.h"
 #include "tests/support/recorder.h"
 #include "tests/support/test_paths.h"
@@ -82,7 +82,7 @@ std::string FirstVolume(const VectorCase& c) { return SourceFile("tests/data/vec
 TEST_P(Vectors, ExtractEachEntryInTurn) {
     const VectorCase& c = GetParam();
     TempDir out;
-    progressCountdown = 2048;
+    ProcessReaderContext().decoder.progressCountdown = 2048;
     RecordingReader reader;
     ASSERT_EQ(reader.Open(FirstVolume(c).c_str()), c.openStatus);
     EXPECT_EQ(reader.m_status, c.status);
@@ -107,7 +107,7 @@ TEST_P(Vectors, ExtractEachEntryInTurn) {
     }
     reader.Close();
     EXPECT_EQ(reader.events, ReadLines(SourceFile("tests/data/vectors/" + c.name + ".events")));
-    EXPECT_EQ(progressCountdown, c.countdownEnd);
+    EXPECT_EQ(ProcessReaderContext().decoder.progressCountdown, c.countdownEnd);
 }
 
 TEST_P(Vectors, ExtractAllAtOnce) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/output_file.h"
+#include "archive/reader_context.h"
 #include "decoder/bit_register.h"
 #include "decoder/range_decoder.h"
 #include "decoder/reference_decoder.h"
@@ -63,7 +64,7 @@ RunPlan StartingAt(uint16_t countdown) {
     return plan;
 }
 
-using Decode = ArchiveStatus (*)(quillon::EntrySink*, int32_t, int32_t, const char*);
+using Decode = ArchiveStatus (*)(DecoderContext&, quillon::EntrySink*, int32_t, int32_t, const char*);
 
 // Through the platform's file calls as the reader's own sink, so that a fault plan's short writes
 // reach it.
@@ -85,7 +86,8 @@ private:
 Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan, Decode fastLoop = WindowDecoder::DecodeEntry) {
     Outcome o;
     TempDir out;
-    progressCountdown = plan.countdown;
+    DecoderContext& engine = ProcessReaderContext().decoder;
+    engine.progressCountdown = plan.countdown;
     RecordingReader reader;
     reader.cancelAtProgress = plan.cancelAtProgress;
     if (plan.armFaults) fault::Arm(plan.faults);
@@ -98,7 +100,7 @@ Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan, De
             const Decode decode = fast ? fastLoop : WindowDecoder::DecodeEntryReference;
             const ArchiveEntry& entry = reader.m_entries[i];
             if (i < wanted) {
-                const ArchiveStatus skipped = decode(nullptr, entry.size, NOTIFY_SKIPPING, entry.name);
+                const ArchiveStatus skipped = decode(engine, nullptr, entry.size, NOTIFY_SKIPPING, entry.name);
                 if (skipped == ARC_OK) continue;
                 o.statuses.push_back(skipped);
                 break;
@@ -108,14 +110,14 @@ Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan, De
             EXPECT_NE(file, -1) << path;
             if (file == -1) break;
             FileWriter writer(file);
-            const ArchiveStatus status = decode(&writer, entry.size, NOTIFY_EXTRACTING, entry.name);
+            const ArchiveStatus status = decode(engine, &writer, entry.size, NOTIFY_EXTRACTING, entry.name);
             platform::lclose(file);
             o.statuses.push_back(status);
             if (status != ARC_OK) std::remove(Native(path).c_str());
         }
-        o.low = rangeDecoder.low;
-        o.high = rangeDecoder.high;
-        o.reg = BitRegister::value;
+        o.low = engine.range.low;
+        o.high = engine.range.high;
+        o.reg = engine.bits.value;
         for (int32_t i = 0; i < count; ++i) {
             const std::string path = out / reader.m_entries[i].name;
             if (!FileExists(path)) {
@@ -129,7 +131,7 @@ Outcome Run(Loops loops, const std::string& firstVolume, const RunPlan& plan, De
     reader.Close();
     if (plan.armFaults) fault::Disarm();
     o.events = reader.events;
-    o.countdown = progressCountdown;
+    o.countdown = engine.progressCountdown;
     return o;
 }
 
@@ -347,7 +349,7 @@ TEST(DecoderLoops, RefuseToDecodeWithoutAWindow) {
             EXPECT_EQ(reader.m_status, ARC_BAD_DATA) << int(windowByte);
             const size_t eventsAfterOpen = reader.events.size();
             for (int entry = 0; entry < 2; ++entry)
-                EXPECT_EQ(decode(nullptr, 5000, NOTIFY_SKIPPING, "ONE"), ARC_BAD_DATA) << int(windowByte);
+                EXPECT_EQ(decode(ProcessReaderContext().decoder, nullptr, 5000, NOTIFY_SKIPPING, "ONE"), ARC_BAD_DATA) << int(windowByte);
             EXPECT_EQ(reader.events.size(), eventsAfterOpen) << int(windowByte);
             reader.Close();
         }

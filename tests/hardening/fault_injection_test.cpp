@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/volume_stream.h"
+#include "archive/reader_context.h"
 #include "platform/platform.h"
 #include "tests/hardening/failing_new.h"
 #include "tests/hardening/hardening_support.h"
@@ -63,7 +63,7 @@ Result ExtractWith(const Fault& f, bool eachOnItsOwn = false) {
     failing_new::Arm(f.failDirectoryAllocationAt);
     run.open = reader.Open(sandbox.ArchivePath().c_str());
     run.openStatus = reader.m_status;
-    run.bufferSize = VolumeStream::BufferSize();
+    run.bufferSize = ProcessReaderContext().stream.BufferSize();
     if (run.open == ARC_OK) {
         const std::string dest = sandbox.Destination();
         auto extractOne = [&](int32_t i) {

@@ -68,6 +68,16 @@ const std::vector<BadInput>& BadInputs() {
         {"directory of the archive missing, found first", [](const std::string& d) { MakeFile(d + "/in/a.txt"); },
          {"create", "nodir/pack.q", "in", "gone.txt"}, 4,
          "qarc: nodir/pack.q: cannot write volume: No such file or directory"},
+        // "my.disk.set.q" names its volumes "my.002", "my.003", ... and so would "my.other.q".
+        {"volume names another archive uses",
+         [](const std::string& d) {
+             MakeFile(d + "/in/a.txt");
+             WriteBytes(d + "/my.disk.set.q", {0x44, 0x53, 1, 90, 0, 0, 21, 0});
+             WriteBytes(d + "/my.002", {2, 0, 1, 2, 3});
+         },
+         {"create", "--volume-size", "1k", "my.other.q", "in"}, 4,
+         "qarc: volumes of my.other.q would be named my.002, my.003, ..., which my.disk.set.q uses "
+         "(--share-volume-names writes it all the same, replacing none of that archive's volumes)"},
         {"more than 65535 files",
          [](const std::string& d) {
              fs::create_directories(d + "/in");
@@ -115,6 +125,66 @@ TEST_P(QarcBadInput, RefusedWithOneLineAndNoArchiveLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QarcBadInput, ::testing::Range(size_t{0}, BadInputs().size()));
+
+// --force replaces the old set's own volumes only: a file named like a later volume that the old
+// stream does not reach (another set's, an unrelated one) is neither overwritten nor removed.
+TEST_F(QarcTest, ForceTouchesNoVolumeOfAnotherSet) {
+    WriteBytes(Path("r.bin"), RandomBytes(5000, 1));
+    Write("small.txt", {'h', 'i'});
+    const RunResult first = Qarc({"create", "--volume-size", "2k", "my.disk.set.q", "r.bin"});
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.err, "qarc: warning: volumes of my.disk.set.q will be named my.002, my.003, ..., as those of any "
+                         "archive whose name begins the same way up to its first dot\n");
+    ASSERT_TRUE(Exists("my.003"));
+    const std::vector<uint8_t> second = Read("my.002"), third = Read("my.003");
+    ASSERT_EQ(Qarc({"create", "my.other.q", "small.txt"}).exitCode, 0);
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        // One volume: nothing of the other set is in the way, and nothing of it is removed as stale.
+        {{"create", "-f", "my.other.q", "small.txt"}, 0, ""},
+        {{"create", "-f", "--volume-size", "2k", "my.other.q", "r.bin"}, 4,
+         "qarc: volumes of my.other.q would be named my.002, my.003, ..., which my.disk.set.q uses "
+         "(--share-volume-names writes it all the same, replacing none of that archive's volumes)\n"},
+        {{"create", "-f", "--share-volume-names", "--volume-size", "2k", "my.other.q", "r.bin"}, 4,
+         "qarc: my.002: already exists and is not a volume of the archive being replaced: it may be one of "
+         "my.disk.set.q's, whose volumes are named alike; not replaced\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Qarc(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[2];
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Read("my.002"), second);
+        EXPECT_EQ(Read("my.003"), third);
+    }
+    EXPECT_EQ(Qarc({"test", "my.disk.set.q"}).exitCode, 0);
+
+    // A file that only begins like a volume 2, beside an archive of one volume.
+    WriteBytes(Path("stale.002"), {2, 0, 'm', 'i', 'n', 'e'});
+    ASSERT_EQ(Qarc({"create", "stale.q", "small.txt"}).exitCode, 0);
+    EXPECT_EQ(Qarc({"create", "-f", "stale.q", "small.txt"}).exitCode, 0);
+    EXPECT_EQ(Read("stale.002"), (std::vector<uint8_t>{2, 0, 'm', 'i', 'n', 'e'}));
+}
+
+// When a set's later volume is another set's, named alike, the failure says so.
+TEST_F(QarcTest, VolumeOfAnotherSetNamedAlikeIsPointedOut) {
+    WriteBytes(Path("r.bin"), RandomBytes(5000, 1));
+    WriteBytes(Path("s.bin"), RandomBytes(5000, 2));
+    ASSERT_EQ(Qarc({"create", "--volume-size", "2k", "my.disk.set.q", "r.bin"}).exitCode, 0);
+    fs::create_directories(Path("other"));
+    ASSERT_EQ(RunQarc({"create", "--volume-size", "2k", "my.other.q", "../s.bin"}, Path("other")).exitCode, 0);
+    fs::rename(Path("other/my.other.q"), Path("my.other.q"));
+    fs::remove(Path("my.002"));  // MinGW's copy_file refuses to overwrite
+    fs::copy_file(Path("other/my.002"), Path("my.002"));
+    const RunResult r = Qarc({"test", "my.disk.set.q"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("; the volumes of my.other.q are named as this archive's (my.002, my.003, ...), so a volume "
+                         "here may be that archive's\n"),
+              std::string::npos)
+        << r.err;
+}
 
 TEST_F(QarcTest, ForceReplacesASetAndRemovesItsStaleVolumes) {
     WriteBytes(Path("r.bin"), RandomBytes(9000, 1));

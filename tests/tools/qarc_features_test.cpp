@@ -356,6 +356,22 @@ TEST_F(QarcTest, JsonPrintsAnyPathAndEscapesEveryControl) {
     EXPECT_NE(r.out.find("a\\u0081\\u009d\\u001b]0;x\\u0007.txt"), std::string::npos) << r.out;
 }
 
+// Two files whose names differ only in case are two entries: neither is lost, and the warning tells
+// what a system that ignores case will do with them.
+TEST_F(QarcTest, NamesDifferingOnlyInCaseAreBothStored) {
+    if (!OnPosix()) GTEST_SKIP() << "this system's names ignore case";
+    Write("in/Index.html", Bytes("upper"));
+    Write("in/index.html", Bytes("lower"));
+    const RunResult r = Qarc({"create", "pack.q", "in"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "qarc: warning: in/index.html: stored as in\\index.html beside in\\Index.html, which differs only "
+                     "in case; a system that ignores case extracts one of them\n");
+    EXPECT_EQ(Qarc({"test", "pack.q"}).exitCode, 0);
+    ASSERT_EQ(Qarc({"extract", "pack.q", "-d", "out"}).exitCode, 0);
+    EXPECT_EQ(Read("out/in/Index.html"), Bytes("upper"));
+    EXPECT_EQ(Read("out/in/index.html"), Bytes("lower"));
+}
+
 TEST_F(QarcTest, InfoShowsTheLayoutAndAfterAFullReadWhereEntriesBegin) {
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "--volume-size", "20k", "-w", "16", "pack.q", "in"}).exitCode, 0);

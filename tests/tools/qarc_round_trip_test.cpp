@@ -76,7 +76,8 @@ TEST_F(QarcRoundTrip, ListShowsSizesTimesNamesAndTotals) {
     EXPECT_EQ(lines[5], "         0  1980-01-01  00:00:00  " + Shown(kStoredNames[2]));
     EXPECT_EQ(lines[6], "     70000  2023-11-14  22:13:20  " + Shown(kStoredNames[3]));
     EXPECT_EQ(lines[8], "     84895                        4 entries");
-    EXPECT_TRUE(std::regex_match(lines[9], std::regex("Compressed: [0-9]+ bytes \\([0-9.]+% of size\\) in 1 volume, window 2\\^21")))
+    EXPECT_TRUE(std::regex_match(lines[9], std::regex("Compressed: [0-9]+ bytes \\([0-9.]+% of size\\) in 1 volume found, window "
+                                                      "2\\^21; the end of the stream is checked by `qarc test`")))
         << lines[9];
 }
 

@@ -177,6 +177,39 @@ TEST_F(QarcVolumes, MissingVolumeOffATerminalFailsAtOnceNamingIt) {
     EXPECT_EQ(listed.err, "qarc: pack.q: volumes missing from pack.003 (volume 3) on\n");
 }
 
+// A file alone cannot tell list whether it is the whole archive: a set's first volume whose others
+// are gone and a file cut short look the same, so list says what it saw and leaves the end to test.
+TEST_F(QarcVolumes, ListOfASingleFileClaimsNoCompleteArchive) {
+    ASSERT_GE(MakeSet("1440"), 3);
+    const std::vector<uint8_t> first = Read("pack.q");
+    Write("whole/in/a.bin", RandomBytes(5000, 11));
+    ASSERT_EQ(RunQarc({"create", "whole.q", "in"}, Path("whole")).exitCode, 0);
+    const std::vector<uint8_t> whole = Read("whole/whole.q");
+    const struct {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        int testExit;
+    } cases[] = {
+        {"first volume, the others gone", first, 1},
+        {"single file cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 20), 1},
+        {"whole single file", whole, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write("alone/pack.q", c.bytes);
+        const RunResult listed = RunQarc({"list", "pack.q"}, Path("alone"));
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_TRUE(std::regex_search(listed.out, std::regex("\nCompressed: [0-9]+ bytes \\([0-9.]+% of size\\) in 1 volume "
+                                                             "found, window 2\\^21; the end of the stream is checked by "
+                                                             "`qarc test`\n$")))
+            << listed.out;
+        EXPECT_EQ(listed.out.find(" in 1 volume,"), std::string::npos) << listed.out;
+        EXPECT_NE(RunQarc({"list", "--json", "pack.q"}, Path("alone")).out.find("\"volumesMissing\": null"),
+                  std::string::npos);
+        EXPECT_EQ(RunQarc({"test", "pack.q"}, Path("alone")).exitCode, c.testExit);
+    }
+}
+
 class QarcVolumePrompt : public QarcVolumes {
 protected:
     void SetUp() override {

@@ -173,6 +173,15 @@ int ArchiveOutput::Commit(Console& console) {
         Discard();
         return kExitOutput;
     }
+    for (size_t n = static_cast<size_t>(ownedVolumes_) + 1; force_ && n <= volumes; ++n) {
+        const std::string path = VolumePath(archivePath_, static_cast<int>(n));
+        if (!Exists(path)) continue;
+        console.Error(path + ": already exists and is not a volume of the archive being replaced" +
+                      (sharing_.empty() ? std::string() : ": it may be one of " + sharing_[0] + "'s, whose volumes are named alike") +
+                      "; not replaced");
+        Discard();
+        return kExitOutput;
+    }
     for (size_t i = 0; i < volumes; ++i) {
         const std::string final = VolumePath(archivePath_, static_cast<int>(i + 1));
         if (!sys::Rename(temps_[i], final)) {
@@ -185,7 +194,7 @@ int ArchiveOutput::Commit(Console& console) {
     temps_.clear();
     if (force_) {
         // A longer set written here before would otherwise leave volumes that look like ours.
-        for (int n = static_cast<int>(volumes) + 1; n <= 65535; ++n) {
+        for (int n = static_cast<int>(volumes) + 1; n <= ownedVolumes_; ++n) {
             const std::string stale = VolumePath(archivePath_, n);
             if (!StartsWithVolumeNumber(stale, n)) break;
             sys::Remove(stale);

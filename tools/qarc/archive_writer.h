@@ -26,8 +26,9 @@ int CheckVolumeDirectory(const std::string& archivePath, Console& console);
 // volumes are removed again (also by the destructor), so no partial archive remains. The first
 // volumes are held in memory up to kHeldBytes: an archive that small touches the disk only once it
 // is complete, and a volume count over the limit is found before any file exists.
-// Without force an existing volume name is a failure; with it, old volumes are replaced and stale
-// later ones of an older, longer set removed.
+// Without force an existing volume name is a failure; with it, the old set's volumes are replaced
+// and its stale later ones removed, but only the SetOwnedVolumes first ones count as the old set's:
+// any other file in the way is a failure, and nothing past them is removed.
 class ArchiveOutput : private encoder::VolumeSink {
 public:
     static constexpr size_t kHeldBytes = size_t(8) << 20;
@@ -45,6 +46,12 @@ public:
     int Commit(Console& console);
     // Removes every temporary volume.
     void Discard();
+    // Volumes 1 to count are the set being replaced; sharing names the archives whose volumes are
+    // named as ours, for the messages.
+    void SetOwnedVolumes(int count, const std::vector<std::string>& sharing) {
+        ownedVolumes_ = count;
+        sharing_ = sharing;
+    }
 
     int VolumeCount() const { return cutter_.VolumeCount(); }
     uint64_t ArchiveBytes() const { return cutter_.BytesWritten(); }
@@ -67,6 +74,8 @@ private:
     int fd_ = -1;
     std::vector<std::string> temps_;  // temporary volumes on disk, by number - 1
     bool writeFailed_ = false;
+    int ownedVolumes_ = 1;
+    std::vector<std::string> sharing_;
 };
 
 }  // namespace qarc

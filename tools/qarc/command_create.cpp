@@ -4,12 +4,14 @@
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/file_system.h"
 #include "tools/qarc/input_digest.h"
 #include "tools/qarc/input_scan.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/qarc/size_text.h"
 #include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
+#include "tools/qarc/volume_sharing.h"
 
 namespace qarc {
 namespace {
@@ -57,17 +59,47 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
     return kExitOk;
 }
 
+// How many volumes of the set being replaced may be replaced or removed: those a full read of it
+// passes through. Later volumes are named after the text before the first dot only, so a file
+// named like one (another set's, or an unrelated one that happens to begin with its number) is
+// known to be ours only when the old stream decodes through it.
+int VolumesOfTheOldSet(const CreateOptions& options) {
+    uint8_t second[2] = {};
+    const std::string path = VolumePath(options.archive, 2);
+    if (ReadFileStart(path, second, 2) != 2 || second[0] != 2 || second[1] != 0) return 1;
+    Console silent(Verbosity::Silent);
+    std::vector<int32_t> startVolumes;
+    ReadOptions test;
+    test.archive = options.archive;
+    test.startVolumes = &startVolumes;
+    if (RunTest(test, silent) != kExitOk || startVolumes.empty()) return 1;
+    return startVolumes.back();
+}
+
 }  // namespace
 
 int RunCreate(const CreateOptions& options, Console& console) {
     encoder::Options encoderOptions;
     if (int bad = CheckOptions(options, &encoderOptions, console)) return bad;
     if (!options.force && CheckNothingInTheWay(options.archive, 1, console) != kExitOk) return kExitOutput;
+    const std::vector<std::string> sharing = ArchivesSharingVolumeNames(options.archive);
+    if (encoderOptions.maxVolumeSize > 0) {
+        if (!sharing.empty() && !options.shareVolumeNames) {
+            console.Error("volumes of " + options.archive + " would be named " + LaterVolumeNamesText(options.archive) +
+                          ", which " + sharing[0] + " uses (--share-volume-names writes it all the same, replacing "
+                          "none of that archive's volumes)");
+            return kExitOutput;
+        }
+        if (sharing.empty() && VolumeNamesCanBeShared(options.archive))
+            console.Warning("volumes of " + options.archive + " will be named " + LaterVolumeNamesText(options.archive) +
+                            ", as those of any archive whose name begins the same way up to its first dot");
+    }
     // Reading the inputs can take minutes; a missing directory would only be found at the first volume.
     if (int bad = CheckVolumeDirectory(options.archive, console)) return bad;
 
     sys::FileStat existing;
     const bool replacing = sys::Stat(options.archive, &existing);
+    const int ownedVolumes = options.force && replacing ? VolumesOfTheOldSet(options) : 1;
     std::vector<InputFile> files;
     if (int bad = ScanInputs(options.inputs, replacing ? existing.device : 0, replacing ? existing.inode : 0,
                              console, &files, options.skipUnstorable))
@@ -82,6 +114,7 @@ int RunCreate(const CreateOptions& options, Console& console) {
     // Temporary volumes exist from here on: an interrupt must end the run through their removal.
     CatchInterrupts();
     ArchiveOutput output(options.archive, encoderOptions.maxVolumeSize, options.force);
+    output.SetOwnedVolumes(ownedVolumes, sharing);
     int outcome = kExitOk;
     auto write = [&](const uint8_t* bytes, size_t size, std::string* error) {
         bool outputFailed = false;

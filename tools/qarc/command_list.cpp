@@ -104,6 +104,9 @@ int RunList(const ListOptions& options, Console& console) {
     const bool compressedKnown = !missing && volumes.bytes >= overhead;
     const uint64_t compressed = compressedKnown ? volumes.bytes - overhead : 0;
     const int window = layout.windowBits & 31;
+    // One file alone may be a whole archive, a set's first volume whose others are gone, or a file
+    // cut short: only decoding the stream to its end tells, which list leaves to test.
+    const bool endUnknown = streamVolumes == 0 && volumes.count == 1;
     int result = fullReadResult;
     if (missing) result = WorseExit(result, kExitArchive);
     const std::string missingText = "volumes missing from " + volumes.nextPath + " (volume " +
@@ -114,7 +117,7 @@ int RunList(const ListOptions& options, Console& console) {
                     "  \"reserved\": %d,\n  \"volumes\": %d,\n  \"volumesMissing\": %s,\n  \"directoryBytes\": %" PRId64
                     ",\n  \"entries\": [",
                     Json(options.archive).c_str(), layout.version1, layout.version2, layout.windowBits, layout.reserved,
-                    volumes.count, missing ? "true" : "false", layout.directoryBytes);
+                    volumes.count, endUnknown ? "null" : missing ? "true" : "false", layout.directoryBytes);
         uint64_t offset = 0;
         ForEachEntry(reader, layout.entryCount, [&](int32_t i, const ArchiveEntry& e) {
             const std::string stored = Json(Cp1252ToUtf8(e.name));
@@ -172,7 +175,11 @@ int RunList(const ListOptions& options, Console& console) {
         std::printf("----------                        ----\n");
         std::printf("%10" PRIu64 "                        %d %s\n", totalSize, layout.entryCount,
                     layout.entryCount == 1 ? "entry" : "entries");
-        if (compressedKnown)
+        if (compressedKnown && endUnknown)
+            std::printf("Compressed: %" PRIu64 " bytes (%s of size) in 1 volume found, window 2^%d; the end of the stream "
+                        "is checked by `qarc test`\n",
+                        compressed, PercentText(compressed, totalSize).c_str(), window);
+        else if (compressedKnown)
             std::printf("Compressed: %" PRIu64 " bytes (%s of size) in %d %s, window 2^%d\n", compressed,
                         PercentText(compressed, totalSize).c_str(), volumes.count,
                         volumes.count == 1 ? "volume" : "volumes", window);

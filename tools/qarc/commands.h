@@ -20,6 +20,7 @@ struct CreateOptions {
     int threads = 0;     // parse threads; 0: one per core
     bool force = false;
     bool skipUnstorable = false;  // leave out, with a warning, files that cannot be stored
+    bool shareVolumeNames = false;  // write a set whose volume names another archive's set uses too
 };
 
 struct ListOptions {
@@ -50,9 +51,19 @@ struct ReadOptions {
     std::vector<int32_t>* startVolumes = nullptr;
 };
 
+struct DiscOptions {
+    std::string description;  // the TOML description
+    std::string outdir;       // the disc folder to make, or (check) to read
+    std::string launcher;     // the prebuilt launcher; empty: beside qarc, then the installed one
+    bool autorun = false;     // also write autorun.inf
+    bool check = false;       // read outdir back instead
+};
+
 int RunCreate(const CreateOptions& options, Console& console);
 int RunList(const ListOptions& options, Console& console);
 int RunTest(const ReadOptions& options, Console& console);
 int RunExtract(const ReadOptions& options, Console& console);
+int RunDisc(const DiscOptions& options, Console& console);
+int RunDiscCheck(const DiscOptions& options, Console& console);
 
 }  // namespace qarc

@@ -88,20 +88,22 @@ std::string JsonString(const std::string& text) {
 }
 
 Console::Console(Verbosity verbosity)
-    : verbosity_(verbosity), progressEnabled_(verbosity != Verbosity::Quiet && isatty(STDERR_FILENO) == 1) {}
+    : verbosity_(verbosity),
+      progressEnabled_(verbosity != Verbosity::Quiet && verbosity != Verbosity::Silent && isatty(STDERR_FILENO) == 1) {}
 
 void Console::Error(const std::string& line) {
+    if (verbosity_ == Verbosity::Silent) return;
     EndProgress();
     std::fflush(stdout);
     std::fprintf(stderr, "qarc: %s\n", Printable(line).c_str());
 }
 
 void Console::Warning(const std::string& line) {
-    if (verbosity_ != Verbosity::Quiet) Error("warning: " + line);
+    if (verbosity_ != Verbosity::Quiet) Error("warning: " + line);  // Error says nothing when silent
 }
 
 void Console::Info(const std::string& line) {
-    if (verbosity_ == Verbosity::Quiet) return;
+    if (verbosity_ == Verbosity::Quiet || verbosity_ == Verbosity::Silent) return;
     EndProgress();
     std::printf("%s\n", Printable(line).c_str());
     if (std::fflush(stdout) != 0 && errno == EPIPE) RequestStop(SIGPIPE);
@@ -111,7 +113,9 @@ void Console::Detail(const std::string& line) {
     if (verbosity_ == Verbosity::Verbose) Info(line);
 }
 
-bool Console::CanAsk() const { return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1; }
+bool Console::CanAsk() const {
+    return verbosity_ != Verbosity::Silent && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+}
 
 bool Console::Ask(const std::string& question, std::string* answer) {
     EndProgress();

@@ -10,7 +10,8 @@
 
 namespace qarc {
 
-enum class Verbosity { Quiet, Normal, Verbose };
+// Silent: nothing at all, not even failures, and no questions (a look qarc takes for itself).
+enum class Verbosity { Silent, Quiet, Normal, Verbose };
 
 // text with its control characters written out: C0 and DEL as \xHH, C1 as \uHHHH, and bytes that
 // are not UTF-8 as \xHH. Everything else, the backslash between stored directories included, stays.

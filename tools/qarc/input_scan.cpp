@@ -2,6 +2,7 @@
 #include "tools/qarc/input_scan.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "tools/qarc/dos_time.h"
@@ -105,15 +106,23 @@ int ScanInputs(const std::vector<std::string>& operands, uint64_t skipDevice, ui
                std::vector<InputFile>* files, bool skipUnstorable) {
     Scanner scanner(skipDevice, skipInode, console, skipUnstorable);
     for (const std::string& operand : operands) scanner.Visit(operand, true);
-    // One entry per stored name, compared as Windows compares names: the reader would otherwise
-    // write the later over the earlier. The same file met twice is silently stored once.
+    // One entry per stored name. Names that differ only in case are two files here and are both
+    // stored (the format allows it): a system that ignores case keeps one of them at extraction,
+    // which refuses to merge them, so the warning says so now.
     std::set<std::string> seen;
+    std::map<std::string, std::string> byUpperCase;
     std::vector<InputFile> unique;
     for (InputFile& file : scanner.files) {
-        if (seen.insert(UpperCp1252(file.stored)).second)
-            unique.push_back(std::move(file));
-        else
+        if (!seen.insert(file.stored).second) {
             console.Warning(file.path + ": stored name " + Cp1252ToUtf8(file.stored) + " already taken; stored once");
+            continue;
+        }
+        const auto other = byUpperCase.emplace(UpperCp1252(file.stored), file.stored);
+        if (!other.second)
+            console.Warning(file.path + ": stored as " + Cp1252ToUtf8(file.stored) + " beside " +
+                            Cp1252ToUtf8(other.first->second) +
+                            ", which differs only in case; a system that ignores case extracts one of them");
+        unique.push_back(std::move(file));
     }
     scanner.files = std::move(unique);
     if (scanner.files.size() > kMaxEntries) {

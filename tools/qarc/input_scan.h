@@ -23,7 +23,8 @@ struct InputFile {
 // Fills *files and returns kExitOk, or prints every problem and returns kExitInput. Files that are the
 // same as skipDevice/skipInode (the archive being replaced) are left out with a warning.
 // skipUnstorable: a file that cannot be stored is left out with a warning instead. A stored name
-// met twice (an operand given twice, a file inside a directory given too) is stored once.
+// met twice (an operand given twice, a file inside a directory given too) is stored once; names that
+// differ only in case are both stored, with a warning.
 int ScanInputs(const std::vector<std::string>& operands, uint64_t skipDevice, uint64_t skipInode, Console& console,
                std::vector<InputFile>* files, bool skipUnstorable = false);
 

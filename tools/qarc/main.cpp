@@ -69,7 +69,12 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_option("-T,--threads", create.threads,
                               "Threads that parse at once, 0 for one per core (the default); the archive is the "
                               "same whatever the number");
-    createCommand->add_flag("-f,--force", create.force, "Replace an existing archive");
+    createCommand->add_flag("-f,--force", create.force,
+                            "Replace an existing archive; only volumes a full read shows to be its own are "
+                            "replaced or removed");
+    createCommand->add_flag("--share-volume-names", create.shareVolumeNames,
+                            "Write a set even though another archive's volumes have the same names (my.002 for "
+                            "my.disk.set.q and my.other.q); none of its volumes is replaced");
     createCommand->add_flag("--skip-unstorable", create.skipUnstorable,
                             "Leave out, with a warning, files that cannot be stored (special, unreadable, too large, "
                             "names code page 1252 cannot write) instead of failing");
@@ -132,6 +137,29 @@ int QarcMain(const std::vector<std::string>& args) {
     addVerbosity(extractCommand);
     extractCommand->footer(kExitCodeText);
 
+    DiscOptions disc;
+    std::vector<std::string> discOperands;
+    CLI::App* discCommand = app.add_subcommand(
+        "disc", "Make a setup disc folder from a TOML description: the launcher with its texts, file list and "
+                "pictures, and the archives in their volumes; or read one back with --check");
+    discCommand->add_option("DESCRIPTION OUTDIR", discOperands,
+                            "The description and the folder to make (new or empty); with --check only the folder")
+        ->required()
+        ->expected(1, 2);
+    discCommand->add_option("--launcher", disc.launcher,
+                            "The prebuilt QUILLON.exe to copy (default: the one beside qarc, then the installed one)")
+        ->type_name("FILE");
+    discCommand->add_flag("--autorun", disc.autorun, "Also write autorun.inf, which starts the launcher");
+    discCommand->add_flag("--check", disc.check,
+                          "Read the disc in OUTDIR back: the launcher's rows, the archives they name, each target and "
+                          "the volumes present");
+    addVerbosity(discCommand);
+    discCommand->footer(
+        "Exit status: 0 the disc is made (--check: every row will unpack and the installer start); 1 --check found "
+        "a row that will fail; 2 command-line or description error, a row that does not match its archive "
+        "included; 3 a file the description names is missing or unfit (a picture of the wrong size, the launcher); "
+        "4 OUTDIR is not empty or cannot be written; 128+N stopped by signal N. Nothing is left in OUTDIR on failure.");
+
     // Build-time generators, kept out of --help.
     if (args.size() == 2 && args[1] == "--help-man") {
         std::fputs(ManPage(app, QARC_VERSION, kExitCodeText).c_str(), stdout);
@@ -171,6 +199,16 @@ int QarcMain(const std::vector<std::string>& args) {
         return RunList(list, console);
     }
     if (*infoCommand) return RunList(info, console);
+    if (*discCommand) {
+        if (discOperands.size() != (disc.check ? 1u : 2u)) {
+            std::fprintf(stderr, disc.check ? "qarc: disc --check takes the disc's folder alone\n"
+                                            : "qarc: disc takes a DESCRIPTION and an OUTDIR\n");
+            return kExitUsage;
+        }
+        disc.description = disc.check ? std::string() : discOperands[0];
+        disc.outdir = discOperands.back();
+        return RunDisc(disc, console);
+    }
     if (*testCommand) return RunTest(test, console);
     extract.overwrite = overwrite ? Overwrite::Always : noOverwrite ? Overwrite::Never : Overwrite::Ask;
     return RunExtract(extract, console);

@@ -10,6 +10,7 @@
 #include "tools/qarc/text_codec.h"
 #include "tools/qarc/volume_check.h"
 #include "tools/qarc/volume_names.h"
+#include "tools/qarc/volume_sharing.h"
 
 namespace qarc {
 namespace {
@@ -130,6 +131,20 @@ std::string QarcReader::OpenFailureText(ArchiveStatus status) const {
 }
 
 std::string QarcReader::FailureText(ArchiveStatus status) const {
+    const std::string text = FailureTextAlone(status);
+    const quillon::ArchiveFailure& failure = LastFailure();
+    if (failure.volume < 2 && status != ARC_CANNOT_OPEN_VOLUME) return text;
+    // A later volume of another set, named like ours, reads as damage or as a set that ends early.
+    if (!sharingLooked_) {
+        sharingLooked_ = true;
+        sharing_ = ArchivesSharingVolumeNames(archivePath_);
+    }
+    if (sharing_.empty()) return text;
+    return text + "; the volumes of " + sharing_[0] + " are named as this archive's (" +
+           LaterVolumeNamesText(archivePath_) + "), so a volume here may be that archive's";
+}
+
+std::string QarcReader::FailureTextAlone(ArchiveStatus status) const {
     if (status == ARC_CANCELLED && InterruptRequested()) return "interrupted";
     const quillon::ArchiveFailure& failure = LastFailure();
     if (status == ARC_CANNOT_OPEN_VOLUME) return EndsEarlyText();

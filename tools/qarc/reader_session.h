@@ -53,6 +53,7 @@ private:
     // What Open kept in m_status: a window the decoder cannot make.
     std::string WindowFailureText(ArchiveStatus status) const;
     std::string EndsEarlyText() const;
+    std::string FailureTextAlone(ArchiveStatus status) const;
 
     std::string archivePath_;
     std::string volumeDir_;
@@ -71,6 +72,8 @@ private:
     bool triedOtherCase_ = false;  // the expected name in another case was looked for
     std::string missingVolume_;  // the volume that could not be opened, as expected
     char answeredPath_[256] = {};  // a path tried instead, kept alive for the stream
+    mutable bool sharingLooked_ = false;  // the archives named like this one were looked for
+    mutable std::vector<std::string> sharing_;
 };
 
 }  // namespace qarc

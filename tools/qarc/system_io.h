@@ -50,6 +50,11 @@ bool Remove(const std::string& path);
 // The names in a directory, "." and ".." left out, in no particular order.
 bool ListDirectory(const std::string& path, std::vector<std::string>* names);
 int ProcessId();
+// Makes one directory (its parent must exist); false with LastError(), also when it exists.
+bool MakeDirectory(const std::string& path);
+bool RemoveEmptyDirectory(const std::string& path);
+// The running program's own file; empty when the system does not tell.
+std::string ExecutablePath();
 
 // While held, interrupts wait (POSIX signals blocked, Ctrl-C and Ctrl-Break deferred on Windows);
 // one that came meanwhile is delivered when released.

@@ -99,6 +99,15 @@ bool ListDirectory(const std::string& path, std::vector<std::string>* names) {
 
 int ProcessId() { return static_cast<int>(getpid()); }
 
+bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+bool RemoveEmptyDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+std::string ExecutablePath() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
 void HoldInterrupts() {
     sigset_t blocked;
     sigemptyset(&blocked);

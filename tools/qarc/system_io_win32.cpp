@@ -173,6 +173,20 @@ bool ListDirectory(const std::string& path, std::vector<std::string>* names) {
 
 int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
+bool MakeDirectory(const std::string& path) {
+    return CreateDirectoryW(WideOf(path).c_str(), nullptr) || FailWin32(GetLastError());
+}
+
+bool RemoveEmptyDirectory(const std::string& path) {
+    return RemoveDirectoryW(WideOf(path).c_str()) || FailWin32(GetLastError());
+}
+
+std::string ExecutablePath() {
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+    return length > 0 && length < sizeof path / sizeof path[0] ? Utf8Of(std::wstring(path, length)) : std::string();
+}
+
 // Ctrl-C and Ctrl-Break only set the flag that the run reads between steps (interrupt_win32.cpp):
 // nothing is delivered in between that would need holding.
 void HoldInterrupts() {}

@@ -1,0 +1,277 @@
+// disc_command_test.cpp — qarc disc through its binary: a disc made from a description holds the
+// launcher with the description's rows, texts, pictures and version and the archives in volumes of
+// the medium, and nothing else; --check reads it back; every description that must be refused is,
+// with its one line naming the key, its exit status and nothing left behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/disc/tiny_launcher.h"
+#include "tests/tools/qarc_fixture.h"
+#include "tools/qarc/pe_image.h"
+#include "tools/qarc/string_table.h"
+#include "tools/qarc/version_resource.h"
+
+namespace {
+
+using qarc_testing::Lines;
+using qarc_testing::RandomBytes;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+const char* const kDescription = R"(media = "1.44m"
+
+[texts]
+500 = "No se pudo.\nLlame."
+502 = "Un instant..."
+
+[images]
+logo = "art/logo.bmp"
+banner = "art/banner.bmp"
+icon = "art/app.ico"
+
+[version]
+file_version = "2.1.0.0"
+product_name = "Tandeo 96"
+
+[[archive]]
+name = "setup.q"
+files = ["payload/install.exe", "payload/docs"]
+
+[[archive]]
+name = "libs.q"
+files = ["payload/RunLib.DLL"]
+window_bits = 16
+
+[[unpack]]
+target = "install.exe"
+archive = "setup.q"
+mode = 0
+
+[[unpack]]
+target = "runlib.dll"
+archive = "libs.q"
+mode = 1
+)";
+
+class DiscTest : public qarc_testing::QarcTest {
+protected:
+    void SetUp() override {
+        Write("QUILLON.exe", disc_testing::TinyLauncher());
+        Write("payload/install.exe", Bytes("MZ stand-in installer"), 820000000);
+        Write("payload/docs/readme.txt", Bytes("Tandeo 96\r\n"), 820000100);
+        Write("payload/RunLib.DLL", RandomBytes(5000, 3), 820000200);
+        for (const char* picture : {"logo.bmp", "banner.bmp"})
+            Write(std::string("art/") + picture,
+                  testing_support::ReadFileBytes(testing_support::SourceFile(std::string("launcher/resources/") + picture)));
+        Write("art/app.ico", testing_support::ReadFileBytes(testing_support::SourceFile("launcher/resources/quillon.ico")));
+    }
+
+    qarc_testing::RunResult Disc(const std::string& description, std::vector<std::string> extra = {}) {
+        Write("disc.toml", Bytes(description));
+        std::vector<std::string> args = {"disc", "--launcher", "QUILLON.exe"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("disc.toml");
+        args.push_back("out");
+        return Qarc(args);
+    }
+
+    static std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    }
+
+    qarc::StringTable LauncherStrings(const std::string& path, qarc::ResourceSet* set) {
+        qarc::PeImage image;
+        std::string error;
+        qarc::StringTable table;
+        EXPECT_TRUE(image.Parse(Read(path), &error) && image.ReadResources(set, &error) &&
+                    qarc::DecodeStringTable(*set, &table, &error))
+            << error;
+        return table;
+    }
+};
+
+TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
+    Write("payload/big.bin", RandomBytes(3000000, 9), 820000300);
+    const std::string description = Replaced(kDescription, "\"payload/docs\"]", "\"payload/docs\", \"payload/big.bin\"]");
+    const qarc_testing::RunResult run = Disc("disk_folders = true\n" + description, {"--autorun"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Tree("out"), (std::vector<std::string>{"Disk1", "Disk1/libs.q", "Disk1/setup.002", "Disk1/setup.003",
+                                                      "Disk1/setup.q", "QUILLON.EXE", "autorun.inf"}));
+    for (const char* volume : {"out/Disk1/setup.q", "out/Disk1/setup.002", "out/Disk1/setup.003"})
+        EXPECT_LE(Read(volume).size(), 1457664u) << volume;
+    EXPECT_EQ(Read("out/autorun.inf"), Bytes("[autorun]\r\nopen=QUILLON.EXE\r\nicon=QUILLON.EXE,0\r\n"));
+
+    qarc::ResourceSet set;
+    const qarc::StringTable strings = LauncherStrings("out/QUILLON.EXE", &set);
+    EXPECT_EQ(strings.at(100), "200,201");
+    EXPECT_EQ(strings.at(200), "install.exe,setup.q,0");
+    EXPECT_EQ(strings.at(201), "runlib.dll,libs.q,1");
+    EXPECT_EQ(strings.count(202), 0u);  // the shipped rows beyond the new list are gone
+    EXPECT_EQ(strings.at(500), "No se pudo.\nLlame.");
+    EXPECT_EQ(strings.at(501), "Imposible ejecutar la instalaci\xF3n.\n Contacte con su distribuidor.");  // shipped
+    EXPECT_EQ(strings.at(502), "Un instant...");
+    EXPECT_EQ(strings.at(1000), "1");
+    EXPECT_EQ(strings.at(59136), "EXT");
+    EXPECT_NE(set.Find(5, 102), nullptr);  // the dialog, untouched
+    qarc::VersionResource version;
+    std::string error;
+    ASSERT_TRUE(qarc::DecodeVersionResource(set.Find(qarc::kRtVersion, 1)->data, &version, &error));
+    EXPECT_EQ(version.fileVersion[0], 2);
+    EXPECT_EQ(version.fileVersion[1], 1);
+    EXPECT_EQ(*version.FindString(u"FileVersion"), u"2, 1, 0, 0");
+    EXPECT_EQ(*version.FindString(u"ProductName"), u"Tandeo 96");
+    EXPECT_EQ(*version.FindString(u"FileDescription"), u"QUILLON MFC Application");
+
+    // The archives hold their files under their own names, with their times.
+    const qarc_testing::RunResult list = Qarc({"list", "--json", "out/Disk1/setup.q"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    for (const char* name : {"\"install.exe\"", "\"docs\\\\readme.txt\"", "\"big.bin\""})
+        EXPECT_NE(list.out.find(name), std::string::npos) << name << "\n" << list.out;
+    EXPECT_EQ(Qarc({"extract", "-d", "x", "out/Disk1/libs.q"}).exitCode, 0);
+    EXPECT_EQ(Read("x/RunLib.DLL"), RandomBytes(5000, 3));
+    EXPECT_EQ(ModificationTime("x/RunLib.DLL"), 820000200);
+
+    if (qarc_testing::OnPosix() && std::system("/usr/bin/python3 -c 'import pefile' 2>/dev/null") == 0) {
+        const std::string command = "cd '" + Path("") + "' && /usr/bin/python3 '" QUILLON_SOURCE_DIR
+                                    "/tests/disc/check_launcher.py' out/QUILLON.EXE QUILLON.exe"
+                                    " --string 100=200,201 --string '500=No se pudo.\\nLlame.' --string 1000=1"
+                                    " --bitmap 132=art/logo.bmp --bitmap 134=art/banner.bmp --icon art/app.ico"
+                                    " --version 'ProductName=Tandeo 96' --version 'FileVersion=2, 1, 0, 0'"
+                                    " --file-version 2.1.0.0";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    const qarc_testing::RunResult check = Qarc({"disc", "--check", "out"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find("setup.q: 3 volume(s) present"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("runlib.dll: found as RunLib.DLL"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
+}
+
+TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
+    ASSERT_EQ(Disc(kDescription).exitCode, 0);
+    std::vector<uint8_t> libs = Read("out/libs.q");
+    for (size_t i = libs.size() / 2; i < libs.size() / 2 + 8; ++i) libs[i] ^= 0x5A;
+    Write("out/libs.q", libs);
+    const qarc_testing::RunResult check = Qarc({"disc", "--check", "out"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_NE(check.err.find("row 201 \"runlib.dll,libs.q,1\": libs.q cannot be read; the launcher would show message 500"),
+              std::string::npos)
+        << check.err;
+    std::remove(Path("out/setup.q").c_str());
+    const qarc_testing::RunResult missing = Qarc({"disc", "--check", "out"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.out.find("setup.q: 0 volume(s) present"), std::string::npos) << missing.out;
+}
+
+TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
+    Write("payload/other/install.exe", Bytes("another"));
+    Write("payload/my docs/x.txt", Bytes("x"));
+    const std::string longName(256, 'a');
+    struct Case {
+        std::string from, to;  // the change to the description
+        int exitCode;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"media", "disk_folder = true\nmedia", 2, "disk_folder: unknown key"},
+        {"\"1.44m\"", "\"2.88m\"", 2,
+         "media: \"2.88m\" is not a medium (1.44m, 1.2m, 720k, 360k, cd650, cd700), a byte count or \"none\""},
+        {"media = \"1.44m\"", "media = 2", 2, "media: a volume of 2 bytes cannot hold an archive's start"},
+        {"media", "installer = \"setup.exe\"\nmedia", 2, "installer: \"setup.exe\": the launcher starts only install.exe (in any case)"},
+        {"Llame.\"", "Llame \xCE\xA9.\"", 2, "texts.500: holds a character that code page 1252 lacks (the launcher shows its texts in it)"},
+        {"\"No se pudo.\\nLlame.\"", "\"" + std::string(4096, 'x') + "\"", 2, "texts.500: 4096 characters; the launcher reads at most 4095"},
+        {"\"No se pudo.\\nLlame.\"", "\"\"", 2, "texts.500: is empty; the launcher would show nothing"},
+        {"500 =", "100 = \"1,2\"\n500 =", 2, "texts.100: is made by qarc disc from the [[unpack]] rows"},
+        {"500 =", "1000 = \"1\"\n500 =", 2, "texts.1000: is made by qarc disc from disk_folders"},
+        {"500 =", "201 = \"a,b,1\"\n500 =", 2, "texts.201: is row 2 of the file list, made from [[unpack]]"},
+        {"500 =", "x500 = \"a\"\n500 =", 2, "texts.x500: not a string id (0 to 65535)"},
+        {"\"runlib.dll\"", "\"run,lib.dll\"", 2, "unpack[2].target: \"run,lib.dll\": holds a comma, which separates a row's fields"},
+        {"\"runlib.dll\"", "'sys\\runlib.dll'", 2, "unpack[2].target: \"sys\\runlib.dll\": must be a plain file name, without \\, / or :"},
+        {"\"runlib.dll\"", "\"c:runlib.dll\"", 2, "unpack[2].target: \"c:runlib.dll\": must be a plain file name, without \\, / or :"},
+        {"\"runlib.dll\"", "\"runlib.dll \"", 2,
+         "unpack[2].target: \"runlib.dll \": ends in a space or a dot, which Windows drops from the file's name"},
+        {"\"runlib.dll\"", "\"" + longName + "\"", 2,
+         "unpack[2].target: \"" + longName + "\": 256 characters; a row field holds at most 255"},
+        {"\"runlib.dll\"", "\"\"", 2, "unpack[2].target: \"\": is empty; a row cannot hold an empty field"},
+        {"\"runlib.dll\"", "\"r\xE2\x82\xACnlib\xE2\x98\x83\"", 2,
+         "unpack[2].target: \"r\xE2\x82\xACnlib\xE2\x98\x83\": holds a character that code page 1252 lacks"},
+        {"target = \"runlib.dll\"\narchive = \"libs.q\"", "target = \"INSTALL.EXE\"\narchive = \"setup.q\"", 2,
+         "unpack[2].target: \"INSTALL.EXE\" is unpack[1]'s target too (targets are compared without regard to case)"},
+        {"\"runlib.dll\"", "\"langlib.dll\"", 2,
+         "unpack[2].target: libs.q stores no entry named \"langlib.dll\" (it stores RunLib.DLL; mode 1 extracts the entry "
+         "of that whole name)"},
+        {"target = \"install.exe\"", "target = \"setup.exe\"", 2,
+         "unpack[1].target: \"setup.exe\" is not among the files setup.q unpacks (install.exe, docs\\readme.txt)"},
+        {"files = [\"payload/install.exe\", \"payload/docs\"]\n\n[[archive]]\nname = \"libs.q\"\nfiles = [\"payload/RunLib.DLL\"]",
+         "files = [\"payload/install.exe\", \"payload/docs\"]\n\n[[archive]]\nname = \"libs.q\"\nfiles = [\"payload/install.exe\"]", 2,
+         "unpack[2].target: libs.q stores no entry named \"runlib.dll\" (it stores install.exe; mode 1 extracts the entry of "
+         "that whole name)"},
+        {"files = [\"payload/install.exe\", \"payload/docs\"]\n\n[[archive]]\nname = \"libs.q\"\nfiles = [\"payload/RunLib.DLL\"]\n"
+         "window_bits = 16\n\n[[unpack]]\ntarget = \"install.exe\"",
+         "files = [\"payload/docs\"]\n\n[[archive]]\nname = \"libs.q\"\nfiles = [\"payload/RunLib.DLL\"]\n"
+         "window_bits = 16\n\n[[unpack]]\ntarget = \"readme.txt\"", 2,
+         "installer: no [[unpack]] row unpacks install.exe, which the launcher starts once every row is unpacked"},
+        {"archive = \"setup.q\"", "archive = \"Setup.q\"", 2,
+         "unpack[1].archive: \"Setup.q\" names no [[archive]]; archive[1] is \"setup.q\" (spell it the same)"},
+        {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"setup.z\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
+         "archive[3].name: \"setup.z\" would share its volume names (setup.002, ...) with archive[1]"},
+        {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"LIBS.Q\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
+         "archive[3].name: \"LIBS.Q\" is archive[2]'s name too (names are compared without regard to case)"},
+        {"window_bits = 16", "window_bits = 25", 2, "archive[2].window_bits: must be a whole number 9 to 21"},
+        {"window_bits = 16", "window_bits = 16\nlevel = 9", 2, "archive[2].level: unknown key"},
+        {"files = [\"payload/RunLib.DLL\"]", "files = []", 2, "archive[2].files: must be a list of one or more paths in quotes"},
+        {"mode = 1", "mode = -1", 2, "unpack[2].mode: must be a whole number, 0 or more (0: every entry; else the target alone)"},
+        {"mode = 1", "mode = \"1\"", 2, "unpack[2].mode: must be a whole number, 0 or more (0: every entry; else the target alone)"},
+        {"target = \"runlib.dll\"\n", "", 2, "unpack[2].target: missing"},
+        {"product_name", "product = \"x\"\nproduct_name", 2, "version.product: unknown key"},
+        {"\"2.1.0.0\"", "\"2.1.0.0.0\"", 2, "version.file_version: \"2.1.0.0.0\" is not one to four numbers 0 to 65535 between dots"},
+        {"icon =", "picture = \"x.bmp\"\nicon =", 2, "images.picture: unknown key (logo, banner or icon)"},
+        {"\"payload/docs\"]", "\"payload/docs\", \"payload/other/install.exe\"]", 2,
+         "archive[1].files: two files would be stored as \"install.exe\" (names are compared without regard to case)"},
+        {"\"payload/docs\"]", "\"payload/my docs\"]", 2,
+         "unpack[1].archive: setup.q stores \"my docs\\x.txt\", which the launcher cannot unpack into the Windows directory "
+         "(a space before a \\ keeps the folder in its file name)"},
+        {"\"payload/docs\"]", "\"payload/missing.exe\"]", 3, "archive[1].files: payload/missing.exe: No such file or directory"},
+        {"\"art/logo.bmp\"", "\"art/banner.bmp\"", 3, "images.logo: art/banner.bmp is 237 x 59 pixels; 73 x 85 are wanted"},
+        {"\"art/app.ico\"", "\"art/logo.bmp\"", 3, "images.icon: art/logo.bmp is not a .ico file"},
+        {"\"art/banner.bmp\"", "\"art/none.bmp\"", 3, "images.banner: art/none.bmp: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const qarc_testing::RunResult run = Disc(Replaced(kDescription, c.from, c.to));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.line << "\n" << run.err;
+        EXPECT_EQ(Lines(run.err), std::vector<std::string>{"qarc: " + c.line});
+        EXPECT_FALSE(Exists("out")) << c.line;
+    }
+}
+
+TEST_F(DiscTest, LauncherAndFolderProblems) {
+    Write("disc.toml", Bytes(kDescription));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"disc", "--launcher", "nowhere.exe", "disc.toml", "out"}, "qarc: --launcher: nowhere.exe: No such file or directory"},
+        {{"disc", "--launcher", "disc.toml", "disc.toml", "out"}, "qarc: --launcher: disc.toml: not a Windows program (no MZ header)"},
+        {{"disc", "--launcher", "QUILLON.exe", "none.toml", "out"}, "qarc: none.toml: No such file or directory"},
+    };
+    for (const auto& [args, line] : cases) {
+        const qarc_testing::RunResult run = Qarc(args);
+        EXPECT_EQ(run.exitCode, 3) << line;
+        EXPECT_EQ(Lines(run.err), std::vector<std::string>{line});
+        EXPECT_FALSE(Exists("out"));
+    }
+    const qarc_testing::RunResult syntax = Disc(std::string(kDescription) + "[[unpack]\n");
+    EXPECT_EQ(syntax.exitCode, 2);
+    ASSERT_EQ(Lines(syntax.err).size(), 1u);
+    EXPECT_EQ(Lines(syntax.err)[0].rfind("qarc: disc.toml:34:", 0), 0u) << syntax.err;
+
+    Write("out/stray.txt", Bytes("mine"));
+    const qarc_testing::RunResult full = Disc(kDescription);
+    EXPECT_EQ(full.exitCode, 4);
+    EXPECT_EQ(Lines(full.err), std::vector<std::string>{"qarc: out: not empty; qarc disc writes into a new or empty folder"});
+    EXPECT_EQ(Tree("out"), std::vector<std::string>{"stray.txt"});
+}
+
+}  // namespace

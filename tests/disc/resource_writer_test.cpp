@@ -1,0 +1,268 @@
+// resource_writer_test.cpp — the launcher's resources rewritten in a program image: the string
+// blocks, the version resource and the resource section read back as written, every other part
+// of the image left as it was, and damaged or unsuitable images and pictures refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/disc/tiny_launcher.h"
+#include "tests/support/test_paths.h"
+#include "tools/qarc/byte_order.h"
+#include "tools/qarc/pe_image.h"
+#include "tools/qarc/picture_resources.h"
+#include "tools/qarc/string_table.h"
+#include "tools/qarc/version_resource.h"
+
+namespace {
+
+using disc_testing::TinyLauncher;
+using disc_testing::TinyLauncherLayout;
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t at, size_t size) {
+    return std::vector<uint8_t>(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + size));
+}
+
+TEST(StringTable, BlocksHoldSixteenIdsEachAndKeepCodePage1252) {
+    // Ids at both ends of a block and of the id range; the euro sign is 0x80 in 1252 and U+20AC in the table.
+    const qarc::StringTable table = {{0, "first"}, {15, "end of block 1"}, {16, "\x80 y \xF1\n"}, {65535, "last"}};
+    qarc::ResourceSet set;
+    qarc::EncodeStringTable(table, 0x0409, &set);
+    ASSERT_EQ(set.items().size(), 3u);
+    const qarc::ResourceItem* second = set.Find(qarc::kRtString, 2);
+    ASSERT_NE(second, nullptr);
+    // String 16 is the first of block 2: its length, then UTF-16.
+    EXPECT_EQ(qarc::Le16(&second->data[0]), 6);
+    EXPECT_EQ(qarc::Le16(&second->data[2]), 0x20AC);
+    EXPECT_EQ(qarc::Le16(&second->data[6]), 'y');
+    EXPECT_EQ(second->data.size(), 2u + 12u + 15u * 2u);  // the 15 other ids are empty
+    EXPECT_NE(set.Find(qarc::kRtString, 4096), nullptr);
+    qarc::StringTable back;
+    std::string error;
+    ASSERT_TRUE(qarc::DecodeStringTable(set, &back, &error)) << error;
+    EXPECT_EQ(back, table);
+}
+
+TEST(StringTable, CutShortBlockIsRefused) {
+    qarc::ResourceSet set;
+    set.Set(qarc::kRtString, 1, 0x0409, {5, 0, 'a', 0});
+    qarc::StringTable back;
+    std::string error;
+    EXPECT_FALSE(qarc::DecodeStringTable(set, &back, &error));
+    EXPECT_EQ(error, "string block 1 is cut short");
+}
+
+TEST(VersionResource, RoundTripKeepsNumbersStringsAndTheirOrder) {
+    qarc::VersionResource version;
+    const uint16_t file[4] = {2, 1, 0, 7}, product[4] = {65535, 0, 3, 1};
+    std::copy(file, file + 4, version.fileVersion);
+    std::copy(product, product + 4, version.productVersion);
+    version.strings = {{u"ProductName", u"Tandeo 96"}, {u"CompanyName", u""}, {u"Comments", u"\u00E9t\u00E9 \u20AC"}};
+    version.SetString(u"CompanyName", u"Tandeo");
+    const std::vector<uint8_t> bytes = qarc::EncodeVersionResource(version);
+    EXPECT_EQ(qarc::Le16(&bytes[0]), bytes.size());
+    qarc::VersionResource back;
+    std::string error;
+    ASSERT_TRUE(qarc::DecodeVersionResource(bytes, &back, &error)) << error;
+    EXPECT_TRUE(std::equal(file, file + 4, back.fileVersion));
+    EXPECT_TRUE(std::equal(product, product + 4, back.productVersion));
+    EXPECT_EQ(back.strings, version.strings);
+    EXPECT_EQ(back.block, u"040904B0");
+    EXPECT_EQ(back.translations, version.translations);
+    // Every cut of the resource is refused or read within its bytes, never past them.
+    for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        qarc::DecodeVersionResource(shorter, &back, &error);
+    }
+}
+
+class ResourceSectionTest : public ::testing::Test {
+protected:
+    void Replace(const std::vector<uint8_t>& image, const qarc::ResourceSet& set) {
+        std::string error;
+        ASSERT_TRUE(pe_.Parse(image, &error)) << error;
+        ASSERT_TRUE(pe_.ReplaceResources(set, &error)) << error;
+        qarc::PeImage reread;
+        ASSERT_TRUE(reread.Parse(pe_.bytes(), &error)) << error;
+        qarc::ResourceSet back;
+        ASSERT_TRUE(reread.ReadResources(&back, &error)) << error;
+        ASSERT_EQ(back.items().size(), set.items().size());
+        for (const qarc::ResourceItem& item : set.items()) {
+            const qarc::ResourceItem* found = back.Find(item.type.number, item.name.number);
+            ASSERT_NE(found, nullptr) << item.type.number << "/" << item.name.number;
+            EXPECT_EQ(found->data, item.data);
+            EXPECT_EQ(found->language, item.language);
+        }
+    }
+
+    // The code, the relocations after the resources and the symbols after the sections keep
+    // their bytes and their places.
+    void ExpectRestUnchanged(const std::vector<uint8_t>& before) {
+        const auto layout = TinyLauncherLayout(before);
+        const std::vector<uint8_t>& after = pe_.bytes();
+        EXPECT_EQ(Slice(after, layout.textAt, layout.textSize), Slice(before, layout.textAt, layout.textSize));
+        EXPECT_EQ(Slice(after, layout.relocAt, layout.relocSize), Slice(before, layout.relocAt, layout.relocSize));
+        EXPECT_EQ(Slice(after, layout.symbolsAt, layout.symbolsSize), Slice(before, layout.symbolsAt, layout.symbolsSize));
+        EXPECT_EQ(Slice(after, layout.rsrcHeader + 40, 40), Slice(before, layout.rsrcHeader + 40, 40));  // .reloc's entry
+    }
+
+    static uint32_t Checksum(std::vector<uint8_t> bytes) {
+        const size_t field = qarc::Le32(&bytes[0x3C]) + 24 + 64;
+        qarc::SetLe32(&bytes[field], 0);
+        uint64_t sum = 0;
+        for (size_t i = 0; i < bytes.size(); i += 2) {
+            sum += qarc::Le16(&bytes[i]);
+            sum = (sum & 0xFFFF) + (sum >> 16);
+        }
+        return static_cast<uint32_t>(((sum & 0xFFFF) + (sum >> 16)) + bytes.size());
+    }
+
+    qarc::PeImage pe_;
+};
+
+TEST_F(ResourceSectionTest, SmallerTableStaysInItsSection) {
+    const std::vector<uint8_t> image = TinyLauncher();
+    qarc::ResourceSet set = disc_testing::ShippedResources();
+    qarc::EncodeStringTable({{100, "200,200"}, {200, "install.exe,setup.q,0"}}, 0x0409, &set);
+    Replace(image, set);
+    EXPECT_EQ(pe_.bytes().size(), image.size());
+    ExpectRestUnchanged(image);
+    const size_t optional = qarc::Le32(&image[0x3C]) + 24;
+    EXPECT_EQ(qarc::Le32(&pe_.bytes()[optional + 64]), Checksum(pe_.bytes()));
+    EXPECT_EQ(qarc::Le16(&pe_.bytes()[optional - 18]), 3);  // no section added
+}
+
+TEST_F(ResourceSectionTest, LargerResourcesMoveToANewLastSection) {
+    const std::vector<uint8_t> image = TinyLauncher();
+    qarc::ResourceSet set = disc_testing::ShippedResources();
+    set.Set(qarc::kRtBitmap, 134, 0x0409, std::vector<uint8_t>(40000, 0x5A));
+    Replace(image, set);
+    ExpectRestUnchanged(image);
+    const std::vector<uint8_t>& after = pe_.bytes();
+    const size_t pe = qarc::Le32(&image[0x3C]), optional = pe + 24, table = optional + 224;
+    ASSERT_EQ(qarc::Le16(&after[pe + 6]), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[table + 120]), 5), ".rsrc");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[table + 40]), 6), ".rsrc0");
+    const uint32_t rva = qarc::Le32(&after[table + 120 + 12]), size = qarc::Le32(&after[table + 120 + 8]);
+    EXPECT_EQ(qarc::Le32(&after[optional + 96 + 16]), rva);
+    EXPECT_GT(rva, qarc::Le32(&after[table + 80 + 12]));                       // after .reloc in memory
+    EXPECT_GE(qarc::Le32(&after[table + 120 + 20]), TinyLauncherLayout(image).symbolsAt);  // and in the file
+    EXPECT_EQ(qarc::Le32(&after[optional + 56]), (rva + size + 0xFFF) / 0x1000 * 0x1000);
+    EXPECT_EQ(qarc::Le32(&after[optional + 64]), Checksum(after));
+    // A second run finds the resources in the last section and grows it there.
+    set.Set(qarc::kRtBitmap, 132, 0x0409, std::vector<uint8_t>(9000, 0x33));
+    Replace(after, set);
+    EXPECT_EQ(qarc::Le16(&pe_.bytes()[pe + 6]), 4);
+}
+
+TEST_F(ResourceSectionTest, DamagedOrUnsuitableImagesAreRefused) {
+    const std::vector<uint8_t> good = TinyLauncher();
+    const size_t pe = qarc::Le32(&good[0x3C]), optional = pe + 24, rsrc = TinyLauncherLayout(good).textAt + 0x200;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>*)> damage;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"no MZ", [](auto* b) { (*b)[0] = 'X'; }, "not a Windows program (no MZ header)"},
+        {"PE header beyond the end", [](auto* b) { qarc::SetLe32(&(*b)[0x3C], 0x7FFFFFF0u); }, "not a Windows program (no PE header)"},
+        {"section beyond the end", [&](auto* b) { qarc::SetLe32(&(*b)[optional + 224 + 16], 0x100000); },
+         "a PE section lies beyond the end of the file"},
+        {"a table that contains itself", [&](auto* b) { qarc::SetLe32(&(*b)[rsrc + 20], 0x80000000u); },
+         "resource directory is not three levels deep"},
+        {"data outside the section", [&](auto* b) {
+             // The first data entry: the root table, its entries, then the first type's table...
+             qarc::ResourceSet set;
+             std::string e;
+             for (size_t at = rsrc; at + 16 < rsrc + 0x800; at += 4)
+                 if (qarc::Le32(&(*b)[at]) >= 0x2000 && qarc::Le32(&(*b)[at]) < 0x3000 && qarc::Le32(&(*b)[at + 4]) == 3504) {
+                     qarc::SetLe32(&(*b)[at], 0x9000);
+                     return;
+                 }
+         }, "resource data outside the resource section"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(&bytes);
+        qarc::PeImage image;
+        qarc::ResourceSet set;
+        std::string error;
+        const bool read = image.Parse(bytes, &error) && image.ReadResources(&set, &error);
+        EXPECT_FALSE(read) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+    std::vector<uint8_t> signedImage = good;
+    qarc::SetLe32(&signedImage[optional + 96 + 4 * 8], 0x10000);
+    qarc::SetLe32(&signedImage[optional + 96 + 4 * 8 + 4], 0x100);
+    qarc::PeImage image;
+    std::string error;
+    ASSERT_TRUE(image.Parse(signedImage, &error));
+    EXPECT_FALSE(image.ReplaceResources(disc_testing::ShippedResources(), &error));
+    EXPECT_EQ(error, "the program is signed; its signature would not match a changed copy");
+}
+
+std::vector<uint8_t> Bmp(int width, int height, uint16_t bits, uint32_t compression = 0, bool standard = true) {
+    const int stride = (width * bits + 31) / 32 * 4;
+    const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+    std::vector<uint8_t> file;
+    qarc::PutLe16(&file, 0x4D42);
+    qarc::PutLe32(&file, 0);
+    qarc::PutLe32(&file, 0);
+    qarc::PutLe32(&file, 14 + 40 + 4 * colours);
+    qarc::PutLe32(&file, 40);
+    qarc::PutLe32(&file, static_cast<uint32_t>(width));
+    qarc::PutLe32(&file, static_cast<uint32_t>(height));
+    qarc::PutLe16(&file, 1);
+    qarc::PutLe16(&file, bits);
+    qarc::PutLe32(&file, compression);
+    for (int i = 0; i < 5; ++i) qarc::PutLe32(&file, 0);
+    const uint32_t palette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                  0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    for (uint32_t i = 0; i < colours; ++i) qarc::PutLe32(&file, i < 16 ? (standard ? palette[i] : 0x123456 + i) : 0);
+    file.resize(file.size() + static_cast<size_t>(stride * height), 0x11);
+    return file;
+}
+
+TEST(Pictures, BitmapsOfTheWrongSizeOrFormatAreRefusedSayingWhatIsWanted) {
+    std::vector<uint8_t> resource;
+    std::string problem;
+    const std::vector<uint8_t> good = Bmp(73, 85, 4);
+    ASSERT_TRUE(qarc::BitmapResource(good, 73, 85, &resource, &problem)) << problem;
+    EXPECT_EQ(resource, std::vector<uint8_t>(good.begin() + 14, good.end()));
+    std::vector<uint8_t> cut = good;
+    cut.resize(cut.size() - 1);
+    const std::vector<std::pair<std::vector<uint8_t>, std::string>> cases = {
+        {Bmp(72, 84, 4), "is 72 x 84 pixels; 73 x 85 are wanted"},
+        {Bmp(73, 85, 8), "has 8 bits per pixel; 4 bits per pixel, uncompressed, are wanted"},
+        {Bmp(73, 85, 4, 2), "has 4 bits per pixel, compressed; 4 bits per pixel, uncompressed, are wanted"},
+        {Bmp(73, 85, 24), "has 24 bits per pixel; 4 bits per pixel, uncompressed, are wanted"},
+        {Bmp(73, 85, 4, 0, false), "lacks the standard colour #000000 in its palette; the 16 standard colours are wanted"},
+        {cut, "is cut short: its pixels run past the end of the file"},
+        {std::vector<uint8_t>(100, 'x'), "is not a .bmp file"},
+    };
+    for (const auto& [file, expected] : cases) {
+        EXPECT_FALSE(qarc::BitmapResource(file, 73, 85, &resource, &problem)) << expected;
+        EXPECT_EQ(problem, expected);
+    }
+}
+
+TEST(Pictures, IconIsOneImageOf32By32In16Colours) {
+    const std::vector<uint8_t> ico = testing_support::ReadFileBytes(testing_support::SourceFile("launcher/resources/quillon.ico"));
+    std::vector<uint8_t> group, image;
+    std::string problem;
+    ASSERT_TRUE(qarc::IconResources(ico, 7, &group, &image, &problem)) << problem;
+    ASSERT_EQ(group.size(), 6u + 14u);
+    EXPECT_EQ(qarc::Le16(&group[18]), 7);                      // the image's id
+    EXPECT_EQ(qarc::Le32(&group[14]), image.size());
+    EXPECT_EQ(image, Slice(ico, qarc::Le32(&ico[18]), qarc::Le32(&ico[14])));
+    std::vector<uint8_t> two = ico;
+    qarc::SetLe16(&two[4], 2);
+    EXPECT_FALSE(qarc::IconResources(two, 1, &group, &image, &problem));
+    EXPECT_EQ(problem, "holds 2 images; one image of 32 x 32 pixels in 16 colours is wanted");
+    std::vector<uint8_t> small = ico;
+    qarc::SetLe32(&small[22 + 4], 16);
+    qarc::SetLe32(&small[22 + 8], 32);
+    EXPECT_FALSE(qarc::IconResources(small, 1, &group, &image, &problem));
+    EXPECT_EQ(problem, "has an image of 16 x 16 pixels; 32 x 32 are wanted");
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+// command_disc.cpp — qarc disc: a setup disc folder from a description (the launcher with its new
+// resources, the archives in their volumes), all of it or nothing; and --check, which reads a disc
+// back as the launcher will.
+#include <algorithm>
+#include <set>
+
+#include "encoder/stream_encoder.h"
+#include "include/quillon/names.h"
+#include "tools/qarc/archive_writer.h"
+#include "tools/qarc/commands.h"
+#include "tools/qarc/disc_description.h"
+#include "tools/qarc/disc_plan.h"
+#include "tools/qarc/exit_codes.h"
+#include "tools/qarc/input_digest.h"
+#include "tools/qarc/interrupt.h"
+#include "tools/qarc/launcher_copy.h"
+#include "tools/qarc/reader_session.h"
+#include "tools/qarc/string_table.h"
+#include "tools/qarc/system_io.h"
+#include "tools/qarc/text_codec.h"
+#include "tools/qarc/volume_names.h"
+
+namespace qarc {
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
+}
+
+// What this run has put on disk, removed again unless the run succeeds.
+class Created {
+public:
+    ~Created() {
+        if (kept_) return;
+        for (auto path = files_.rbegin(); path != files_.rend(); ++path) sys::Remove(*path);
+        for (auto path = folders_.rbegin(); path != folders_.rend(); ++path) sys::RemoveEmptyDirectory(*path);
+    }
+    void File(const std::string& path) { files_.push_back(path); }
+    void Folder(const std::string& path) { folders_.push_back(path); }
+    void Keep() { kept_ = true; }
+
+private:
+    std::vector<std::string> files_, folders_;
+    bool kept_ = false;
+};
+
+// OUTDIR must be new or empty: the disc is exactly what qarc disc writes.
+int PrepareFolder(const std::string& folder, Console& console, Created* created) {
+    sys::FileStat st;
+    if (sys::Stat(folder, &st)) {
+        std::vector<std::string> names;
+        if (st.kind != sys::Kind::Directory) {
+            console.Error(folder + ": not a folder");
+            return kExitOutput;
+        }
+        if (!sys::ListDirectory(folder, &names)) {
+            console.Error(folder + ": " + sys::LastError());
+            return kExitOutput;
+        }
+        if (!names.empty()) {
+            console.Error(folder + ": not empty; qarc disc writes into a new or empty folder");
+            return kExitOutput;
+        }
+        return kExitOk;
+    }
+    if (!sys::MakeDirectory(folder)) {
+        console.Error(folder + ": " + sys::LastError());
+        return kExitOutput;
+    }
+    created->Folder(folder);
+    return kExitOk;
+}
+
+int WriteArchive(const PlannedArchive& planned, const std::string& path, uint64_t volumeSize, Console& console,
+                 Created* created) {
+    std::vector<InputFile> files = planned.files;
+    std::vector<encoder::EntryHeader> directory;
+    std::vector<uint8_t> buffer(size_t{1} << 18);
+    if (int bad = DigestInputs(&files, false, console, &buffer, &directory)) return bad;
+    encoder::Options options;
+    options.windowBits = planned.archive->windowBits;
+    options.maxVolumeSize = volumeSize;
+    ArchiveOutput output(path, volumeSize, false);
+    int outcome = kExitOk;
+    auto write = [&](const uint8_t* bytes, size_t size, std::string* error) {
+        bool outputFailed = false;
+        if (output.Write(bytes, size, error, &outputFailed)) return true;
+        outcome = outputFailed ? kExitOutput : kExitInput;
+        if (!outputFailed) *error = path + ": " + *error;
+        return false;
+    };
+    options.progress = [&console](uint64_t done, uint64_t total) { console.Progress("compressing", done, total); };
+    encoder::StreamEncoder encoder(options, write);
+    std::string error;
+    auto failed = [&] {
+        console.EndProgress();
+        console.Error(outcome == kExitOk ? path + ": " + error : error);
+        return outcome == kExitOk ? kExitInput : outcome;
+    };
+    if (!encoder.Begin(directory, &error)) return failed();
+    for (size_t i = 0; i < files.size(); ++i) {
+        InputRecheck recheck;
+        int stop = ReadInput(files[i], console, &buffer, [&](const uint8_t* bytes, size_t size) {
+            if (InterruptRequested()) return static_cast<int>(kExitInterrupted);
+            recheck.Update(bytes, size);
+            return encoder.Append(bytes, size, &error) ? static_cast<int>(kExitOk) : failed();
+        });
+        if (stop == kExitOk) stop = recheck.Finish(files[i], directory[i].extra, console);
+        if (stop == kExitOk && !encoder.EndEntry(&error)) stop = failed();
+        if (stop != kExitOk) return stop;
+    }
+    if (!encoder.Finish(&error)) return failed();
+    console.EndProgress();
+    if (InterruptRequested()) return kExitInterrupted;
+    if (int bad = output.Commit(console)) return bad;
+    for (int n = 1; n <= output.VolumeCount(); ++n) created->File(VolumePath(path, n));
+    console.Info(path + ": " + std::to_string(directory.size()) + (directory.size() == 1 ? " entry, " : " entries, ") +
+                 std::to_string(output.VolumeCount()) + (output.VolumeCount() == 1 ? " volume" : " volumes"));
+    return kExitOk;
+}
+
+bool ReadDescription(const std::string& path, DiscDescription* description, Console& console, int* exitCode) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadWholeFile(path, size_t{16} << 20, &bytes, &error)) {
+        console.Error(path + ": " + error);
+        *exitCode = kExitInput;
+        return false;
+    }
+    std::vector<std::string> problems;
+    if (!ParseDiscDescription(std::string(bytes.begin(), bytes.end()), path, description, &problems)) {
+        for (const std::string& problem : problems) console.Error(problem);
+        *exitCode = kExitUsage;
+        return false;
+    }
+    return true;
+}
+
+std::string Printed(const std::string& cp1252) { return ShownText(cp1252); }
+
+}  // namespace
+
+int RunDisc(const DiscOptions& options, Console& console) {
+    if (options.check) return RunDiscCheck(options, console);
+    DiscDescription description;
+    int exitCode = kExitOk;
+    if (!ReadDescription(options.description, &description, console, &exitCode)) return exitCode;
+    DiscPlan plan;
+    if (int bad = PlanDisc(description, options.launcher, console, &plan)) return bad;
+
+    CatchInterrupts();
+    Created created;
+    if (int bad = PrepareFolder(options.outdir, console, &created)) return bad;
+    std::string archiveFolder = options.outdir;
+    if (description.diskFolders) {
+        archiveFolder = Join(options.outdir, "Disk1");
+        if (!sys::MakeDirectory(archiveFolder)) {
+            console.Error(archiveFolder + ": " + sys::LastError());
+            return kExitOutput;
+        }
+        created.Folder(archiveFolder);
+    }
+    const std::string launcherPath = Join(options.outdir, description.launcherName);
+    std::string error;
+    if (!WriteLauncherCopy(plan.launcher, plan.original, plan.updated, launcherPath, &error)) {
+        console.Error(error);
+        return kExitOutput;
+    }
+    created.File(launcherPath);
+    console.Info(launcherPath + ": the launcher, from " + plan.launcherPath + ", with " +
+                 std::to_string(description.rows.size()) + (description.rows.size() == 1 ? " row" : " rows"));
+    for (const PlannedArchive& archive : plan.archives) {
+        const std::string path = Join(archiveFolder, Cp1252ToUtf8(archive.archive->name));
+        const int bad = WriteArchive(archive, path, description.volumeSize, console, &created);
+        if (bad == kExitInterrupted || InterruptRequested()) {
+            console.Error("interrupted; no disc written");
+            return InterruptExitCode();
+        }
+        if (bad != kExitOk) return bad;
+    }
+    if (options.autorun) {
+        const std::string text = "[autorun]\r\nopen=" + description.launcherName + "\r\nicon=" + description.launcherName + ",0\r\n";
+        const std::string path = Join(options.outdir, "autorun.inf");
+        if (!WriteNewFile(path, std::vector<uint8_t>(text.begin(), text.end()), &error)) {
+            console.Error(error);
+            return kExitOutput;
+        }
+        created.File(path);
+    }
+    sys::HoldInterrupts();
+    const bool interrupted = InterruptRequested();
+    if (!interrupted) created.Keep();
+    sys::ReleaseInterrupts();
+    if (interrupted) {
+        console.Error("interrupted; no disc written");
+        return InterruptExitCode();
+    }
+    return kExitOk;
+}
+
+int RunDiscCheck(const DiscOptions& options, Console& console) {
+    const std::string& folder = options.outdir;
+    std::vector<std::string> names;
+    if (!sys::ListDirectory(folder, &names)) {
+        console.Error(folder + ": " + sys::LastError());
+        return kExitInput;
+    }
+    std::sort(names.begin(), names.end());
+    // The launcher: a program beside the archives whose string table holds a file list.
+    std::string launcherPath;
+    StringTable strings;
+    for (const std::string& name : names) {
+        if (name.size() < 4 || UpperCp1252(name.substr(name.size() - 4)) != ".EXE") continue;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        PeImage image;
+        ResourceSet set;
+        StringTable table;
+        const std::string path = Join(folder, name);
+        if (!ReadWholeFile(path, size_t{64} << 20, &bytes, &error) || !image.Parse(std::move(bytes), &error) ||
+            !image.ReadResources(&set, &error) || !DecodeStringTable(set, &table, &error) || table.count(100) == 0)
+            continue;
+        launcherPath = path;
+        strings = table;
+        break;
+    }
+    if (launcherPath.empty()) {
+        console.Error(folder + ": no launcher (a program whose string table holds a file list)");
+        return kExitArchive;
+    }
+    const bool diskFolders = strings.count(1000) != 0 && strings[1000] == "1";
+    const std::string archiveFolder = diskFolders ? Join(folder, "Disk1") : folder;
+    const std::vector<LauncherRow> rows = LauncherRows(strings);
+    console.Info("launcher: " + launcherPath);
+    console.Info("file list: string 100 \"" + Printed(strings[100]) + "\", " + std::to_string(rows.size()) +
+                 (rows.size() == 1 ? " row" : " rows") + "; archives in " + archiveFolder +
+                 (diskFolders ? " (string 1000 is \"1\")" : ""));
+
+    int outcome = kExitOk;
+    auto problem = [&](const std::string& line) {
+        console.Error(line);
+        outcome = kExitArchive;
+    };
+    struct Archive {
+        int exit = kExitOk;
+        std::vector<EntryInfo> entries;
+    };
+    std::map<std::string, Archive> archives;
+    bool installerUnpacked = false;
+    bool failedBefore = false;
+    for (const LauncherRow& row : rows) {
+        const std::string label = "row " + std::to_string(row.id) + " \"" + Printed(row.text) + "\"";
+        const bool every = row.index == -1;
+        console.Info(label + ": " + Printed(row.target) + " from " + Printed(row.archive) +
+                     (every ? ", every entry" : ", the entry of that name"));
+        if (row.target.empty() || row.archive.empty()) {
+            problem(label + ": has fewer than three fields");
+            continue;
+        }
+        const std::string path = Join(archiveFolder, Cp1252ToUtf8(row.archive));
+        auto known = archives.find(row.archive);
+        if (known == archives.end()) {
+            Archive archive;
+            std::string volumes;
+            VolumeNames names(path);
+            for (;; names.Next()) {
+                sys::FileStat st;
+                if (!sys::Stat(names.path(), &st)) break;
+                volumes += (volumes.empty() ? "" : ", ") + names.path() + " (" + std::to_string(st.size) + " bytes)";
+            }
+            console.Info("  " + Printed(row.archive) + ": " + std::to_string(names.number() - 1) + " volume(s) present" +
+                         (volumes.empty() ? "" : ": " + volumes));
+            {
+                QarcReader reader(path, console);
+                archive.exit = reader.OpenAndRead();
+                archive.entries = reader.entries();
+            }
+            if (archive.exit == kExitOk) {
+                ReadOptions test;
+                test.archive = path;
+                Console quiet(Verbosity::Quiet);
+                archive.exit = RunTest(test, quiet);
+                console.Info("  " + Printed(row.archive) + ": " + std::to_string(archive.entries.size()) + " entries, " +
+                             (archive.exit == kExitOk ? "every one decodes and checks" : "damaged (see above)"));
+            }
+            known = archives.emplace(row.archive, std::move(archive)).first;
+        }
+        const Archive& archive = known->second;
+        if (archive.exit != kExitOk) {
+            problem(label + ": " + Printed(row.archive) + " cannot be read; the launcher would show message 500");
+            failedBefore = true;
+            continue;
+        }
+        const std::string target = UpperCp1252(row.target);
+        bool found = false;
+        for (const EntryInfo& entry : archive.entries) {
+            const std::string name = every ? std::string(quillon::FileNamePart(entry.name.c_str())) : entry.name;
+            if (UpperCp1252(name) == "INSTALL.EXE" && (every || target == "INSTALL.EXE")) installerUnpacked = true;
+            if (UpperCp1252(name) == target && !found) {
+                found = true;
+                console.Info("  " + Printed(row.target) + ": found as " + Printed(entry.name));
+            }
+        }
+        if (!found) {
+            problem(label + ": " + Printed(row.archive) + (every ? " unpacks no file " : " stores no entry named ") +
+                    Printed(row.target) + (every ? " (it is deleted afterwards, so nothing is)" : "; the launcher would show message 500"));
+            if (!every) failedBefore = true;
+        }
+    }
+    if (!installerUnpacked)
+        problem("installer: no row unpacks install.exe; the launcher would show message 501");
+    else if (!failedBefore)
+        console.Info("installer: install.exe is unpacked and started with the disc's folder as its argument");
+    return outcome;
+}
+
+}  // namespace qarc

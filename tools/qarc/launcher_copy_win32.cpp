@@ -1,0 +1,63 @@
+// launcher_copy_win32.cpp — the launcher's copy with its resources replaced by the system's
+// resource-update calls: each item that changed is written, each that went is deleted.
+#include <windows.h>
+
+#include "tools/qarc/launcher_copy.h"
+#include "tools/qarc/system_io.h"
+#include "tools/qarc/wide_text_win32.h"
+
+namespace qarc {
+namespace {
+
+bool SameKey(const ResourceItem& a, const ResourceItem& b) {
+    return a.type == b.type && a.name == b.name && a.language == b.language;
+}
+
+const ResourceItem* FindKey(const ResourceSet& set, const ResourceItem& key) {
+    for (const ResourceItem& item : set.items())
+        if (SameKey(item, key)) return &item;
+    return nullptr;
+}
+
+// A type or name as the calls take it: a number in the low word of a pointer, or a text.
+LPCWSTR IdOf(const ResourceId& id, std::wstring* text) {
+    if (id.text.empty()) return MAKEINTRESOURCEW(id.number);
+    text->assign(id.text.begin(), id.text.end());
+    return text->c_str();
+}
+
+bool Update(HANDLE update, const ResourceItem& item, bool remove) {
+    std::wstring type, name;
+    return UpdateResourceW(update, IdOf(item.type, &type), IdOf(item.name, &name), item.language,
+                           remove ? nullptr : const_cast<uint8_t*>(item.data.data()),
+                           remove ? 0 : static_cast<DWORD>(item.data.size())) != 0;
+}
+
+}  // namespace
+
+bool WriteLauncherCopy(const PeImage& image, const ResourceSet& original, const ResourceSet& updated,
+                       const std::string& path, std::string* error) {
+    if (!WriteNewFile(path, image.bytes(), error)) return false;
+    auto failed = [&](const char* call) {
+        *error = path + ": " + call + " failed (Windows error " + std::to_string(GetLastError()) + ")";
+        sys::Remove(path);
+        return false;
+    };
+    HANDLE update = BeginUpdateResourceW(WideOf(path).c_str(), FALSE);
+    if (update == nullptr) return failed("BeginUpdateResource");
+    bool good = true;
+    for (const ResourceItem& item : original.items())
+        if (good && FindKey(updated, item) == nullptr) good = Update(update, item, true);
+    for (const ResourceItem& item : updated.items()) {
+        const ResourceItem* before = FindKey(original, item);
+        if (good && (before == nullptr || before->data != item.data)) good = Update(update, item, false);
+    }
+    if (!good) {
+        EndUpdateResourceW(update, TRUE);
+        return failed("UpdateResource");
+    }
+    if (!EndUpdateResourceW(update, FALSE)) return failed("EndUpdateResource");
+    return true;
+}
+
+}  // namespace qarc
