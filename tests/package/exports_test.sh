@@ -4,9 +4,10 @@
 # interface of the launcher (CArchiveReader, ArchiveStatusText, pCurrentReader, the hooks). Never a
 # Win32 stand-in, the fault seam or the C++ runtime's template copies. It carries its SONAME, and
 # the static library is installed beside it.
-#   exports_test.sh BUILD_DIR
+# Built without the test hooks, the library holds no fault seam and no step exposed for tests at all.
+#   exports_test.sh BUILD_DIR TEST_HOOKS(ON|OFF)
 set -euo pipefail
-build=$1
+build=$1 hooks=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "exports_test: $*" >&2; exit 1; }
@@ -40,4 +41,11 @@ done
 for name in "${expected[@]}"; do
     grep -qxF "$name" "$work/names" || fail "not exported: $name"
 done
+if [ "$hooks" != ON ]; then
+    if nm -C "$shared" | grep -E 'fault::|Narrow\(|Target\(DecoderContext' >"$work/seams"; then
+        echo "exports_test: a build without test hooks holds the test seams:" >&2
+        cat "$work/seams" >&2
+        exit 1
+    fi
+fi
 echo "exports_test: ok ($(wc -l <"$work/names") names)"
