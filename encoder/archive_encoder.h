@@ -19,6 +19,8 @@ struct Entry {
 
 enum class Parser { Greedy, Lazy, Optimal };
 
+constexpr int kMinLevel = 0, kMaxLevel = 9, kDefaultLevel = 6;
+
 struct Options {
     int windowBits = 21;  // 9..21: the window is 2^windowBits bytes
     uint8_t version1 = 1, version2 = 90, reserved = 0;
@@ -27,9 +29,15 @@ struct Options {
     // Candidates looked at per position on the match finder's chains; 0: the parser's default. More
     // finds longer and nearer matches, slower.
     int searchSteps = 0;
+    // 0 (fastest) .. 9 (smallest): a parser and search depths chosen together, in place of parser and
+    // searchSteps; -1: those two as they stand. The default settings give level kDefaultLevel's bytes.
+    int level = -1;
     // Threads that parse segments of the stream at once; 0: one per core. With more than one, the
     // range coder also runs on a thread of its own. The archive is the same whatever the number.
     int threads = 1;
+    // Bytes the encoder may take at most (StreamEncoder::MemoryFor): fewer parse threads than asked
+    // for where more would not fit, never fewer than one; 0: no limit. The archive is the same.
+    uint64_t memoryLimit = 0;
     // Called now and then with the bytes coded so far and the total; may be empty.
     std::function<void(uint64_t done, uint64_t total)> progress;
 };

@@ -41,6 +41,14 @@ MatchFinder::MatchFinder(const uint8_t* data, size_t size, const MatchReach& rea
     }
 }
 
+uint64_t MatchFinder::TableBytes(const MatchReach& reach, bool longChain) {
+    uint64_t chainSize = 1;
+    while (chainSize < reach.longMatch) chainSize <<= 1;
+    uint64_t entries = (uint64_t(1) << kHash3Bits) + (uint64_t(1) << kHash4Bits) + (uint64_t(1) << kHash5Bits) + chainSize;
+    if (longChain) entries += (uint64_t(1) << kHash8Bits) + chainSize;
+    return entries * sizeof(uint32_t);
+}
+
 uint32_t MatchFinder::Hash3(uint32_t pos) const {
     uint32_t v = uint32_t(data_[pos]) | uint32_t(data_[pos + 1]) << 8 | uint32_t(data_[pos + 2]) << 16;
     return (v * 2654435761u) >> (32 - kHash3Bits);
@@ -110,6 +118,46 @@ void MatchFinder::SkipForLongMatches(uint32_t pos) {
     RecordForLongMatches(pos);
 }
 
+void MatchFinder::Extend(const uint8_t* data, size_t size) {
+    const size_t oldSize = size_;
+    data_ = data;
+    size_ = size;
+    // A position p took its 3- and 4-byte entries where p + 4 fitted, its 5-byte chain where p + 5
+    // did and its 8-byte chain where p + 8 did: each table gets what it missed, in position order.
+    for (size_t p = oldSize > kLongHashBytes ? oldSize - kLongHashBytes : 0; p < oldSize; ++p) {
+        const uint32_t pos = uint32_t(p);
+        if (p + 4 > oldSize && p + 4 <= size && head3_) {
+            head3_[Hash3(pos)] = pos + 1;
+            head4_[Hash4(pos)] = pos + 1;
+        }
+        if (p + 5 > oldSize && p + 5 <= size) {
+            uint32_t& head = head5_[Hash5(pos)];
+            if (previous_) previous_[pos & chainMask_] = head;
+            head = pos + 1;
+        }
+        if (head8_ && p + kLongHashBytes > oldSize && p + kLongHashBytes <= size) {
+            uint32_t& head8 = head8_[Hash8(pos)];
+            previous8_[pos & chainMask_] = head8;
+            head8 = pos + 1;
+        }
+    }
+}
+
+void MatchFinder::Rebase(uint32_t delta) {
+    auto rebase = [delta](Table& table, size_t count) {
+        if (!table) return;
+        uint32_t* entries = table.get();
+        for (size_t i = 0; i < count; ++i) entries[i] = entries[i] > delta ? entries[i] - delta : 0;
+    };
+    rebase(head3_, size_t(1) << kHash3Bits);
+    rebase(head4_, size_t(1) << kHash4Bits);
+    rebase(head5_, size_t(1) << (64 - hash5Shift_));
+    rebase(head8_, size_t(1) << kHash8Bits);
+    rebase(previous_, ChainSpan());
+    rebase(previous8_, ChainSpan());
+    size_ -= delta;
+}
+
 // Continues a search on the long chain; candidates nearer than matches already found replace those
 // they outdo, so the list stays ordered by length and offset.
 int MatchFinder::SearchLongChain(uint32_t pos, uint32_t maxLength, uint32_t enough, uint32_t bestLength, int count,
@@ -125,7 +173,7 @@ int MatchFinder::SearchLongChain(uint32_t pos, uint32_t maxLength, uint32_t enou
                 while (count > 0 && out[count - 1].offset >= offset) --count;
                 if (count < kMaxMatches) ++count;
                 out[count - 1] = {length, offset};
-                if (bestLength < kGoodLongLength && length >= kGoodLongLength)
+                if (!fullSearch_ && bestLength < kGoodLongLength && length >= kGoodLongLength)
                     steps = std::min(steps, longChainSteps_ / 4 + 1);
                 bestLength = length;
             }
@@ -171,7 +219,7 @@ int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
                     if (count < kMaxMatches) ++count;
                     out[count - 1] = {length, offset};
                     // Past a good length, longer ones rarely pay for a long search.
-                    if (bestLength < kGoodLength && length >= kGoodLength) steps = std::min(steps, maxChainSteps_ / 4 + 1);
+                    if (!fullSearch_ && bestLength < kGoodLength && length >= kGoodLength) steps = std::min(steps, maxChainSteps_ / 4 + 1);
                     bestLength = length;
                 }
             }

@@ -49,6 +49,22 @@ public:
 
     // The search ends at a match this long.
     void SetNiceLength(uint32_t length) { niceLength_ = length; }
+    // Without: past a good length (16 on the 5-byte chain, 32 on the 8-byte one) a quarter of the
+    // steps left; with, every step.
+    void SetFullSearch(bool full) { fullSearch_ = full; }
+
+    // The same stream goes on: data (where the old bytes now lie) holds size bytes, the first ones
+    // unchanged. The positions whose hashes needed bytes past the old end are recorded now, so the
+    // finder is in the state that a fresh one given all of data would be in after the same
+    // positions. Only a stream's last piece may be shorter than 8 bytes.
+    void Extend(const uint8_t* data, size_t size);
+    // The data were moved delta bytes down (a multiple of ChainSpan()): positions before delta are
+    // forgotten, the others renumbered.
+    void Rebase(uint32_t delta);
+    uint32_t ChainSpan() const { return chainMask_ + 1; }
+
+    // Bytes of a finder's tables, with the long chain or without.
+    static uint64_t TableBytes(const MatchReach& reach, bool longChain);
 
 private:
     static constexpr int kHash3Bits = 16;
@@ -78,6 +94,7 @@ private:
     int maxChainSteps_;
     int longChainSteps_;
     uint32_t niceLength_ = kMaxMatch;
+    bool fullSearch_ = false;
     uint32_t chainMask_;
     int hash5Shift_;
     // Positions are stored plus one, so 0 means none.

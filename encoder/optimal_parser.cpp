@@ -14,16 +14,14 @@ namespace {
 // Prices drift as the models adapt; a block of this many bytes keeps them close and the path long
 // enough that its end rarely matters.
 constexpr uint32_t kBlockSize = 4096;
-// A match this long is taken as it is: the path through it can hardly be improved, and searching
-// inside it costs time on repetitive data.
-constexpr uint32_t kNiceLength = 128;
-// Behind a match longer than this the next position takes it over instead of searching: on
-// repetitive data most of the time went into chains that only found the same match again.
-constexpr uint32_t kCarryLength = 64;
+// OptimalDepth: a match of niceLength is taken as it is: the path through it can hardly be improved,
+// and searching inside it costs time on repetitive data. Behind a match longer than carryLength the
+// next position takes it over instead of searching: on repetitive data most of the time went into
+// chains that only found the same match again.
 constexpr uint32_t kNoPath = UINT32_MAX;
-// Paths found per block, each priced by the models as the one before would leave them: on the corpus
-// 1, 2 and 3 passes gave 6876052, 6866181 and 6864378 bytes, for a fifth more parsing time.
-constexpr int kPricePasses = 3;
+// Paths found per block (OptimalDepth::pricePasses), each priced by the models as the one before would
+// leave them: on the corpus 1, 2 and 3 passes gave 6876052, 6866181 and 6864378 bytes, for a fifth
+// more parsing time.
 constexpr uint32_t kRepriceBytes = 1024;
 
 struct Node {
@@ -34,9 +32,9 @@ struct Node {
 
 class OptimalParser {
 public:
-    OptimalParser(MatchFinder& finder, const uint8_t* data, TokenRecorder& tokens)
-        : finder_(finder), data_(data), tokens_(tokens), nodes_(kBlockSize + 1) {
-        finder_.SetNiceLength(kNiceLength);
+    OptimalParser(MatchFinder& finder, const uint8_t* data, TokenRecorder& tokens, const OptimalDepth& depth)
+        : finder_(finder), data_(data), tokens_(tokens), depth_(depth), nodes_(kBlockSize + 1) {
+        finder_.SetNiceLength(depth_.niceLength);
     }
 
     void Parse(uint32_t start, uint32_t end) {
@@ -85,7 +83,7 @@ private:
         }
         pricedSince_ += pathEnd + nice.length;
         FindPath(pos, pathEnd);
-        for (int pass = 1; pass < kPricePasses && pathEnd >= kRepriceBytes; ++pass) {
+        for (int pass = 1; pass < depth_.pricePasses && pathEnd >= kRepriceBytes; ++pass) {
             Models after = tokens_.CurrentModels();
             FollowPath(pos, pathEnd, &after);
             prices_.Build(after);
@@ -110,7 +108,7 @@ private:
             firstMatch_.push_back(uint32_t(matches_.size()));
             uint32_t maxLength = std::min<uint32_t>(kMaxMatch, size - i);
             int count;
-            if (carried.length > kCarryLength) {
+            if (carried.length > depth_.carryLength) {
                 // Inside a long match the same source, one byte on, is as good as a search finds.
                 finder_.Skip(pos + i);
                 found[0] = {std::min(carried.length - 1, maxLength), carried.offset};
@@ -119,7 +117,7 @@ private:
                 count = finder_.Find(pos + i, maxLength, found);
             }
             carried = count > 0 ? found[count - 1] : Match{0, 0};
-            if (count > 0 && found[count - 1].length >= kNiceLength) {
+            if (count > 0 && found[count - 1].length >= depth_.niceLength) {
                 *nice = found[count - 1];
                 firstMatch_.pop_back();
                 firstMatch_.push_back(uint32_t(matches_.size()));
@@ -175,6 +173,7 @@ private:
     MatchFinder& finder_;
     const uint8_t* data_;
     TokenRecorder& tokens_;
+    const OptimalDepth depth_;
     PriceTable prices_;
     std::vector<Node> nodes_;
     std::vector<uint32_t> steps_;
@@ -185,8 +184,9 @@ private:
 
 }  // namespace
 
-void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens) {
-    OptimalParser(finder, data, tokens).Parse(start, end);
+void ParseOptimal(MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end, TokenRecorder& tokens,
+                  const OptimalDepth& depth) {
+    OptimalParser(finder, data, tokens, depth).Parse(start, end);
 }
 
 }  // namespace encoder

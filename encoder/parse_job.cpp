@@ -3,9 +3,10 @@
 #include "encoder/parse_job.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "encoder/match_finder.h"
-#include "encoder/parser.h"
+#include "encoder/stream_encoder.h"
 
 namespace encoder {
 
@@ -83,12 +84,30 @@ int ChainStepsFor(Parser parser) {
     return 16;
 }
 
-void ParseDense(Parser parser, MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end,
+// Each level's parser and depths. The default options are level 6's. Levels 0 to 2 are greedy, 3
+// and 4 lazy, the others optimal with deeper searches on both chains.
+// Level 9 searches nearly every candidate, takes matches as they are only at the longest length,
+// prices each block five times and parses 2 MiB segments: on the corpus 1.02 % smaller than level 6
+// (64 and 1024 steps alone: 0.78 %), for about four times level 8's time.
+struct Level {
+    Parser parser;
+    int chainSteps;
+    int longChainSteps;
+    bool deepest;
+};
+constexpr Level kLevels[kMaxLevel + 1] = {
+    {Parser::Greedy, 1, 0, false},  {Parser::Greedy, 4, 0, false},   {Parser::Greedy, 16, 0, false},
+    {Parser::Lazy, 16, 0, false},   {Parser::Lazy, 32, 0, false},    {Parser::Optimal, 4, 16, false},
+    {Parser::Optimal, 4, kOptimalLongChainSteps, false},             {Parser::Optimal, 8, 64, false},
+    {Parser::Optimal, 16, 256, false},                               {Parser::Optimal, 256, 4096, true},
+};
+
+void ParseDense(const ParseSettings& settings, MatchFinder& finder, const uint8_t* data, uint32_t start, uint32_t end,
                 TokenRecorder& tokens) {
-    switch (parser) {
+    switch (settings.parser) {
         case Parser::Greedy: ParseGreedy(finder, data, start, end, tokens); return;
         case Parser::Lazy: ParseLazy(finder, data, start, end, tokens); return;
-        case Parser::Optimal: ParseOptimal(finder, data, start, end, tokens); return;
+        case Parser::Optimal: ParseOptimal(finder, data, start, end, tokens, settings.depth); return;
     }
 }
 
@@ -133,27 +152,31 @@ void ParseSparse(MatchFinder& finder, const MatchReach& reach, const uint8_t* da
     tokens.Literals(data + literalStart, end - literalStart);
 }
 
-}  // namespace
-
-void ParseSegment(const ParseSettings& settings, ParseJob* job) {
-    const uint8_t* data = job->bytes.data();
-    const uint32_t size = uint32_t(job->bytes.size());
-    const uint32_t history = job->historySize;
-    // The segment's chunks.
+// The segment's chunks, true for the incompressible ones; *all when every one is.
+std::vector<bool> ChunkKinds(const ParseJob& job, bool* all) {
+    const uint8_t* data = job.bytes.data();
+    const uint32_t size = uint32_t(job.bytes.size());
     std::vector<bool> incompressible;
-    bool allIncompressible = size > history;
-    for (uint32_t chunkStart = history; chunkStart < size; chunkStart += kChunkSize) {
+    *all = size > job.historySize;
+    for (uint32_t chunkStart = job.historySize; chunkStart < size; chunkStart += kChunkSize) {
         incompressible.push_back(Incompressible(data + chunkStart, std::min(size - chunkStart, kChunkSize)));
-        allIncompressible = allIncompressible && incompressible.back();
+        *all = *all && incompressible.back();
     }
-    MatchFinder finder(data, size, ReachFor(settings.windowSize),
-                       settings.chainSteps > 0 ? settings.chainSteps : ChainStepsFor(settings.parser),
-                       settings.parser == Parser::Optimal ? kOptimalLongChainSteps : 0, allIncompressible);
-    TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
+    return incompressible;
+}
 
-    // The window, in chunks that end where the segment begins. Its older part only for long matches:
-    // the shorter kinds reach at most match4 back (a third less time for the window; recording it was
-    // half of all on repetitive text).
+MatchFinder NewFinder(const ParseSettings& settings, const uint8_t* data, uint32_t size, bool longOnly) {
+    MatchFinder finder(data, size, ReachFor(settings.windowSize), settings.chainSteps,
+                       settings.parser == Parser::Optimal ? settings.longChainSteps : 0, longOnly);
+    finder.SetFullSearch(settings.fullSearch);
+    return finder;
+}
+
+// Records the window, data[0, history), in chunks that end where the segment begins. Its older part
+// only for long matches: the shorter kinds reach at most match4 back (a third less time for the
+// window; recording it was half of all on repetitive text).
+void RecordWindow(const ParseSettings& settings, MatchFinder& finder, const uint8_t* data, uint32_t history,
+                  bool allIncompressible) {
     const uint32_t nearStart = history - std::min(history, ReachFor(settings.windowSize).match4);
     std::vector<std::pair<uint32_t, uint32_t>> windowChunks;
     for (uint32_t end = history; end > 0;) {
@@ -173,18 +196,23 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
         for (uint32_t pos = start; pos < std::min(end, nearStart); ++pos) finder.SkipForLongMatches(pos);
         for (uint32_t pos = std::max(start, nearStart); pos < end; ++pos) finder.Skip(pos);
     }
+}
 
-    uint32_t pieceStart = history;
+// Parses data[origin, size), the segment, piece by piece between entry ends, chunk by chunk.
+void ParsePieces(const ParseSettings& settings, MatchFinder& finder, const uint8_t* data, uint32_t origin,
+                 uint32_t size, const std::vector<bool>& incompressible, bool sparse, ParseJob* job) {
+    TokenRecorder tokens(settings.windowSize, settings.parser == Parser::Optimal, &job->tokens);
+    uint32_t pieceStart = origin;
     size_t nextEnd = 0;
     for (;;) {
-        uint32_t pieceEnd = nextEnd < job->entryEnds.size() ? history + job->entryEnds[nextEnd] : size;
+        uint32_t pieceEnd = nextEnd < job->entryEnds.size() ? origin + job->entryEnds[nextEnd] : size;
         for (uint32_t pos = pieceStart; pos < pieceEnd;) {
-            uint32_t chunk = (pos - history) / kChunkSize;
-            uint32_t end = std::min(pieceEnd, history + (chunk + 1) * kChunkSize);
+            uint32_t chunk = (pos - origin) / kChunkSize;
+            uint32_t end = std::min(pieceEnd, origin + (chunk + 1) * kChunkSize);
             if (incompressible[chunk])
-                ParseSparse(finder, ReachFor(settings.windowSize), data, pos, end, allIncompressible, tokens);
+                ParseSparse(finder, ReachFor(settings.windowSize), data, pos, end, sparse, tokens);
             else
-                ParseDense(settings.parser, finder, data, pos, end, tokens);
+                ParseDense(settings, finder, data, pos, end, tokens);
             pos = end;
         }
         if (nextEnd == job->entryEnds.size()) break;
@@ -192,6 +220,82 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
         ++nextEnd;
         pieceStart = pieceEnd;
     }
+}
+
+}  // namespace
+
+ParseSettings SettingsFor(const Options& options, uint32_t windowSize) {
+    if (options.level >= kMinLevel && options.level <= kMaxLevel) {
+        const Level& level = kLevels[options.level];
+        ParseSettings settings{level.parser, windowSize, level.chainSteps, level.longChainSteps,
+                               SegmentSize(level.parser), false, {}};
+        if (level.deepest) {
+            settings.segmentSize = 1u << 21;
+            settings.fullSearch = true;
+            settings.depth = {kMaxMatch, kMaxMatch, 5};
+        }
+        return settings;
+    }
+    return {options.parser, windowSize, options.searchSteps > 0 ? options.searchSteps : ChainStepsFor(options.parser),
+            options.parser == Parser::Optimal ? kOptimalLongChainSteps : 0, SegmentSize(options.parser), false, {}};
+}
+
+uint64_t MatchFinderBytes(const ParseSettings& settings) {
+    return MatchFinder::TableBytes(ReachFor(settings.windowSize), settings.parser == Parser::Optimal && settings.longChainSteps > 0);
+}
+
+void ParseSegment(const ParseSettings& settings, ParseJob* job) {
+    bool allIncompressible = false;
+    const std::vector<bool> incompressible = ChunkKinds(*job, &allIncompressible);
+    const uint8_t* data = job->bytes.data();
+    const uint32_t size = uint32_t(job->bytes.size());
+    MatchFinder finder = NewFinder(settings, data, size, allIncompressible);
+    RecordWindow(settings, finder, data, job->historySize, allIncompressible);
+    ParsePieces(settings, finder, data, job->historySize, size, incompressible, allIncompressible, job);
+}
+
+SerialParser::SerialParser(const ParseSettings& settings, uint32_t segmentSize) : settings_(settings) {
+    // Two spans of the chains and a segment: the data slide down by whole spans, so that a position's
+    // chain slot stays where it is.
+    uint32_t span = 1;
+    while (span < ReachFor(settings.windowSize).longMatch) span <<= 1;
+    data_.reserve(2 * size_t(span) + segmentSize);
+}
+
+SerialParser::~SerialParser() = default;
+
+void SerialParser::Parse(ParseJob* job) {
+    bool allIncompressible = false;
+    const std::vector<bool> incompressible = ChunkKinds(*job, &allIncompressible);
+    // A segment of incompressible chunks alone records itself sparsely, in a finder of its own: the
+    // next one begins afresh, as its fresh finder would record this one's positions fully.
+    if (allIncompressible) {
+        finder_.reset();
+        ParseSegment(settings_, job);
+        return;
+    }
+    const uint32_t segment = uint32_t(job->bytes.size()) - job->historySize;
+    uint32_t origin;
+    if (!finder_) {
+        data_.assign(job->bytes.begin(), job->bytes.end());
+        finder_ = std::make_unique<MatchFinder>(NewFinder(settings_, data_.data(), uint32_t(data_.size()), false));
+        RecordWindow(settings_, *finder_, data_.data(), job->historySize, false);
+        origin = job->historySize;
+    } else {
+        if (data_.size() + segment > data_.capacity()) {
+            // Keep at least the window before the segment.
+            const uint32_t span = finder_->ChainSpan();
+            const size_t keep = std::min<size_t>(data_.size(), settings_.windowSize);
+            const uint32_t delta = uint32_t((data_.size() - keep) / span * span);
+            std::copy(data_.begin() + std::ptrdiff_t(delta), data_.end(), data_.begin());
+            data_.resize(data_.size() - delta);
+            finder_->Rebase(delta);
+        }
+        origin = uint32_t(data_.size());
+        data_.insert(data_.end(), job->bytes.begin() + std::ptrdiff_t(job->historySize), job->bytes.end());
+        finder_->Extend(data_.data(), data_.size());
+    }
+    ParsePieces(settings_, *finder_, data_.data(), origin, uint32_t(data_.size()), incompressible, false, job);
 }
 
 }  // namespace encoder

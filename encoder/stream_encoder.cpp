@@ -33,6 +33,10 @@ bool Check(const std::vector<EntryHeader>& entries, const Options& options, std:
         *error = "too many entries (" + std::to_string(entries.size()) + "; at most 65535)";
         return false;
     }
+    if (options.level != -1 && (options.level < kMinLevel || options.level > kMaxLevel)) {
+        *error = "level " + std::to_string(options.level) + " out of range 0..9";
+        return false;
+    }
     if (options.windowBits < kMinWindowBits || options.windowBits > kMaxWindowBits) {
         *error = "window bits " + std::to_string(options.windowBits) + " out of range 9..21";
         return false;
@@ -260,14 +264,14 @@ private:
 struct StreamEncoder::State {
     State(const Options& o, StreamOutput out)
         : options(o), output(std::move(out)), windowSize(uint32_t(1) << std::clamp(o.windowBits, kMinWindowBits, kMaxWindowBits)),
-          segmentSize(SegmentSize(o.parser)),
+          settings(SettingsFor(o, windowSize)), segmentSize(settings.segmentSize),
           tokens(windowSize, &ops) {}
 
     Options options;
     StreamOutput output;
     uint32_t windowSize;
+    ParseSettings settings;
     uint32_t segmentSize;
-    ParseSettings settings{};
 
     std::vector<uint64_t> entrySizes;
     size_t entryIndex = 0;
@@ -282,6 +286,7 @@ struct StreamEncoder::State {
     std::deque<std::unique_ptr<PendingJob>> inFlight;  // queued or parsed, in stream order
     size_t maxInFlight = 1;
     std::unique_ptr<ParsePool> pool;
+    std::unique_ptr<SerialParser> serial;  // without the pool
 
     CodingOps ops;
     TokenEncoder tokens;
@@ -340,7 +345,7 @@ struct StreamEncoder::State {
         size_t keep = std::min<size_t>(bytes.size(), windowSize);
         window.assign(bytes.end() - std::ptrdiff_t(keep), bytes.end());
         if (!pool) {
-            ParseSegment(settings, &filling->job);
+            serial->Parse(&filling->job);
             bool good = Code(*filling, error);
             StartJob();
             return good;
@@ -385,6 +390,24 @@ int StreamEncoder::ThreadsFor(int requested) {
     return cores == 0 ? 1 : int(cores);
 }
 
+uint64_t StreamEncoder::MemoryFor(const Options& options, int threads) {
+    const ParseSettings settings = SettingsFor(options, uint32_t(1) << std::clamp(options.windowBits, kMinWindowBits, kMaxWindowBits));
+    const uint64_t window = settings.windowSize, segment = settings.segmentSize;
+    constexpr uint64_t kBase = uint64_t(32) << 20;
+    const uint64_t finder = MatchFinderBytes(settings);
+    // One thread parses with the serial parser (two windows and a segment of data beside its finder);
+    // more keep threads + 2 segments in flight, each with its window and its tokens.
+    if (threads <= 1) return kBase + finder + 2 * window + segment;
+    return kBase + uint64_t(threads) * finder + uint64_t(threads + 2) * (window + 2 * segment);
+}
+
+int StreamEncoder::ThreadsWithin(const Options& options) {
+    int threads = ThreadsFor(options.threads);
+    if (options.memoryLimit == 0) return threads;
+    while (threads > 1 && MemoryFor(options, threads) > options.memoryLimit) --threads;
+    return threads;
+}
+
 bool StreamEncoder::Begin(const std::vector<EntryHeader>& directory, std::string* error) {
     State& s = *state_;
     std::vector<uint8_t> header;
@@ -394,13 +417,14 @@ bool StreamEncoder::Begin(const std::vector<EntryHeader>& directory, std::string
         s.entrySizes.push_back(entry.size);
         s.totalSize += entry.size;
     }
-    s.settings = {s.options.parser, s.windowSize, s.options.searchSteps};
-    int threads = ThreadsFor(s.options.threads);
+    int threads = ThreadsWithin(s.options);
     s.stage = std::make_unique<CodingStage>(&s.output, threads > 1);
     if (threads > 1) {
         s.pool = std::make_unique<ParsePool>(threads, s.settings);
         // Two more than the threads, so that none waits while the coder works through the oldest.
         s.maxInFlight = size_t(threads) + 2;
+    } else {
+        s.serial = std::make_unique<SerialParser>(s.settings, s.segmentSize);
     }
     s.StartJob();
     if (!s.output(header.data(), header.size(), error)) return s.Fail(*error, error);

@@ -53,6 +53,13 @@ public:
 
     // Parse threads Options::threads asks for (0: one per core).
     static int ThreadsFor(int requested);
+    // The most memory the encoder takes with options and that many parse threads: the program's
+    // buffers and the coder, and per thread its match finder's tables and the in-flight segments
+    // with their windows (measured on the corpus: 42, 144 and 446 MiB at 1, 4 and 15 threads
+    // with the optimal parser, against 62, 148 and 453 here).
+    static uint64_t MemoryFor(const Options& options, int threads);
+    // The parse threads the encoder uses: Options::threads, less where Options::memoryLimit needs it.
+    static int ThreadsWithin(const Options& options);
 
 private:
     struct State;

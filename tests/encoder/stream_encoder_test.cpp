@@ -77,6 +77,39 @@ TEST(StreamEncoder, ThreadCountDoesNotChangeTheArchive) {
     }
 }
 
+// One thread carries its match finder from segment to segment, sliding its data down and
+// renumbering its tables; the other counts give each segment a fresh finder. Streams long enough for
+// several slides, at the largest window and at a small one (a slide every segment), with stretches of
+// random bytes long enough to make segments of incompressible chunks alone, after which the single
+// thread starts a finder afresh.
+TEST(StreamEncoder, OneThreadCarryingItsFinderGivesTheArchiveOfFreshFinders) {
+    const size_t segment = kSegment;
+    std::vector<std::vector<uint8_t>> contents = {Text(2 * segment + 777, 21), RandomBytes(3 * segment, 22),
+                                                  Skewed(segment + 5, 23), Text(3 * segment, 24)};
+    contents.push_back(std::vector<uint8_t>(contents[0].begin() + 300, contents[0].begin() + 400000));
+    contents.push_back(std::vector<uint8_t>(contents[1].begin() + 9000, contents[1].begin() + 120000));
+    contents.push_back(Runs(40000, 25));
+    std::vector<encoder::Entry> entries;
+    for (size_t i = 0; i < contents.size(); ++i) {
+        encoder::Entry entry;
+        entry.name = "L" + std::to_string(i);
+        entry.data = contents[i];
+        entries.push_back(entry);
+    }
+    for (int windowBits : {21, 15}) {
+        for (encoder::Parser parser : {encoder::Parser::Greedy, encoder::Parser::Optimal}) {
+            SCOPED_TRACE(std::to_string(windowBits) + " bits, parser " + std::to_string(int(parser)));
+            encoder::Options options;
+            options.windowBits = windowBits;
+            options.parser = parser;
+            options.threads = 1;
+            const std::vector<uint8_t> single = Encode(entries, options);
+            options.threads = 3;
+            EXPECT_TRUE(Encode(entries, options) == single);
+        }
+    }
+}
+
 TEST(StreamEncoder, PiecesOfAnySizeGiveTheSameArchive) {
     const std::vector<encoder::Entry> entries = SegmentCrossingEntries();
     encoder::Options options;  // one thread: each segment is coded as soon as it is full

@@ -96,6 +96,50 @@ TEST(VolumeSizeText, MediaNamesGiveTheFormattedCapacityAndNumbersStayBytes) {
     }
 }
 
+TEST(MemoryLimitText, SizesAndSharesOfTheMemory) {
+    const uint64_t memory = 8000000000;
+    const struct {
+        const char* text;
+        uint64_t bytes;  // 0: refused
+    } cases[] = {
+        {"200m", 209715200}, {"1g", 1073741824}, {"5000000", 5000000}, {"25%", 2000000000},
+        {"100%", 8000000000}, {"1%", 80000000},  {"0%", 0},             {"101%", 0},
+        {"%", 0},            {"2.5%", 0},        {"-5%", 0},            {"200mb", 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t bytes = 0;
+        const bool parsed = qarc::ParseMemoryLimit(c.text, memory, &bytes);
+        EXPECT_EQ(parsed, c.bytes != 0) << c.text;
+        if (parsed) {
+            EXPECT_EQ(bytes, c.bytes) << c.text;
+        }
+    }
+    // Where the system does not say how much memory it has, a share is no limit.
+    uint64_t bytes = 1;
+    EXPECT_TRUE(qarc::ParseMemoryLimit("50%", 0, &bytes));
+    EXPECT_EQ(bytes, 0u);
+}
+
+// The level flags: -6 is the default's archive, a tight memory limit changes no byte, and a level
+// with --parser is refused.
+TEST_F(QarcVolumes, LevelSixAndAMemoryLimitKeepTheDefaultBytes) {
+    std::vector<uint8_t> text;
+    for (uint32_t i = 0; text.size() < 400000; ++i) {
+        const std::string line = "line " + std::to_string(i * 7919 % 1013) + " of the list, word " + std::to_string(i % 97) + "\n";
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    Write("in/list.txt", text);
+    Write("in/noise.bin", RandomBytes(100000, 31));
+    ASSERT_EQ(Qarc({"create", "-q", "plain.q", "in"}).exitCode, 0);
+    const RunResult six = Qarc({"create", "-q", "-6", "--memory-limit", "1k", "six.q", "in"});
+    ASSERT_EQ(six.exitCode, 0) << six.err;
+    EXPECT_TRUE(Read("six.q") == Read("plain.q"));
+    ASSERT_EQ(Qarc({"create", "-q", "-1", "one.q", "in"}).exitCode, 0);
+    EXPECT_GT(Read("one.q").size(), Read("six.q").size());
+    EXPECT_EQ(Qarc({"create", "-q", "-1", "--parser", "lazy", "bad.q", "in"}).exitCode, 2);
+    EXPECT_EQ(Qarc({"create", "-q", "--memory-limit", "0%", "bad.q", "in"}).exitCode, 2);
+}
+
 // Through qarc: every volume but the last fills the medium exactly, and the set reads back.
 TEST_F(QarcVolumes, MediumNameCutsVolumesToItsFormattedCapacity) {
     Write("in/noise.bin", RandomBytes(800000, 18));

@@ -46,6 +46,13 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
         return kExitUsage;
     }
     encoderOptions->threads = options.threads;
+    encoderOptions->level = options.level;
+    if (!ParseMemoryLimit(options.memoryLimit.empty() ? "25%" : options.memoryLimit, sys::PhysicalMemory(),
+                          &encoderOptions->memoryLimit)) {
+        console.Error("--memory-limit: \"" + options.memoryLimit +
+                      "\" is neither a size (a number, optionally with k, m or g) nor a share of the memory (1% to 100%)");
+        return kExitUsage;
+    }
     if (options.parser == "greedy")
         encoderOptions->parser = encoder::Parser::Greedy;
     else if (options.parser == "lazy")

@@ -18,6 +18,8 @@ struct CreateOptions {
     int version2 = 90;
     std::string parser;  // empty: the encoder's default
     int threads = 0;     // parse threads; 0: one per core
+    int level = -1;      // -0 .. -9; -1: the parser's (the default is level 6's bytes)
+    std::string memoryLimit;  // bytes or a percentage of the memory; empty: a quarter of the memory
     bool force = false;
     bool skipUnstorable = false;  // leave out, with a warning, files that cannot be stored
     bool shareVolumeNames = false;  // write a set whose volume names another archive's set uses too

@@ -69,6 +69,19 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_option("-T,--threads", create.threads,
                               "Threads that parse at once, 0 for one per core (the default); the archive is the "
                               "same whatever the number");
+    CLI::Option* parserOption = createCommand->get_option("--parser");
+    for (int level = 0; level <= 9; ++level) {
+        CLI::Option* flag = createCommand->add_flag_callback(
+            "-" + std::to_string(level), [&create, level] { create.level = level; },
+            "-0 (fastest) to -9 (smallest): parser and search depth together; the default is -6");
+        flag->excludes(parserOption);
+        if (level > 0) flag->group("");
+    }
+    createCommand->add_option("--memory-limit", create.memoryLimit,
+                              "Memory create may use at most, in bytes (k, m, g: powers of 1024) or as a share of "
+                              "the memory (25%, the default): fewer threads where more would not fit; the "
+                              "archive is the same whatever the limit")
+        ->type_name("SIZE");
     createCommand->add_flag("-f,--force", create.force,
                             "Replace an existing archive; only volumes a full read shows to be its own are "
                             "replaced or removed");

@@ -76,6 +76,18 @@ bool ParseByteSize(const std::string& text, uint64_t* bytes) {
     return true;
 }
 
+bool ParseMemoryLimit(const std::string& text, uint64_t memory, uint64_t* bytes) {
+    if (text.empty() || text.back() != '%') return ParseByteSize(text, bytes);
+    uint64_t percent = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || i >= 3) return false;
+        percent = percent * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    if (text.size() == 1 || percent == 0 || percent > 100) return false;
+    *bytes = memory / 100 * percent;
+    return true;
+}
+
 std::string PercentText(uint64_t part, uint64_t whole) {
     if (whole == 0) return "-";
     char text[32];

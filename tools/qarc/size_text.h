@@ -15,6 +15,9 @@ bool ParseByteSize(const std::string& text, uint64_t* bytes);
 bool ParseVolumeSize(const std::string& text, uint64_t* bytes);
 // The media names ParseVolumeSize knows, for help texts and completion.
 const char* const* MediumNames();
+// A memory limit: what ParseByteSize takes, or a share of memory ("25%", 1 to 100), which needs memory
+// (the system's, in bytes; 0 when unknown, and then a share means no limit, *bytes = 0).
+bool ParseMemoryLimit(const std::string& text, uint64_t memory, uint64_t* bytes);
 // Share of part in whole as "37.5%"; "-" when whole is 0.
 std::string PercentText(uint64_t part, uint64_t whole);
 

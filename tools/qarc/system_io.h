@@ -50,6 +50,8 @@ bool Remove(const std::string& path);
 // The names in a directory, "." and ".." left out, in no particular order.
 bool ListDirectory(const std::string& path, std::vector<std::string>* names);
 int ProcessId();
+// Bytes of physical memory; 0 when the system does not say.
+uint64_t PhysicalMemory();
 // Makes one directory (its parent must exist); false with LastError(), also when it exists.
 bool MakeDirectory(const std::string& path);
 bool RemoveEmptyDirectory(const std::string& path);

@@ -97,6 +97,11 @@ bool ListDirectory(const std::string& path, std::vector<std::string>* names) {
     return readError == 0;
 }
 
+uint64_t PhysicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : 0;
+}
+
 int ProcessId() { return static_cast<int>(getpid()); }
 
 bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }

@@ -171,6 +171,12 @@ bool ListDirectory(const std::string& path, std::vector<std::string>* names) {
     return code == ERROR_NO_MORE_FILES || FailWin32(code);
 }
 
+uint64_t PhysicalMemory() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
 int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
 bool MakeDirectory(const std::string& path) {

@@ -1,0 +1,119 @@
+// levels_test.cpp — the levels: the default's bytes as they were before levels existed, every level
+// readable and independent of threads, deeper levels smaller; and the memory limit's thread count.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive_reader.h"
+#include "archive/sha256.h"
+#include "encoder/archive_encoder.h"
+#include "encoder/stream_encoder.h"
+#include "sample_data.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+using encoder_test::RandomBytes;
+using encoder_test::Runs;
+using encoder_test::Skewed;
+using encoder_test::Text;
+using testing_support::TempDir;
+
+std::vector<encoder::Entry> Mixed(size_t textSize) {
+    std::vector<std::vector<uint8_t>> contents = {Text(textSize, 11), Skewed(120000, 12), RandomBytes(70000, 13),
+                                                  Runs(50000, 14)};
+    contents.push_back(std::vector<uint8_t>(contents[0].begin() + 1000, contents[0].begin() + 90000));
+    std::vector<encoder::Entry> entries;
+    for (size_t i = 0; i < contents.size(); ++i) {
+        encoder::Entry entry;
+        entry.name = "E" + std::to_string(i);
+        entry.data = contents[i];
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+std::vector<uint8_t> Encode(const std::vector<encoder::Entry>& entries, const encoder::Options& options) {
+    std::vector<uint8_t> stream;
+    std::string error;
+    EXPECT_TRUE(encoder::EncodeArchiveStream(entries, options, &stream, &error)) << error;
+    return stream;
+}
+
+std::string DigestOf(const std::vector<uint8_t>& bytes) {
+    quillon::Sha256 sha;
+    sha.Update(bytes.data(), bytes.size());
+    const std::array<uint8_t, 32> digest = sha.Finish();
+    return quillon::HexOf(digest.data(), digest.size());
+}
+
+// Archives made before levels existed must come out byte for byte the same from the default options
+// and from level 6: the digest is of the archive the encoder made then.
+TEST(Levels, TheDefaultAndLevelSixKeepTheBytesOfBeforeLevels) {
+    const std::vector<encoder::Entry> entries = Mixed(400000);
+    encoder::Options options;
+    options.threads = 2;
+    const std::vector<uint8_t> byDefault = Encode(entries, options);
+    EXPECT_EQ(byDefault.size(), 177922u);
+    EXPECT_EQ(DigestOf(byDefault), "cf7c59fbc1fd59caba1d406cf7ea7c664927b3af74fe0808858bb46a199960d6");
+    options.level = encoder::kDefaultLevel;
+    EXPECT_TRUE(Encode(entries, options) == byDefault);
+}
+
+TEST(Levels, EveryLevelReadsBackTheSameWhateverTheThreadsAndDeeperIsSmaller) {
+    const std::vector<encoder::Entry> entries = Mixed(200000);
+    std::vector<size_t> sizes;
+    for (int level = encoder::kMinLevel; level <= encoder::kMaxLevel; ++level) {
+        SCOPED_TRACE(level);
+        encoder::Options options;
+        options.level = level;
+        options.threads = 1;
+        const std::vector<uint8_t> single = Encode(entries, options);
+        options.threads = 3;
+        EXPECT_TRUE(Encode(entries, options) == single);
+        sizes.push_back(single.size());
+
+        TempDir dir;
+        std::string error;
+        ASSERT_TRUE(encoder::WriteVolumes(testing_support::Native(dir / "L.Q"), {single}, &error)) << error;
+        CArchiveReader reader;
+        ASSERT_EQ(reader.Open((dir / "L.Q").c_str()), ARC_OK);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ASSERT_EQ(reader.Extract(int32_t(i), dir.path().c_str(), 0), ARC_OK) << i;
+            EXPECT_TRUE(testing_support::ReadFileBytes(dir / entries[i].name) == entries[i].data) << i;
+        }
+        reader.Close();
+    }
+    EXPECT_LT(sizes[9], sizes[6]);
+    EXPECT_LT(sizes[6], sizes[1]);
+    EXPECT_LE(sizes[1], sizes[0]);
+
+    encoder::Options outOfRange;
+    outOfRange.level = 10;
+    std::vector<uint8_t> stream;
+    std::string error;
+    EXPECT_FALSE(encoder::EncodeArchiveStream(entries, outOfRange, &stream, &error));
+    EXPECT_NE(error.find("level"), std::string::npos) << error;
+}
+
+// The limit takes threads away until the estimate fits, never below one; the bytes stay the same.
+TEST(MemoryLimit, TakesFewerThreadsWhereMoreWouldNotFitAndKeepsTheBytes) {
+    encoder::Options options;
+    options.threads = 8;
+    EXPECT_EQ(encoder::StreamEncoder::ThreadsWithin(options), 8);
+    options.memoryLimit = encoder::StreamEncoder::MemoryFor(options, 3);
+    EXPECT_EQ(encoder::StreamEncoder::ThreadsWithin(options), 3);
+    options.memoryLimit -= 1;
+    EXPECT_EQ(encoder::StreamEncoder::ThreadsWithin(options), 2);
+    options.memoryLimit = 1;
+    EXPECT_EQ(encoder::StreamEncoder::ThreadsWithin(options), 1);
+    EXPECT_LT(encoder::StreamEncoder::MemoryFor(options, 2), encoder::StreamEncoder::MemoryFor(options, 3));
+
+    const std::vector<encoder::Entry> entries = Mixed(300000);
+    encoder::Options unlimited;
+    unlimited.threads = 4;
+    EXPECT_TRUE(Encode(entries, options) == Encode(entries, unlimited));
+}
+
+}  // namespace
