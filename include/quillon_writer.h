@@ -38,7 +38,12 @@ enum {
                                      * same for any number. */
     QUILLON_WRITER_VERSION1 = 5,    /* the header's version bytes, 0..255; default 1 and 90. The reader */
     QUILLON_WRITER_VERSION2 = 6,    /* takes version1 0 with any version2, else version2 90 or more. */
-    QUILLON_WRITER_RESERVED = 7     /* the header's reserved byte, 0..255; default 0 */
+    QUILLON_WRITER_RESERVED = 7,    /* the header's reserved byte, 0..255; default 0 */
+    QUILLON_WRITER_LEVEL = 8,       /* 0 (fastest) .. 9 (smallest): a parser and search depths chosen
+                                     * together, in place of QUILLON_WRITER_PARSER; -1 (default): the
+                                     * parser as set, which by default gives level 6's archive */
+    QUILLON_WRITER_MEMORY_LIMIT = 9 /* bytes the encoder may take: fewer parse threads where more
+                                     * would not fit, never fewer than one; default 0: no limit */
 };
 
 enum {
