@@ -1,13 +1,73 @@
 // archive_session.cpp — an opening on a context of its own: header, directory, entries in order.
 #include "archive/archive_session.h"
 
+#include <cstring>
 #include <new>
 
+#include "archive/entry_digest.h"
+#include "archive/verdicts.h"
 #include "decoder/window_decoder.h"
+#include "platform/utf8_file.h"
+#include "quillon_status.h"
 
 namespace quillon {
 
-ArchiveSession::ArchiveSession() {
+class ArchiveSession::FirstBytes final : public VolumeFiles {
+public:
+    VolumeFiles* inner = nullptr;
+    uint8_t start[2] = {};
+    size_t count = 0;
+    bool firstOpened = false;
+    bool firstRefused = false;  // there, but no regular file
+
+    bool Open(const char* path, int32_t number) override {
+        reading_ = number == 1;
+        const bool opened = inner->Open(path, number);
+        if (number == 1) {
+            firstOpened = firstOpened || opened;
+            firstRefused = !opened && inner->RefusedKind();
+        }
+        return opened;
+    }
+    int32_t Read(uint8_t* buffer, int32_t size) override {
+        const int32_t got = inner->Read(buffer, size);
+        for (int32_t i = 0; reading_ && i < got && count < sizeof start; ++i) start[count++] = buffer[i];
+        return got;
+    }
+    void Close() override { inner->Close(); }
+
+private:
+    bool reading_ = false;
+};
+
+namespace {
+
+// Volumes by UTF-8 path.
+class Utf8Volumes final : public VolumeFiles {
+public:
+    ~Utf8Volumes() override { Close(); }
+    bool Open(const char* path, int32_t) override {
+        Close();
+        platform::OpenFailure why = platform::OpenFailure::None;
+        file_ = platform::OpenUtf8ForReading(path, &why);
+        refused_ = why == platform::OpenFailure::NotRegular;
+        return file_ != platform::kNoFile;
+    }
+    int32_t Read(uint8_t* buffer, int32_t size) override { return platform::ReadUtf8File(file_, buffer, size); }
+    void Close() override {
+        platform::CloseUtf8File(file_);
+        file_ = platform::kNoFile;
+    }
+    bool RefusedKind() const override { return refused_; }
+
+private:
+    platform::Utf8File file_ = platform::kNoFile;
+    bool refused_ = false;
+};
+
+}  // namespace
+
+ArchiveSession::ArchiveSession() : firstBytes_(new FirstBytes) {
     context_.decoder.hooks.owner = this;
     context_.decoder.hooks.error = OnError;
     context_.decoder.hooks.status = OnStatus;
@@ -18,7 +78,7 @@ ArchiveSession::~ArchiveSession() { Close(); }
 
 int32_t ArchiveSession::OnError(void* owner, int32_t code, void* data) {
     auto* self = static_cast<ArchiveSession*>(owner);
-    // A volume that cannot be opened is never waited for: the caller's source already said no.
+    // A volume that cannot be opened is never waited for: nobody is there to supply it.
     if (code == ARC_QUERY_RETRY_VOLUME) return 0;
     const char* path = code == ARC_CANNOT_OPEN_VOLUME && data != nullptr ? *static_cast<const char**>(data)
                                                                           : self->context_.stream.CurrentPath();
@@ -45,7 +105,16 @@ ArchiveStatus ArchiveSession::Fail(ArchiveStatus code) {
     return code;
 }
 
-ArchiveStatus ArchiveSession::Open(const char* path, VolumeFiles* files) {
+ArchiveStatus ArchiveSession::OpenUtf8(const char* path) {
+    if (!ownVolumes_) ownVolumes_.reset(new Utf8Volumes);
+    callerVolumes_ = false;
+    // A UTF-8 path is stepped byte by byte; its later volumes are files as much as the first.
+    const ArchiveStatus status = Open(path, ownVolumes_.get(), NextByte);
+    callerVolumes_ = false;
+    return status;
+}
+
+ArchiveStatus ArchiveSession::Open(const char* path, VolumeFiles* files, CharStep step) {
     Close();
     failure_ = SessionFailure();
     directory_.clear();
@@ -53,12 +122,19 @@ ArchiveStatus ArchiveSession::Open(const char* path, VolumeFiles* files) {
     decoding_ = -1;
     volumesOpened_ = 0;
     sticky_ = ARC_OK;
-    callerVolumes_ = files != nullptr;
+    failedOpening_ = true;
+    callerVolumes_ = files != nullptr && files != ownVolumes_.get();
+    *firstBytes_ = FirstBytes();
+    firstBytes_->inner = files != nullptr ? files : &pathVolumes_;
+    firstPath_ = path != nullptr ? path : "";
     if (path == nullptr) return Fail(ARC_NO_ARCHIVE_NAME);
     open_ = true;
-    context_.stream.Open(path, files);
+    context_.stream.Open(path, firstBytes_.get(), step);
     ArchiveStatus status = context_.stream.Status();
-    if (status != ARC_OK) return sticky_ = Fail(status);
+    if (status != ARC_OK) {
+        Fail(status);
+        return sticky_ = failure_.status;
+    }
     uint8_t headerBytes[kArchiveHeaderSize];
     context_.decoder.bits.ReadBytes(headerBytes, kArchiveHeaderSize);
     header_ = ParseArchiveHeader(headerBytes);
@@ -71,7 +147,11 @@ ArchiveStatus ArchiveSession::Open(const char* path, VolumeFiles* files) {
         WindowDecoder::Init(context_.decoder, header_.windowBits);
         status = WindowDecoder::Status(context_.decoder);
     }
-    if (status != ARC_OK) sticky_ = Fail(status);
+    if (status != ARC_OK) {
+        Fail(status);
+        sticky_ = failure_.status;
+    }
+    failedOpening_ = status != ARC_OK;
     return status;
 }
 
@@ -105,8 +185,8 @@ ArchiveStatus ArchiveSession::ReadDirectory() {
                                            uint32_t(fields[3]) << 24);
         record.dosTime = static_cast<uint16_t>(fields[4] | fields[5] << 8);
         record.dosDate = static_cast<uint16_t>(fields[6] | fields[7] << 8);
-        // Past the end of the stream every byte reads 0: no use reading the rest of a directory
-        // that the stream has already failed.
+        // Past the end of the stream every byte reads 0: no use reading on in a directory the
+        // stream has failed.
         if (context_.stream.Status() != ARC_OK) return context_.stream.Status();
     }
     return ARC_OK;
@@ -114,6 +194,7 @@ ArchiveStatus ArchiveSession::ReadDirectory() {
 
 ArchiveStatus ArchiveSession::Decode(int32_t index, EntrySink* sink) {
     failure_ = SessionFailure();
+    failedOpening_ = false;
     if (!open_) return Fail(ARC_BAD_INDEX);
     if (sticky_ != ARC_OK) return Fail(sticky_);
     if (index < next_ || index >= EntryCount()) return Fail(index == EntryCount() ? ARC_NO_MORE_ENTRIES : ARC_BAD_INDEX);
@@ -121,18 +202,42 @@ ArchiveStatus ArchiveSession::Decode(int32_t index, EntrySink* sink) {
     while (status == ARC_OK && next_ <= index) {
         const DirectoryRecord& record = directory_[size_t(next_)];
         decoding_ = next_;
-        const bool wanted = next_ == index;
-        status = WindowDecoder::DecodeEntry(context_.decoder, wanted ? sink : nullptr, record.size,
-                                            wanted ? NOTIFY_EXTRACTING : NOTIFY_SKIPPING, record.name.c_str());
+        if (next_ < index) {
+            status = WindowDecoder::DecodeEntry(context_.decoder, nullptr, record.size, NOTIFY_SKIPPING, record.name.c_str());
+        } else {
+            CheckingSink checked(record.extra, sink);
+            status = WindowDecoder::DecodeEntry(context_.decoder, &checked, record.size, NOTIFY_EXTRACTING,
+                                                record.name.c_str());
+            if (status == ARC_OK && !checked.DigestMatches()) status = QUILLON_DIGEST_MISMATCH;
+        }
         ++next_;
     }
     if (status != ARC_OK) {
         Record(status, context_.stream.CurrentPath());
-        // The stream is out of step after a failed entry: what follows cannot be trusted.
-        sticky_ = status;
+        // A checksum or digest that fails leaves the stream at the next entry; anything else leaves
+        // it inside this one, where nothing that follows can be trusted.
+        if (status != ARC_CHECKSUM_ERROR && status != QUILLON_DIGEST_MISMATCH) sticky_ = failure_.status;
     }
     decoding_ = -1;
     return status;
+}
+
+int ArchiveSession::VerdictOf(ArchiveStatus returned) const {
+    if (returned == ARC_OK) return QUILLON_OK;
+    const ArchiveStatus cause = failure_.status != ARC_OK ? failure_.status : returned;
+    if (failedOpening_) {
+        if (firstBytes_->firstRefused) return QUILLON_NOT_AN_ARCHIVE;
+        if (firstBytes_->firstOpened && cause != ARC_NO_MEMORY) {
+            const int start = FirstVolumeVerdict(firstBytes_->start, firstBytes_->count, callerVolumes_ ? nullptr : firstPath_.c_str());
+            if (start != QUILLON_OK) return start;
+        }
+    }
+    ReadFailure failure;
+    failure.status = cause;
+    failure.volume = failure_.volume;
+    failure.shortVolume = context_.stream.FailedOnShortVolume();
+    failure.wrongVolume = context_.stream.FailedOnWrongVolume();
+    return FailureVerdict(failure);
 }
 
 void ArchiveSession::Close() {

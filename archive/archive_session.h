@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/format.h"
 #include "archive/reader_context.h"
+#include "archive/volume_names.h"
 #include "quillon/entry_sink.h"
 #include "quillon/status.h"
 
@@ -39,11 +41,15 @@ public:
     ArchiveSession(const ArchiveSession&) = delete;
     ArchiveSession& operator=(const ArchiveSession&) = delete;
 
-    // Opens the archive whose first volume is path (the platform's own form), or, with files, whose
-    // volumes files supplies (it must stay until Close; path then only names the volumes). Reads the
-    // header and the directory and sets up the window. Every failure is returned, the window's too.
-    // An open session is closed first.
-    ArchiveStatus Open(const char* path, VolumeFiles* files = nullptr);
+    // Opens the archive whose first volume is path (the platform's Windows form), or, with files,
+    // whose volumes files supplies (it must stay until Close; path then names the volumes, made from
+    // it by step's characters: the ANSI code page's by default). Reads the header and the directory
+    // and sets up the window. Every failure is returned, the window's too. An open session is
+    // closed first.
+    ArchiveStatus Open(const char* path, VolumeFiles* files = nullptr, CharStep step = nullptr);
+    // The archive whose first volume is path in UTF-8, on POSIX as the file system spells it, on
+    // Windows through the wide calls: the C interface's quillon_open.
+    ArchiveStatus OpenUtf8(const char* path);
     void Close();
     bool IsOpen() const { return open_; }
 
@@ -56,9 +62,15 @@ public:
     int32_t NextEntry() const { return next_; }
 
     // Decodes the entries before index without output, then entry index into sink (null: decoded and
-    // checked only). The bytes are verified by the entry's checksum only when this returns ARC_OK.
-    // ARC_BAD_INDEX for an entry passed already or out of range; a failure of the stream is sticky.
+    // checked only). The bytes are verified by the entry's checksum, and by its SHA-256 where the
+    // extra string carries one (QUILLON_DIGEST_MISMATCH), only when this returns ARC_OK. ARC_BAD_INDEX
+    // for an entry passed already or out of range; a failure that leaves the stream out of step is
+    // sticky.
     ArchiveStatus Decode(int32_t index, EntrySink* sink);
+
+    // The status of quillon_status.h that says what a failed call met (verdicts.h): returned is what
+    // the call returned.
+    int VerdictOf(ArchiveStatus returned) const;
 
     // The first failure since the last Open or Decode began.
     const SessionFailure& LastFailure() const { return failure_; }
@@ -85,6 +97,13 @@ private:
     bool open_ = false;
     ArchiveStatus sticky_ = ARC_OK;
     bool callerVolumes_ = false;
+    bool failedOpening_ = false;  // the last call was an Open that failed
+    std::string firstPath_;
+    // Sees the first volume's first bytes on their way to the stream, for the verdicts.
+    class FirstBytes;
+    std::unique_ptr<FirstBytes> firstBytes_;
+    std::unique_ptr<VolumeFiles> ownVolumes_;
+    PathVolumes pathVolumes_;
 };
 
 }  // namespace quillon

@@ -31,7 +31,7 @@ void VolumeStream::Fail(ArchiveStatus code) {
 }
 
 void VolumeStream::NotifyStatus(int32_t kind) {
-    decoder_.hooks.Status(kind, quillon::FileNamePartOf(path_, quillon::Separators::StoredName, AnsiCharStep));
+    decoder_.hooks.Status(kind, quillon::FileNamePartOf(path_, quillon::Separators::StoredName, step_));
 }
 
 void VolumeStream::OpenVolume() {
@@ -64,15 +64,17 @@ void VolumeStream::CloseVolume() {
 void VolumeStream::NextVolume() {
     CloseVolume();
     ++volumeNumber_;
-    RenameToVolume(path_, volumeNumber_);
+    quillon::RenameToVolume(path_, volumeNumber_, step_);
     OpenVolume();
     if (status_ != ARC_OK) return;
     const int32_t count = files_->Read(buffer_, bufferSize_);
     if (count < 2) {  // a failure counts as fewer
+        shortVolume_ = count >= 0;
         Fail(ARC_READ_ERROR);
         return;
     }
     if ((buffer_[0] | (buffer_[1] << 8)) != volumeNumber_) {
+        wrongVolume_ = true;
         Fail(ARC_BAD_DATA);
         return;
     }
@@ -92,9 +94,11 @@ void VolumeStream::ReleaseLeftovers() {
     }
 }
 
-void VolumeStream::Open(const char* archivePath, VolumeFiles* files) {
+void VolumeStream::Open(const char* archivePath, VolumeFiles* files, quillon::CharStep step) {
     ReleaseLeftovers();
     files_ = files != nullptr ? files : &pathVolumes_;
+    step_ = step != nullptr ? step : AnsiCharStep;
+    shortVolume_ = wrongVolume_ = false;
     available = 0;
     if (lstrlenA(archivePath) > kMaxPathLength) {
         Fail(ARC_NO_MEMORY);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "archive/status.h"
+#include "archive/volume_names.h"
 #include "decoder/byte_source.h"
 #include "decoder/decoder_context.h"
 
@@ -13,23 +14,25 @@
 // One volume is open at a time.
 class VolumeFiles {
 public:
+    virtual ~VolumeFiles() = default;
     // Opens volume number (1 = the first), which the stream names path; false when it cannot.
     virtual bool Open(const char* path, int32_t number) = 0;
     // Up to size bytes of the open volume: the count, 0 at its end, -1 on a failure.
     virtual int32_t Read(uint8_t* buffer, int32_t size) = 0;
     // Closes the open volume, if there is one.
     virtual void Close() = 0;
+    // After a failed Open: whether a file is there that is no regular file (a directory, a FIFO).
+    virtual bool RefusedKind() const { return false; }
 
 protected:
     VolumeFiles() = default;
-    ~VolumeFiles() = default;
 };
 
 // Volumes as files, through the platform's _lopen, _lread and _lclose.
 class PathVolumes final : public VolumeFiles {
 public:
     PathVolumes() = default;
-    ~PathVolumes() { Close(); }
+    ~PathVolumes() override { Close(); }
     PathVolumes(const PathVolumes&) = delete;
     PathVolumes& operator=(const PathVolumes&) = delete;
 
@@ -55,8 +58,10 @@ public:
     VolumeStream& operator=(const VolumeStream&) = delete;
 
     // Opens the first volume and primes the register with this stream as its source. The result is
-    // in Status(). files (null: by path) must stay until the stream is closed or opened again.
-    void Open(const char* path, VolumeFiles* files = nullptr);
+    // in Status(). files (null: by path) must stay until the stream is closed or opened again. The
+    // later volumes' names are made from path stepping by step's characters (the ANSI code page's
+    // by default; NextByte for UTF-8 paths).
+    void Open(const char* path, VolumeFiles* files = nullptr, quillon::CharStep step = nullptr);
     // Closes the current volume (announcing it) and frees the buffer. Status() is kept.
     void Close();
     ArchiveStatus Status() const override { return status_; }
@@ -71,6 +76,10 @@ public:
     const char* CurrentPath() const { return path_; }
     // Number of the volume being read (1 = the first), or 0 before an opening.
     int32_t CurrentVolumeNumber() const { return volumeNumber_; }
+    // What the failure was when Status() is ARC_READ_ERROR or ARC_BAD_DATA: a continuation volume
+    // too short to hold its number, or one that carries another number.
+    bool FailedOnShortVolume() const { return shortVolume_; }
+    bool FailedOnWrongVolume() const { return wrongVolume_; }
 
     uint8_t Refill() override;
 
@@ -92,4 +101,7 @@ private:
     int32_t bufferSize_ = 0;
     uint8_t* buffer_ = nullptr;
     ArchiveStatus status_ = ARC_OK;
+    quillon::CharStep step_ = nullptr;
+    bool shortVolume_ = false;
+    bool wrongVolume_ = false;
 };

@@ -89,37 +89,72 @@ bool Damage(const std::string& path) {
     return static_cast<bool>(file);
 }
 
+const char kUsage[] =
+    "usage: make_disc INSTALLER [--disk1] [--volume-size N] [--damage ARCHIVE] [--omit ARCHIVE] [--big [MB]]\n"
+    "                 [--installer-name NAME]\n"
+    "Writes setup.q, libs.q and tables.q for the launcher into the current directory (or its Disk1).\n"
+    "  INSTALLER            the program stored as install.exe (or NAME)\n"
+    "  --disk1              put the archives in the subfolder Disk1\n"
+    "  --volume-size N      cut setup.q into volumes of N bytes (setup.q, setup.002, ...)\n"
+    "  --damage ARCHIVE     flip bits in the middle of that archive's last volume\n"
+    "  --omit ARCHIVE       leave that archive out\n"
+    "  --big [MB]           add MB megabytes of text (default 6) to setup.q\n"
+    "  --installer-name NAME  store the installer under NAME (e.g. INSTALL.EXE)\n";
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "make_disc: %s\n%s", what.c_str(), kUsage);
+    return 2;
+}
+
+// A whole decimal number of at least min; false for anything else.
+bool ParseCount(const char* text, uint64_t min, uint64_t* value) {
+    char* end = nullptr;
+    if (*text < '0' || *text > '9') return false;
+    *value = std::strtoull(text, &end, 10);
+    return *end == '\0' && *value >= min;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_disc INSTALLER [--disk1] [--volume-size N] [--damage A] [--omit A] [--big [MB]]\n");
-        return 2;
+    std::string installerPath, folder, damaged, omitted, installerName = "install.exe";
+    uint64_t volumeSize = 0;
+    uint64_t bigMegabytes = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (option == "--disk1") {
+            folder = "Disk1/";
+        } else if (option == "--big") {
+            bigMegabytes = 6;
+            if (hasValue && argv[i + 1][0] != '-' && !ParseCount(argv[++i], 1, &bigMegabytes))
+                return UsageError("--big takes a number of megabytes");
+        } else if (option == "--volume-size" || option == "--damage" || option == "--omit" ||
+                   option == "--installer-name") {
+            if (!hasValue) return UsageError(option + " needs a value");
+            const char* value = argv[++i];
+            if (option == "--volume-size" && !ParseCount(value, 3, &volumeSize))
+                return UsageError("--volume-size takes a number of bytes, 3 or more");
+            if (option == "--damage") damaged = value;
+            if (option == "--omit") omitted = value;
+            if (option == "--installer-name") installerName = value;
+        } else if (!option.empty() && option[0] == '-') {
+            return UsageError("unknown option " + option);
+        } else if (installerPath.empty()) {
+            installerPath = option;
+        } else {
+            return UsageError("one INSTALLER only: " + option);
+        }
     }
-    std::ifstream installerFile(argv[1], std::ios::binary);
+    if (installerPath.empty()) return UsageError("INSTALLER is required");
+    std::ifstream installerFile(installerPath, std::ios::binary);
     std::vector<uint8_t> installer((std::istreambuf_iterator<char>(installerFile)), std::istreambuf_iterator<char>());
     if (installer.empty()) {
-        std::fprintf(stderr, "make_disc: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "make_disc: cannot read %s\n", installerPath.c_str());
         return 1;
-    }
-    std::string folder, damaged, omitted, installerName = "install.exe";
-    uint64_t volumeSize = 0;
-    size_t bigMegabytes = 0;
-    for (int i = 2; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--disk1") folder = "Disk1/";
-        else if (option == "--big") {
-            bigMegabytes = 6;
-            if (i + 1 < argc && argv[i + 1][0] != '-') bigMegabytes = std::strtoul(argv[++i], nullptr, 10);
-        }
-        else if (option == "--volume-size" && i + 1 < argc) volumeSize = std::strtoull(argv[++i], nullptr, 10);
-        else if (option == "--damage" && i + 1 < argc) damaged = argv[++i];
-        else if (option == "--omit" && i + 1 < argc) omitted = argv[++i];
-        else if (option == "--installer-name" && i + 1 < argc) installerName = argv[++i];
-        else {
-            std::fprintf(stderr, "make_disc: unknown option %s\n", option.c_str());
-            return 2;
-        }
     }
     if (!folder.empty()) std::system("mkdir Disk1");
 
@@ -129,7 +164,8 @@ int main(int argc, char** argv) {
         MakeEntry("SETUP\\setup.dat", Library("setup data", 3000), DosDate(1995, 6, 2), DosTime(8, 15, 30)),
     };
     if (bigMegabytes > 0)
-        setup.push_back(MakeEntry("manual.txt", BigText(bigMegabytes << 20), DosDate(1995, 6, 3), DosTime(9, 0, 0)));
+        setup.push_back(MakeEntry("manual.txt", BigText(static_cast<size_t>(bigMegabytes) << 20), DosDate(1995, 6, 3),
+                                  DosTime(9, 0, 0)));
     std::vector<encoder::Entry> libs = {
         MakeEntry("RunLib.DLL", Library("runlib", 20000), DosDate(1995, 8, 24), DosTime(13, 30, 10)),
         MakeEntry("langlib.dll", Library("langlib", 12000), DosDate(1995, 8, 24), DosTime(13, 31, 0)),

@@ -21,7 +21,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
   { echo "fuzz: configure failed" >&2; exit 1; }
 targets=()
 for harness in "${harnesses[@]}"; do targets+=("${harness}_fuzzer"); done
-cmake --build "$build" -j4 --target "${targets[@]}" || { echo "fuzz: build failed" >&2; exit 1; }
+cmake --build "$build" -j"${JOBS:-4}" --target "${targets[@]}" || { echo "fuzz: build failed" >&2; exit 1; }
 
 # Scratch files of the harnesses go to memory when it can be had.
 [[ -d /dev/shm && -w /dev/shm ]] && export TMPDIR=/dev/shm

@@ -2,6 +2,7 @@
 // calls on Windows (whose narrow calls take the ANSI code page).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 namespace platform {
@@ -11,5 +12,16 @@ namespace platform {
 std::FILE* OpenFileUtf8(const char* path, const char* mode);
 // True when the file was removed.
 bool RemoveFileUtf8(const char* path);
+
+// The reader's volumes: regular files only, found out without blocking on a FIFO, and shared for
+// reading only while open (as _lopen's OF_SHARE_DENY_WRITE).
+using Utf8File = intptr_t;
+constexpr Utf8File kNoFile = -1;
+enum class OpenFailure { None, Missing, NotRegular, Other };
+// kNoFile on a failure, with *why (may be null).
+Utf8File OpenUtf8ForReading(const char* path, OpenFailure* why);
+// Up to size bytes: the count, 0 at the end, -1 on a failure.
+int32_t ReadUtf8File(Utf8File file, uint8_t* buffer, int32_t size);
+void CloseUtf8File(Utf8File file);
 
 }  // namespace platform

@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and tests the three flavours: native (g++), sanitize
-# (g++ with ASan and UBSan) and windows (MinGW, tests under Wine). Fails if any flavour does not
-# build, fails a test or runs no test at all.
+# (g++ with ASan and UBSan) and windows (MinGW, tests under Wine), and fuzzes each harness for a
+# minute (fuzz/ci.sh; FUZZ_SECONDS to change it). Fails if any flavour does not build, fails a test
+# or runs no test at all, or the fuzzers find anything. Ends with one summary line per step.
 #
-#   scripts/test-all.sh [native|sanitize|windows ...]     (default: all three)
+#   [JOBS=N] scripts/test-all.sh [native|sanitize|windows|fuzz ...]     (default: all four)
+# JOBS: compile and test jobs at once (default: the machine's cores).
 # shellcheck disable=SC2317  # the run_ctest_* functions are called by name
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 source scripts/flavours.sh
 
-flavours=("$@")
-(( ${#flavours[@]} )) || flavours=("${quillon_flavours[@]}")
+usage="usage: [JOBS=N] scripts/test-all.sh [native|sanitize|windows|fuzz ...]"
+flavours=() fuzz=0
+(( $# )) || set -- "${quillon_flavours[@]}" fuzz
+for step in "$@"; do
+  case " ${quillon_flavours[*]} fuzz " in
+    *" $step "*) [[ $step == fuzz ]] && fuzz=1 || flavours+=("$step") ;;
+    *) echo "test-all: unknown step $step; $usage" >&2; exit 2 ;;
+  esac
+done
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "test-all: JOBS must be a number of jobs, not \"$jobs\"; $usage" >&2; exit 2; }
+export JOBS=$jobs  # for the fuzzers' build
 
 scripts/install-deps.sh all || { echo "test-all: installing the packages failed" >&2; exit 1; }
 
-# Compile and test in parallel, leaving room for Wine and Xvfb on small machines.
-jobs=$(nproc 2>/dev/null || echo 2)
-(( jobs > 8 )) && jobs=8
 # Per-test limit for tests that set none themselves, so a hung test cannot stall the run.
 default_test_timeout=300
 ctest_args=(--output-on-failure -j"$jobs" --no-tests=error --timeout "$default_test_timeout")
@@ -82,10 +91,25 @@ for flavour in "${flavours[@]}"; do
   [[ ${result[$flavour]} == ok:* ]] || failed=1
 done
 
-[[ -x fuzz/ci.sh ]] && { echo; echo "=== fuzz (short runs)"; fuzz/ci.sh || { failed=1; echo "fuzz: FAILED, findings in build-fuzz/artifacts" >&2; }; }
+steps=("${flavours[@]}")
+if (( fuzz )); then
+  steps+=(fuzz)
+  echo
+  echo "=== fuzz: ${FUZZ_SECONDS:-60} s per harness"
+  started=$SECONDS
+  if [[ ! -x fuzz/ci.sh ]]; then
+    result[fuzz]="FAILED: fuzz/ci.sh is missing"
+  elif fuzz/ci.sh; then
+    result[fuzz]="ok: no finding in ${FUZZ_SECONDS:-60} s per harness"
+  else
+    result[fuzz]="FAILED: findings or a failed build, see build-fuzz/artifacts and build-fuzz/*.log"
+  fi
+  result[fuzz]+=" ($((SECONDS - started)) s)"
+  [[ ${result[fuzz]} == ok:* ]] || failed=1
+fi
 echo
 echo "=== summary"
-for flavour in "${flavours[@]}"; do
-  printf '%-9s %s\n' "$flavour" "${result[$flavour]}"
+for step in "${steps[@]}"; do
+  printf '%-9s %s\n' "$step" "${result[$step]}"
 done
 exit $failed

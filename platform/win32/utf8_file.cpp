@@ -37,4 +37,46 @@ bool RemoveFileUtf8(const char* path) {
     return Widen(path, &widePath) && _wremove(widePath.c_str()) == 0;
 }
 
+Utf8File OpenUtf8ForReading(const char* path, OpenFailure* why) {
+    OpenFailure failure = OpenFailure::None;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::wstring wide;
+    if (!Widen(path, &wide)) {
+        failure = OpenFailure::Other;
+    } else {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            failure = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenFailure::Missing
+                                                                                     : OpenFailure::Other;
+        } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            failure = OpenFailure::NotRegular;
+        } else {
+            // The sharing of _lopen's OF_SHARE_DENY_WRITE: others may read, nobody writes meanwhile.
+            handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                failure = OpenFailure::Other;
+            } else if (GetFileType(handle) != FILE_TYPE_DISK) {
+                CloseHandle(handle);
+                handle = INVALID_HANDLE_VALUE;
+                failure = OpenFailure::NotRegular;
+            }
+        }
+    }
+    if (why != nullptr) *why = failure;
+    return handle == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<Utf8File>(handle);
+}
+
+int32_t ReadUtf8File(Utf8File file, uint8_t* buffer, int32_t size) {
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(file), buffer, DWORD(size), &got, nullptr)) return -1;
+    return int32_t(got);
+}
+
+void CloseUtf8File(Utf8File file) {
+    if (file != kNoFile) CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+
 }  // namespace platform

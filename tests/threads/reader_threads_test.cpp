@@ -12,6 +12,7 @@
 
 #include "archive/archive_session.h"
 #include "encoder/archive_encoder.h"
+#include "quillon.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/volume_cutter.h"
 
@@ -98,8 +99,8 @@ public:
 int DecodeAndCompare(const TestArchive& a, const std::string& firstVolume, bool fromMemory) {
     int wrong = 0;
     for (int round = 0; round < 2; ++round) {
+        MemoryVolumes memory(a.volumes);  // outlives the session that reads from it
         quillon::ArchiveSession session;
-        MemoryVolumes memory(a.volumes);
         if (session.Open(firstVolume.c_str(), fromMemory ? &memory : nullptr) != ARC_OK) return wrong + 1000;
         if (session.EntryCount() != int32_t(a.entries.size())) ++wrong;
         for (int32_t i = 0; i < session.EntryCount(); ++i) {
@@ -113,7 +114,55 @@ int DecodeAndCompare(const TestArchive& a, const std::string& firstVolume, bool 
     return wrong;
 }
 
-TEST(ReaderThreads, EightContextsDecodeEightArchivesAtOnce) {
+// The same through the C interface: quillon_open on a path, quillon_open_volumes on memory.
+struct MemorySource {
+    const std::vector<std::vector<uint8_t>>* volumes;
+    struct Volume {
+        const std::vector<uint8_t>* bytes;
+        size_t at;
+    } open;
+};
+
+int CollectBytes(void* context, const void* bytes, size_t count) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+    return 1;
+}
+
+int DecodeThroughC(const TestArchive& a, const std::string& firstVolume, bool fromMemory) {
+    int wrong = 0;
+    quillon_reader* reader = quillon_reader_new();
+    MemorySource memory{&a.volumes, {nullptr, 0}};
+    quillon_volume_source source;
+    source.context = &memory;
+    source.open = [](void* context, int number) -> void* {
+        auto* m = static_cast<MemorySource*>(context);
+        if (number < 1 || size_t(number) > m->volumes->size()) return nullptr;
+        m->open = {&(*m->volumes)[size_t(number) - 1], 0};
+        return &m->open;
+    };
+    source.read = [](void*, void* volume, void* buffer, size_t size) -> ptrdiff_t {
+        auto* v = static_cast<MemorySource::Volume*>(volume);
+        const size_t n = std::min({size, v->bytes->size() - v->at, size_t(999)});
+        std::memcpy(buffer, v->bytes->data() + v->at, n);
+        v->at += n;
+        return ptrdiff_t(n);
+    };
+    source.close = [](void*, void*) {};
+    const int opened = fromMemory ? quillon_open_volumes(reader, &source) : quillon_open(reader, firstVolume.c_str());
+    if (opened != QUILLON_OK || quillon_entry_count(reader) != int32_t(a.entries.size())) ++wrong;
+    for (int32_t i = 0; i < quillon_entry_count(reader); ++i) {
+        std::vector<uint8_t> bytes;
+        if (quillon_read_entry(reader, i, CollectBytes, &bytes) != QUILLON_OK) ++wrong;
+        if (bytes != a.entries[size_t(i)].data) ++wrong;
+    }
+    quillon_reader_free(reader);
+    return wrong;
+}
+
+using Decoding = int (*)(const TestArchive&, const std::string&, bool);
+
+void RunEightAtOnce(Decoding decode, bool nativePaths) {
     TempDir dir;
     std::vector<TestArchive> archives;
     std::vector<std::string> firstVolumes;
@@ -123,7 +172,7 @@ TEST(ReaderThreads, EightContextsDecodeEightArchivesAtOnce) {
         WriteFileBytes(first, archives.back().volumes[0]);
         for (size_t v = 1; v < archives.back().volumes.size(); ++v)
             WriteFileBytes(VolumeName(first, int(v + 1)), archives.back().volumes[v]);
-        firstVolumes.push_back(first);
+        firstVolumes.push_back(nativePaths ? Native(first) : first);
     }
     std::vector<int> wrong(kThreads, -1);
     std::atomic<int> ready{0};
@@ -133,11 +182,15 @@ TEST(ReaderThreads, EightContextsDecodeEightArchivesAtOnce) {
             // All start together, so that the decodings overlap.
             ready.fetch_add(1);
             while (ready.load() < kThreads) std::this_thread::yield();
-            wrong[size_t(t)] = DecodeAndCompare(archives[size_t(t)], firstVolumes[size_t(t)], t >= kThreads / 2);
+            wrong[size_t(t)] = decode(archives[size_t(t)], firstVolumes[size_t(t)], t >= kThreads / 2);
         });
     }
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t;
 }
+
+TEST(ReaderThreads, EightContextsDecodeEightArchivesAtOnce) { RunEightAtOnce(DecodeAndCompare, false); }
+
+TEST(ReaderThreads, EightCReadersDecodeEightArchivesAtOnce) { RunEightAtOnce(DecodeThroughC, true); }
 
 }  // namespace

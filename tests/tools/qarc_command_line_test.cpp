@@ -43,6 +43,10 @@ TEST_F(QarcTest, WrongCommandLinesExitWithTwo) {
         for (const std::string& a : args) shown += a + " ";
         EXPECT_EQ(r.exitCode, 2) << shown;
         EXPECT_EQ(r.err.rfind("qarc: ", 0), 0u) << shown << r.err;
+        // One line, with the usage of the command it is about.
+        EXPECT_EQ(Lines(r.err).size(), 1u) << shown << r.err;
+        const std::string command = args.empty() || args[0] == "pack" ? "COMMAND" : args[0];
+        EXPECT_NE(r.err.find("; usage: qarc " + command + " [OPTIONS] ARCHIVE"), std::string::npos) << shown << r.err;
         EXPECT_FALSE(Exists("pack.q")) << shown;
     }
 }

@@ -470,15 +470,38 @@ TEST_F(QarcTest, ManPageAndCompletionComeFromTheOptionTable) {
     ASSERT_EQ(bash.exitCode, 0);
     if (!OnPosix()) return;  // no bash to try the completion with
     Write("qarc.bash", Bytes(bash.out));
-    Write("complete.sh", Bytes("source ./qarc.bash\n"
-                               "COMP_WORDS=(qarc x --st); COMP_CWORD=2; _qarc; echo \"${COMPREPLY[*]}\"\n"
-                               "COMP_WORDS=(qarc in); COMP_CWORD=1; _qarc; echo \"${COMPREPLY[*]}\"\n"
-                               "COMP_WORDS=(qarc create --vol); COMP_CWORD=2; _qarc; echo \"${COMPREPLY[*]}\"\n"));
+    // Archives are offered by their first volumes only; an option's value from its own values.
+    Write("disk.q", Bytes("x"));
+    Write("disk.002", Bytes("x"));
+    Write("disk.txt", Bytes("x"));
+    const struct {
+        const char* words;
+        const char* offered;
+    } cases[] = {
+        {"qarc x --st", "--stdout"},
+        {"qarc in", "info"},
+        {"qarc create --vol", "--volume-size"},
+        {"qarc list di", "disk.q disk.txt"},
+        {"qarc x di", "disk.q disk.txt"},
+        {"qarc create pack.q di", "disk.002 disk.q disk.txt"},
+        {"qarc create --parser ''", "greedy lazy optimal"},
+        {"qarc create --parser l", "lazy"},
+        {"qarc create --volume-size 1", "1.2m 1.44m"},
+        {"qarc create --volume-size c", "cd650 cd700"},
+        {"qarc create -w ''", ""},
+    };
+    std::string script = "source ./qarc.bash\n";
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        script += std::string("COMP_WORDS=(") + c.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _qarc; " +
+                  "printf '%s\\n' \"${COMPREPLY[*]}\" | tr ' ' '\\n' | sort | tr '\\n' ' ' | sed 's/ $//'; echo\n";
+        expected.push_back(c.offered);
+    }
+    Write("complete.sh", Bytes(script));
     const std::string command = "cd '" + Path("") + "' && bash ./complete.sh > out.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::vector<uint8_t> completed = Read("out.txt");
-    EXPECT_EQ(Lines(std::string(completed.begin(), completed.end())),
-              (std::vector<std::string>{"--stdout", "info", "--volume-size"}));
+    EXPECT_EQ(Lines(std::string(completed.begin(), completed.end())), expected);
 }
 
 }  // namespace

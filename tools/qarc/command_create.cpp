@@ -18,16 +18,16 @@ namespace {
 
 int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions, Console& console) {
     if (options.windowBits < 9 || options.windowBits > 21) {
-        console.Error("--window-bits must be 9 to 21");
+        console.UsageError("--window-bits must be 9 to 21");
         return kExitUsage;
     }
     if (options.version1 < 0 || options.version1 > 255 || options.version2 < 0 || options.version2 > 255) {
-        console.Error("--version1 and --version2 must be 0 to 255");
+        console.UsageError("--version1 and --version2 must be 0 to 255");
         return kExitUsage;
     }
     // The reader refuses any other combination.
     if (options.version1 != 0 && options.version2 < 90) {
-        console.Error("--version2 must be 90 or more unless --version1 is 0 (the reader refuses other archives)");
+        console.UsageError("--version2 must be 90 or more unless --version1 is 0 (the reader refuses other archives)");
         return kExitUsage;
     }
     encoderOptions->windowBits = options.windowBits;
@@ -35,14 +35,14 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
     encoderOptions->version2 = static_cast<uint8_t>(options.version2);
     if (!options.volumeSize.empty()) {
         if (!ParseVolumeSize(options.volumeSize, &encoderOptions->maxVolumeSize) || encoderOptions->maxVolumeSize < 3) {
-            console.Error("--volume-size: \"" + options.volumeSize +
+            console.UsageError("--volume-size: \"" + options.volumeSize +
                           "\" is not a size of at least 3 bytes (a number, optionally with k, m or g) "
                           "nor a medium (1.44m, 1.2m, 720k, 360k, cd650, cd700)");
             return kExitUsage;
         }
     }
     if (options.threads < 0) {
-        console.Error("-T must be 0 (one thread per core) or more");
+        console.UsageError("-T must be 0 (one thread per core) or more");
         return kExitUsage;
     }
     encoderOptions->threads = options.threads;
@@ -60,7 +60,7 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
     else if (options.parser == "optimal")
         encoderOptions->parser = encoder::Parser::Optimal;
     else if (!options.parser.empty()) {
-        console.Error("--parser must be greedy, lazy or optimal");
+        console.UsageError("--parser must be greedy, lazy or optimal");
         return kExitUsage;
     }
     return kExitOk;

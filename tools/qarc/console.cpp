@@ -98,6 +98,8 @@ void Console::Error(const std::string& line) {
     std::fprintf(stderr, "qarc: %s\n", Printable(line).c_str());
 }
 
+void Console::UsageError(const std::string& line) { Error(usage_.empty() ? line : line + "; " + usage_); }
+
 void Console::Warning(const std::string& line) {
     if (verbosity_ != Verbosity::Quiet) Error("warning: " + line);  // Error says nothing when silent
 }

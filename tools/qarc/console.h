@@ -28,6 +28,9 @@ public:
     Verbosity verbosity() const { return verbosity_; }
     // "qarc: " and the line on standard error, at every verbosity.
     void Error(const std::string& line);
+    // A wrong command line: Error with the command's usage behind it (SetUsage).
+    void UsageError(const std::string& line);
+    void SetUsage(const std::string& usage) { usage_ = usage; }
     // As Error, but not when quiet.
     void Warning(const std::string& line);
     // Results on standard output: Info unless quiet, Detail only when verbose. Each line is flushed,
@@ -47,6 +50,7 @@ public:
 
 private:
     Verbosity verbosity_;
+    std::string usage_;
     bool progressEnabled_;
     bool progressShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};

@@ -1,6 +1,10 @@
 // help_pages.cpp — roff and bash from the option table.
 #include "tools/qarc/help_pages.h"
 
+#include <algorithm>
+
+#include "tools/qarc/size_text.h"
+
 namespace qarc {
 namespace {
 
@@ -68,29 +72,71 @@ std::string ManPage(const CLI::App& app, const std::string& version, const std::
     return page;
 }
 
+std::string UsageLine(const CLI::App* command) {
+    if (command == nullptr || command->get_parent() == nullptr) return "qarc COMMAND [OPTIONS] ARCHIVE ...";
+    std::string line = "qarc " + command->get_name() + " [OPTIONS]";
+    for (const CLI::Option* option : command->get_options()) {
+        if (!option->get_positional()) continue;
+        const std::string name = option->get_name() + (option->get_expected_max() > 1 ? " ..." : "");
+        line += option->get_required() ? " " + name : " [" + name + "]";
+    }
+    return line;
+}
+
+namespace {
+
+// What bash offers for an option's value: its own words ("greedy|lazy|optimal" as its type, the
+// media of --volume-size), directories for DIR, files for FILE, and nothing for a number.
+std::string ValueCompletion(const CLI::Option* option) {
+    std::string words;
+    const std::string type = option->get_type_name();
+    if (option->check_lname("volume-size")) {
+        for (const char* const* name = MediumNames(); *name != nullptr; ++name) words += std::string(words.empty() ? "" : " ") + *name;
+    } else if (type.find('|') != std::string::npos) {
+        words = type;
+        std::replace(words.begin(), words.end(), '|', ' ');
+    } else if (type == "DIR") {
+        return "COMPREPLY=($(compgen -d -- \"$cur\"))";
+    } else if (type == "FILE") {
+        return "COMPREPLY=($(compgen -f -- \"$cur\"))";
+    } else {
+        return "COMPREPLY=()";
+    }
+    return "COMPREPLY=($(compgen -W \"" + words + "\" -- \"$cur\"))";
+}
+
+}  // namespace
+
 std::string BashCompletion(const CLI::App& app) {
     std::string commands, cases;
     for (const CLI::App* command : app.get_subcommands({})) {
-        std::string names = command->get_name(), words;
+        std::string names = command->get_name(), words, valueCases;
         commands += " " + command->get_name();
         for (const std::string& alias : command->get_aliases()) names += "|" + alias;
-        std::string valued;
+        bool readsArchive = false, takesFiles = false;
         for (const CLI::Option* option : VisibleOptions(command)) {
-            if (option->get_positional()) continue;
-            for (const std::string& s : option->get_snames()) words += " -" + s;
-            for (const std::string& l : option->get_lnames()) {
-                words += " --" + l;
-                if (option->get_expected_min() > 0) valued += (valued.empty() ? "" : "|") + ("--" + l);
+            if (option->get_positional()) {
+                readsArchive = readsArchive || option->get_name() == "ARCHIVE";
+                takesFiles = takesFiles || option->get_name() == "FILE";
+                continue;
             }
+            std::string spellings;
+            for (const std::string& s : option->get_snames()) spellings += (spellings.empty() ? "-" : "|-") + s;
+            for (const std::string& l : option->get_lnames()) spellings += (spellings.empty() ? "--" : "|--") + l;
+            std::string spaced = spellings;
+            std::replace(spaced.begin(), spaced.end(), '|', ' ');
+            words += " " + spaced;
             if (option->get_expected_min() > 0)
-                for (const std::string& s : option->get_snames()) valued += (valued.empty() ? "" : "|") + ("-" + s);
+                valueCases += "                " + spellings + ") " + ValueCompletion(option) + "; return ;;\n";
         }
+        // A command that reads an archive is given its first volume: later ones (disk.002) are left out.
+        const std::string operands = readsArchive && !takesFiles
+                                         ? "COMPREPLY=($(compgen -f -X '*.[0-9][0-9][0-9]' -- \"$cur\"))"
+                                         : "COMPREPLY=($(compgen -f -- \"$cur\"))";
         cases += "        " + names + ")\n";
-        if (!valued.empty())
-            cases += "            case $prev in " + valued +
-                     ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;; esac\n";
+        if (!valueCases.empty()) cases += "            case $prev in\n" + valueCases + "            esac\n";
         cases += "            if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W \"" + words.substr(1) +
-                 " --help\" -- \"$cur\")); else COMPREPLY=($(compgen -f -- \"$cur\")); fi ;;\n";
+                 " --help\" -- \"$cur\")); else " + operands + "; fi ;;\n";
     }
     return "# bash completion for qarc, made by qarc --help-bash-completion\n"
            "_qarc() {\n"

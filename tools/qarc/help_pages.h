@@ -9,5 +9,8 @@ namespace qarc {
 
 std::string ManPage(const CLI::App& app, const std::string& version, const std::string& exitStatusText);
 std::string BashCompletion(const CLI::App& app);
+// "qarc list [OPTIONS] ARCHIVE" for a command, from its operands; for the program without one,
+// "qarc COMMAND [OPTIONS] ARCHIVE ...".
+std::string UsageLine(const CLI::App* command);
 
 }  // namespace qarc

@@ -34,6 +34,14 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// "usage: qarc list [OPTIONS] ARCHIVE (qarc list --help tells more)" for the command being parsed.
+std::string UsageText(const CLI::App& app) {
+    const std::vector<const CLI::App*> parsed = app.get_subcommands([](const CLI::App* command) { return command->parsed(); });
+    const CLI::App* command = parsed.empty() ? nullptr : parsed.back();
+    return "usage: " + UsageLine(command) + " (" + (command == nullptr ? "qarc" : "qarc " + command->get_name()) +
+           " --help tells more)";
+}
+
 }  // namespace
 
 int QarcMain(const std::vector<std::string>& args) {
@@ -61,11 +69,13 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_option("--volume-size", create.volumeSize,
                               "Largest volume file: bytes, optionally with k, m or g (powers of 1024), or what a "
                               "formatted medium holds: 1.44m, 1.2m, 720k, 360k (floppies), cd650, cd700; "
-                              "the default is one volume");
+                              "the default is one volume")
+        ->type_name("SIZE");
     createCommand->add_option("--version1", create.version1, "Header byte version1, 0 to 255")->capture_default_str();
     createCommand->add_option("--version2", create.version2, "Header byte version2, 0 to 255; 90 or more unless version1 is 0")
         ->capture_default_str();
-    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: optimal)");
+    createCommand->add_option("--parser", create.parser, "greedy, lazy or optimal (default: optimal)")
+        ->type_name("greedy|lazy|optimal");
     createCommand->add_option("-T,--threads", create.threads,
                               "Threads that parse at once, 0 for one per core (the default); the archive is the "
                               "same whatever the number");
@@ -189,7 +199,7 @@ int QarcMain(const std::vector<std::string>& args) {
         for (const CLI::App* command : app.get_subcommands({}))
             known = known || command->check_name(args[1]);
         if (!known) {
-            std::fprintf(stderr, "qarc: unknown command %s (run 'qarc --help' for the commands)\n", args[1].c_str());
+            std::fprintf(stderr, "qarc: unknown command %s; %s\n", args[1].c_str(), UsageText(app).c_str());
             return kExitUsage;
         }
     }
@@ -198,14 +208,15 @@ int QarcMain(const std::vector<std::string>& args) {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::fprintf(stderr, "qarc: %s (run 'qarc --help' or 'qarc COMMAND --help' for usage)\n", OneLine(e.what()).c_str());
+        std::fprintf(stderr, "qarc: %s; %s\n", OneLine(e.what()).c_str(), UsageText(app).c_str());
         return kExitUsage;
     }
     if (quiet && verbose) {
-        std::fprintf(stderr, "qarc: -q and -v exclude each other\n");
+        std::fprintf(stderr, "qarc: -q and -v exclude each other; %s\n", UsageText(app).c_str());
         return kExitUsage;
     }
     Console console(quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal);
+    console.SetUsage(UsageText(app));
     if (*createCommand) return RunCreate(create, console);
     if (*listCommand) {
         list.details = verbose;

@@ -1,0 +1,85 @@
+// quillon_reader_state.h — what a quillon_reader of the C interface holds, shared by the files that
+// implement its calls.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/archive_session.h"
+#include "quillon.h"
+#include "quillon/names.h"
+
+namespace quillon {
+class OutputTree;
+}
+
+// The caller's volume source as the stream's volume files.
+class CallerVolumes final : public VolumeFiles {
+public:
+    explicit CallerVolumes(const quillon_volume_source& source) : source_(source) {}
+    ~CallerVolumes() override { Close(); }
+    bool Open(const char*, int32_t number) override {
+        Close();
+        volume_ = source_.open != nullptr ? source_.open(source_.context, number) : nullptr;
+        return volume_ != nullptr;
+    }
+    int32_t Read(uint8_t* buffer, int32_t size) override {
+        if (volume_ == nullptr || source_.read == nullptr) return -1;
+        const ptrdiff_t got = source_.read(source_.context, volume_, buffer, size_t(size));
+        // A count the buffer cannot have taken is an error of the source, not bytes to believe.
+        return got < 0 || got > size ? -1 : int32_t(got);
+    }
+    void Close() override {
+        if (volume_ != nullptr && source_.close != nullptr) source_.close(source_.context, volume_);
+        volume_ = nullptr;
+    }
+
+private:
+    quillon_volume_source source_;
+    void* volume_ = nullptr;
+};
+
+struct quillon_reader {
+    // Before the session, which reads from them until it is closed.
+    std::unique_ptr<CallerVolumes> callerVolumes;
+    quillon::ArchiveSession session;
+    std::vector<std::string> names;  // UTF-8, "/" between directories
+    int lastStatus = QUILLON_OK;
+    std::string lastVolumePath;
+
+    // Who failed last: the session (its failure record says where), or this layer (ownEntry).
+    bool ownFailure = false;
+    int32_t ownEntry = -1;
+
+    // The status of a call that ended with the session's returned status.
+    int Finish(ArchiveStatus returned) {
+        ownFailure = false;
+        lastStatus = session.VerdictOf(returned);
+        return lastStatus;
+    }
+    // A failure found by this layer, at entry (or -1).
+    int Own(int status, int32_t entry) {
+        ownFailure = true;
+        ownEntry = entry;
+        return lastStatus = status;
+    }
+    // Writes entry index through tree (quillon_extract).
+    int ExtractOne(quillon::OutputTree& tree, int32_t index, unsigned flags);
+
+    int Opened(ArchiveStatus returned) {
+        names.clear();
+        if (returned == ARC_OK) {
+            names.reserve(size_t(session.EntryCount()));
+            for (int32_t i = 0; i < session.EntryCount(); ++i) {
+                std::string name = quillon::Cp1252ToUtf8(session.Entry(i).name);
+                for (char& c : name)
+                    if (c == '\\') c = '/';
+                names.push_back(name);
+            }
+        }
+        return Finish(returned);
+    }
+};
+

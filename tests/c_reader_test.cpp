@@ -1,0 +1,317 @@
+// The C reader interface (quillon.h) and quillon::Reader: what each status says, from the smallest
+// archive that shows it; entries read into memory, verified by checksum and digest; volumes from the
+// caller; the window's failure returned by the opening.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/entry_digest.h"
+#include "encoder/archive_encoder.h"
+#include "quillon.h"
+#include "quillon/reader.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/volume_cutter.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<uint8_t> Bytes(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t x = seed;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = uint8_t(i % 97 < 60 ? 'a' + (i / 7) % 11 : x >> 24);
+    }
+    return bytes;
+}
+
+// Two entries; the second's extra string carries the SHA-256 of digested (its own data by default).
+std::vector<encoder::Entry> Entries(const std::vector<uint8_t>* digested = nullptr) {
+    std::vector<encoder::Entry> entries(2);
+    entries[0].name = "docs\\caf\xE9.txt";  // é in code page 1252
+    entries[0].data = Bytes(9000, 1);
+    entries[0].dosDate = uint16_t((45 << 9) | (3 << 5) | 14);  // 2025-03-14 12:34:56
+    entries[0].dosTime = uint16_t((12 << 11) | (34 << 5) | 28);
+    entries[1].name = "B.BIN";
+    entries[1].data = Bytes(30000, 2);
+    entries[1].extra = quillon::DigestExtraOf(digested != nullptr ? *digested : entries[1].data);
+    return entries;
+}
+
+// The volumes of an archive of entries, each volume at most volumeSize bytes (0: one volume).
+std::vector<std::vector<uint8_t>> Encode(const std::vector<encoder::Entry>& entries, uint64_t volumeSize) {
+    encoder::Options options;
+    options.windowBits = 12;
+    options.maxVolumeSize = volumeSize;
+    options.threads = 1;
+    std::vector<std::vector<uint8_t>> volumes;
+    std::string error;
+    EXPECT_TRUE(encoder::EncodeArchive(entries, options, &volumes, &error)) << error;
+    return volumes;
+}
+
+// Writes the volumes as name, name's .002, ...; returns the first volume's path as the system spells it.
+std::string WriteSet(const TempDir& dir, const std::string& name, const std::vector<std::vector<uint8_t>>& volumes) {
+    const std::string first = dir / name;
+    WriteFileBytes(first, volumes[0]);
+    for (size_t v = 1; v < volumes.size(); ++v) WriteFileBytes(VolumeName(first, int(v + 1)), volumes[v]);
+    return Native(first);
+}
+
+int Collect(void* context, const void* bytes, size_t count) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+    return 1;
+}
+
+// Opens path and reads every entry; the first status that is not QUILLON_OK, and where.
+struct Outcome {
+    int status = QUILLON_OK;
+    bool atOpen = false;
+    quillon_failure failure{};
+};
+
+Outcome ReadAll(const std::string& path) {
+    Outcome o;
+    quillon_reader* r = quillon_reader_new();
+    o.status = quillon_open(r, path.c_str());
+    o.atOpen = o.status != QUILLON_OK;
+    for (int32_t i = 0; o.status == QUILLON_OK && i < quillon_entry_count(r); ++i) {
+        std::vector<uint8_t> bytes;
+        o.status = quillon_read_entry(r, i, Collect, &bytes);
+    }
+    quillon_last_failure(r, &o.failure);
+    quillon_reader_free(r);
+    o.failure.volume_path = nullptr;  // it went with the reader
+    return o;
+}
+
+TEST(CReader, ReadsEntriesIntoMemoryWithTheirNamesAndTimes) {
+    TempDir dir;
+    const auto entries = Entries();
+    const std::string path = WriteSet(dir, "two.q", Encode(entries, 4000));
+    quillon::Reader reader;
+    ASSERT_EQ(reader.Open(path), QUILLON_OK);
+    ASSERT_EQ(reader.EntryCount(), 2);
+    quillon_entry_info info;
+    ASSERT_EQ(reader.Entry(0, &info), QUILLON_OK);
+    EXPECT_STREQ(info.name, "docs/caf\xC3\xA9.txt");
+    EXPECT_STREQ(info.stored_name, "docs\\caf\xE9.txt");
+    EXPECT_EQ(info.size, 9000u);
+    EXPECT_EQ(info.mtime, 1741955696);  // 2025-03-14 12:34:56 UTC
+    ASSERT_EQ(reader.Entry(1, &info), QUILLON_OK);
+    EXPECT_EQ(std::string(info.extra, info.extra_length), entries[1].extra);
+    EXPECT_EQ(info.mtime, QUILLON_NO_TIME);  // date 0 is no date
+    EXPECT_EQ(reader.Entry(2, &info), QUILLON_BAD_INDEX);
+
+    struct Sink final : quillon::EntrySink {
+        std::vector<uint8_t> bytes;
+        bool Write(const uint8_t* b, size_t n) override {
+            bytes.insert(bytes.end(), b, b + n);
+            return true;
+        }
+    } second;
+    // Reading the second passes over the first, which cannot be read afterwards.
+    EXPECT_EQ(reader.ReadEntry(1, second), QUILLON_OK);
+    EXPECT_TRUE(second.bytes == entries[1].data);
+    Sink first;
+    EXPECT_EQ(reader.ReadEntry(0, first), QUILLON_BAD_INDEX);
+    EXPECT_EQ(reader.LastFailure().status, QUILLON_BAD_INDEX);
+}
+
+// Every verdict from the archive that shows it, and the reader's own codes where they stand.
+TEST(CReader, EachStatusFromTheArchiveThatShowsIt) {
+    const auto entries = Entries();
+    const auto set = Encode(entries, 3000);
+    ASSERT_GE(set.size(), 4u);
+    const auto otherSet = Encode(Entries(&entries[0].data), 3000);
+    const auto single = Encode(entries, 0);
+    std::vector<uint8_t> stream;
+    std::string error;
+    ASSERT_TRUE(encoder::EncodeArchiveStream(entries, encoder::Options(), &stream, &error)) << error;
+
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> make;  // the path to open
+        int status;
+        bool atOpen;
+        int32_t entry, volume;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", [](const TempDir& d) { WriteFileBytes(d / "e.q", {}); return Native(d / "e.q"); },
+         QUILLON_NOT_AN_ARCHIVE, true, -1, 2},
+        {"text file", [](const TempDir& d) {
+             WriteFileBytes(d / "t.q", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});
+             return Native(d / "t.q");
+         }, QUILLON_NOT_AN_ARCHIVE, true, -1, 1},
+        {"directory", [](const TempDir& d) { return Native(d.path()); }, QUILLON_NOT_AN_ARCHIVE, true, -1, 1},
+        {"missing file", [](const TempDir& d) { return Native(d / "none.q"); }, QUILLON_CANNOT_OPEN_VOLUME, true, -1, 1},
+        {"third volume given", [&](const TempDir& d) {
+             WriteSet(d, "set.q", set);
+             return Native(VolumeName(d / "set.q", 3));
+         }, QUILLON_LATER_VOLUME_FIRST, true, -1, 1},
+        {"volume 3 missing", [&](const TempDir& d) {
+             const std::string first = WriteSet(d, "set.q", set);
+             std::remove(Native(VolumeName(d / "set.q", 3)).c_str());
+             return first;
+         }, QUILLON_ENDS_EARLY, false, -1, 3},
+        {"cut short inside the directory", [&](const TempDir& d) {
+             WriteFileBytes(d / "cut.q", std::vector<uint8_t>(stream.begin(), stream.begin() + 20));
+             return Native(d / "cut.q");
+         }, QUILLON_ENDS_EARLY, true, -1, 2},
+        {"cut short inside an entry", [&](const TempDir& d) {
+             WriteFileBytes(d / "cut.q", std::vector<uint8_t>(stream.begin(), stream.begin() + long(stream.size() / 2)));
+             return Native(d / "cut.q");
+         }, QUILLON_ENDS_EARLY, false, 1, 2},
+        {"volume 3 of another set", [&](const TempDir& d) {
+             const std::string first = WriteSet(d, "set.q", set);
+             WriteFileBytes(VolumeName(d / "set.q", 3), otherSet[1]);  // begins 02 00
+             return first;
+         }, QUILLON_WRONG_VOLUME, false, -1, 3},
+        {"digest of other bytes", [&](const TempDir& d) { return WriteSet(d, "dig.q", otherSet); },
+         QUILLON_DIGEST_MISMATCH, false, 1, -1},
+        {"window of 2^31 bytes", [](const TempDir& d) {
+             WriteFileBytes(d / "w.q", BuildArchive({{"ONE", "", 0, 0, 0}}, 31, std::vector<uint8_t>(8, 0)));
+             return Native(d / "w.q");
+         }, QUILLON_BAD_DATA, true, -1, 1},
+        {"window of 2^8 bytes", [](const TempDir& d) {
+             WriteFileBytes(d / "w.q", BuildArchive({{"ONE", "", 0, 0, 0}}, 8, std::vector<uint8_t>(8, 0)));
+             return Native(d / "w.q");
+         }, QUILLON_BAD_DATA, true, -1, 1},
+        {"version refused", [](const TempDir& d) {
+             WriteFileBytes(d / "v.q", BuildArchive({{"ONE", "", 0, 0, 0}}, 16, std::vector<uint8_t>(8, 0), 1, 89));
+             return Native(d / "v.q");
+         }, QUILLON_BAD_VERSION, true, -1, 1},
+        {"sound archive", [&](const TempDir& d) { return WriteSet(d, "ok.q", single); }, QUILLON_OK, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Outcome o = ReadAll(c.make(dir));
+        EXPECT_EQ(o.status, c.status) << c.what << ": " << quillon_status_text(o.status);
+        EXPECT_EQ(o.atOpen, c.atOpen) << c.what;
+        EXPECT_EQ(o.failure.status, c.status) << c.what;
+        if (c.entry >= 0) {
+            EXPECT_EQ(o.failure.entry, c.entry) << c.what;
+        }
+        if (c.volume >= 0) {
+            EXPECT_EQ(o.failure.volume, c.volume) << c.what;
+        }
+        EXPECT_STRNE(quillon_status_text(c.status), "unknown status") << c.what;
+    }
+}
+
+#ifndef _WIN32
+// Opening a FIFO for reading would wait for a writer: it is refused at once.
+TEST(CReader, AFifoIsNoArchiveAndDoesNotHang) {
+    TempDir dir;
+    const std::string fifo = Native(dir / "f.q");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadAll(fifo).status, QUILLON_NOT_AN_ARCHIVE);
+}
+#endif
+
+// The caller's volumes, handed out in small reads; a source without volume 3 ends early, and the
+// failure names no path.
+struct MemorySet {
+    std::vector<std::vector<uint8_t>> volumes;
+    size_t piece = 500;
+    int missing = 0;
+    int opens = 0, closes = 0;
+    struct Open {
+        MemorySet* set;
+        const std::vector<uint8_t>* bytes;
+        size_t at;
+    } open{};
+};
+
+quillon_volume_source SourceOf(MemorySet* set) {
+    quillon_volume_source source;
+    source.context = set;
+    source.open = [](void* context, int number) -> void* {
+        auto* s = static_cast<MemorySet*>(context);
+        if (number < 1 || size_t(number) > s->volumes.size() || number == s->missing) return nullptr;
+        ++s->opens;
+        s->open = {s, &s->volumes[size_t(number) - 1], 0};
+        return &s->open;
+    };
+    source.read = [](void*, void* volume, void* buffer, size_t size) -> ptrdiff_t {
+        auto* v = static_cast<MemorySet::Open*>(volume);
+        const size_t n = std::min({size, v->bytes->size() - v->at, v->set->piece});
+        std::memcpy(buffer, v->bytes->data() + v->at, n);
+        v->at += n;
+        return ptrdiff_t(n);
+    };
+    source.close = [](void* context, void*) { ++static_cast<MemorySet*>(context)->closes; };
+    return source;
+}
+
+TEST(CReader, VolumesFromTheCaller) {
+    const auto entries = Entries();
+    MemorySet set;
+    set.volumes = Encode(entries, 2500);
+    ASSERT_GE(set.volumes.size(), 4u);
+    for (const int missing : {0, 3}) {
+        set.missing = missing;
+        set.opens = set.closes = 0;
+        quillon_reader* r = quillon_reader_new();
+        const quillon_volume_source source = SourceOf(&set);
+        ASSERT_EQ(quillon_open_volumes(r, &source), QUILLON_OK);
+        int status = QUILLON_OK;
+        for (int32_t i = 0; status == QUILLON_OK && i < quillon_entry_count(r); ++i) {
+            std::vector<uint8_t> bytes;
+            status = quillon_read_entry(r, i, Collect, &bytes);
+            if (status == QUILLON_OK) {
+                EXPECT_TRUE(bytes == entries[size_t(i)].data) << i;
+            }
+        }
+        quillon_failure failure;
+        quillon_last_failure(r, &failure);
+        const std::string failedPath = failure.volume_path;  // valid only while the reader lives
+        quillon_reader_free(r);
+        if (missing == 0) {
+            EXPECT_EQ(status, QUILLON_OK);
+            EXPECT_EQ(set.opens, int(set.volumes.size()));
+        } else {
+            EXPECT_EQ(status, QUILLON_ENDS_EARLY);
+            EXPECT_EQ(failure.volume, 3);
+            EXPECT_EQ(failedPath, "");
+        }
+        EXPECT_EQ(set.closes, set.opens);  // every volume opened is closed, by the end at the latest
+    }
+}
+
+// A write callback that says stop ends the entry with a write error, and later reads say so too.
+TEST(CReader, AWriteCallbackThatStopsFailsTheEntry) {
+    TempDir dir;
+    const std::string path = WriteSet(dir, "s.q", Encode(Entries(), 0));
+    quillon_reader* r = quillon_reader_new();
+    ASSERT_EQ(quillon_open(r, path.c_str()), QUILLON_OK);
+    EXPECT_EQ(quillon_read_entry(r, 0, [](void*, const void*, size_t) { return 0; }, nullptr), QUILLON_WRITE_ERROR);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(quillon_read_entry(r, 1, Collect, &bytes), QUILLON_WRITE_ERROR);
+    quillon_reader_free(r);
+}
+
+TEST(CReader, VersionAndTexts) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%d.%d.%d", QUILLON_VERSION_MAJOR, QUILLON_VERSION_MINOR,
+                  QUILLON_VERSION_PATCH);
+    EXPECT_STREQ(quillon_version_string(), expected);
+    EXPECT_STREQ(quillon_status_text(QUILLON_OK), "no error");
+    EXPECT_STREQ(quillon_status_text(QUILLON_CHECKSUM_ERROR), "checksum mismatch");
+    EXPECT_STREQ(quillon_status_text(21), "unknown status");
+    EXPECT_EQ(quillon_open(nullptr, "x"), QUILLON_INVALID_ARGUMENT);
+    quillon_reader_free(nullptr);
+}
+
+}  // namespace
