@@ -296,7 +296,7 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
         {"archive = \"setup.q\"", "archive = \"Setup.q\"", 2,
          "unpack[1].archive: \"Setup.q\" names no [[archive]]; archive[1] is \"setup.q\" (spell it the same)"},
         {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"setup.z\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
-         "archive[3].name: \"setup.z\" would share its volume names (setup.002, ...) with archive[1]"},
+         "archive[3].name: \"setup.z\" would share its volume names (setup.002, setup.003, ...) with archive[1]"},
         {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"LIBS.Q\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
          "archive[3].name: \"LIBS.Q\" is archive[2]'s name too (names are compared without regard to case)"},
         {"media", "launcher_name = \"LIBS.Q\"\nmedia", 2, "archive[2].name: \"libs.q\" is the launcher's name (launcher_name)"},
