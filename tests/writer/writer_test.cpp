@@ -275,6 +275,11 @@ TEST(Writer, RefusesWhatTheReaderCouldNotPlaceOrTheFormatCannotHold) {
     EXPECT_EQ(writer.Write("xy", 2), QUILLON_INVALID_ARGUMENT);  // one byte more than the entry
     EXPECT_EQ(writer.Finish(), QUILLON_INVALID_ARGUMENT);        // spent: the failure repeats
 
+    // No writer at all.
+    EXPECT_EQ(quillon_writer_add_entry(nullptr, "a", kTime, 1), QUILLON_INVALID_ARGUMENT);
+    EXPECT_EQ(quillon_writer_write(nullptr, "a", 1), QUILLON_INVALID_ARGUMENT);
+    EXPECT_EQ(quillon_writer_finish(nullptr), QUILLON_INVALID_ARGUMENT);
+
     // A version the reader refuses is found when writing begins.
     quillon::Writer version;
     ASSERT_EQ(version.SetOption(QUILLON_WRITER_VERSION2, 50), QUILLON_OK);
