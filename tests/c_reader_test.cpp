@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -207,6 +209,30 @@ TEST(CReader, EachStatusFromTheArchiveThatShowsIt) {
             EXPECT_EQ(o.failure.volume, c.volume) << c.what;
         }
         EXPECT_STRNE(quillon_status_text(c.status), "unknown status") << c.what;
+    }
+}
+
+// A UTF-8 path with letters no ANSI code page of Western Windows holds, in a directory whose name
+// has a dot: on Windows only the wide calls find it.
+TEST(CReader, OpensAUtf8PathOutsideTheAnsiCodePage) {
+    TempDir dir;
+    const auto entries = Entries();
+    const auto volumes = Encode(entries, 4000);
+    ASSERT_GE(volumes.size(), 2u);
+    const std::string folder = Native(dir.path()) + "/v.d-\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";  // Ωμέγα
+    std::filesystem::create_directories(std::filesystem::u8path(folder));
+    for (size_t v = 0; v < volumes.size(); ++v) {
+        char name[16];
+        std::snprintf(name, sizeof name, v == 0 ? "set.q" : "set.%03d", int(v + 1));
+        std::ofstream out(std::filesystem::u8path(folder + "/" + name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(volumes[v].data()), std::streamsize(volumes[v].size()));
+    }
+    quillon::Reader reader;
+    ASSERT_EQ(reader.Open(folder + "/set.q"), QUILLON_OK) << quillon_status_text(reader.LastFailure().status);
+    for (int32_t i = 0; i < reader.EntryCount(); ++i) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(quillon_read_entry(reader.get(), i, Collect, &bytes), QUILLON_OK);
+        EXPECT_TRUE(bytes == entries[size_t(i)].data) << i;
     }
 }
 
