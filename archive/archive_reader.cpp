@@ -159,6 +159,7 @@ ArchiveStatus CArchiveReader::Open(const char* path) {
     m_nextEntry = 0;
     m_volumesOpened = 0;
     m_decodingEntry = -1;
+    m_created.clear();
     pCurrentReader = this;
     m_opened = true;
     if (path == nullptr) {
@@ -331,7 +332,7 @@ ArchiveStatus CArchiveReader::ExtractEntry(int32_t index, const char* destDir, i
     // A name that would leave destDir, or a path too long for the buffer, is never created; like a
     // file that cannot be created, the entry is still decoded so the stream stays in step.
     if (ComposeOutputPath(outputPath, &destLength, destDir, entry.name, keepPath))
-        file = CreateOutputFileIn(outputPath, destLength);
+        file = CreateOutputFileIn(outputPath, destLength, m_holdCreated);
     if (file == -1) pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
     FileSink fileSink(file);
     const ArchiveStatus r =
@@ -343,9 +344,11 @@ ArchiveStatus CArchiveReader::ExtractEntry(int32_t index, const char* destDir, i
         DiscardOutputFile(file);
         return r;
     }
-    if (!CommitOutputFile(file)) {
+    quillon::CreatedFile created;
+    if (!CommitOutputFile(file, &created)) {
         pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
         return ARC_CANNOT_CREATE_FILE;
     }
+    m_created.push_back(std::move(created));
     return r;
 }

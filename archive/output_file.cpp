@@ -2,9 +2,13 @@
 #include "archive/output_file.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "archive/format.h"
 #include "archive/volume_names.h"
+#include "platform/output_tree.h"
+#include "platform/pending_files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -85,31 +89,105 @@ const char* GetExtensionPart(const char* path) {
 
 int32_t CreateOutputFile(const char* path) { return CreateOutputFileIn(path, 0); }
 
-int32_t CreateOutputFileIn(const char* path, int32_t destLength) {
+namespace {
+
+// An output file being made, found again by its handle: the tree that holds its directories and its
+// temporary until it is committed or discarded.
+struct PendingOutput {
+    int32_t file;
+    std::unique_ptr<quillon::OutputTree> tree;
+};
+
+platform::PendingFiles<PendingOutput>& Pending() {
+    static platform::PendingFiles<PendingOutput> files;
+    return files;
+}
+
+// The part of path below the caller's destination, as the tree takes it: "/" between components,
+// empty ones and "." left out. False for a ".." (the stored names were checked; a caller's own path
+// is refused the same way).
+bool RelativePart(const char* native, std::string* relative) {
+    relative->clear();
+    for (const char* p = native; *p != '\0';) {
+        while (*p == '/' || *p == '\\') ++p;
+        const char* end = p;
+        while (*end != '\0' && *end != '/' && *end != '\\') ++end;
+        const std::string part(p, end);
+        p = end;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return false;
+        if (!relative->empty()) *relative += '/';
+        *relative += part;
+    }
+    return !relative->empty();
+}
+
+int32_t FailCreate(const quillon::OutputFailure& failure) {
+    ofsOutput.nErrCode = failure.windowsError;
+    ShowCreateFailure("OpenFile failed", szOutputPath);
+    return -1;
+}
+
+}  // namespace
+
+int32_t CreateOutputFileIn(const char* path, int32_t destLength, bool holdCreated) {
     if (platform::OpenFile(path, &ofsOutput, OF_PARSE) == HFILE_ERROR) {
         ShowCreateFailure("OF_PARSE failed", path);
         return -1;
     }
     OemToCharA(ofsOutput.szPathName, szOutputPath);
-    // The platform makes the directories itself, each entered by descriptor as it is made, so that
-    // no link swapped in between making and entering one is ever followed.
-    HFILE file = platform::CreateFileBeside(path, static_cast<size_t>(destLength), &ofsOutput.nErrCode);
-    if (file == HFILE_ERROR) {
-        ShowCreateFailure("OpenFile failed", szOutputPath);
-        return -1;
+    quillon::OutputFailure failure;
+    failure.windowsError = ERROR_ACCESS_DENIED;
+    if (fault::ShouldFailCreate()) return FailCreate(failure);
+    char native[kOutputPathSize];
+    failure.windowsError = ERROR_INVALID_NAME;
+    if (destLength < 0 || !platform::ToNativePath(path, native, sizeof native) ||
+        static_cast<size_t>(destLength) > std::strlen(native))
+        return FailCreate(failure);
+    // Without a destination of the caller's, the path is taken from its root (a drive's, on
+    // Windows) or the current directory, and every directory in it is entered as the tree enters
+    // its own.
+    size_t rootLength = static_cast<size_t>(destLength);
+    if (rootLength == 0) {
+        const bool drive = ((native[0] | 0x20) >= 'a' && (native[0] | 0x20) <= 'z') && native[1] == ':';
+        if (drive) rootLength = 2;
+        if (native[rootLength] == '/' || native[rootLength] == '\\') ++rootLength;
     }
+    const std::string destination(native, rootLength);
+    std::string relative;
+    if (!RelativePart(native + rootLength, &relative)) return FailCreate(failure);
+    quillon::OutputTree::Options options;
+    options.holdCreated = holdCreated;
+    options.ansiPaths = true;
+    auto tree = std::make_unique<quillon::OutputTree>(options);
+    quillon::Occupant occupant = quillon::Occupant::Nothing;
+    if (!tree->Open(destination, &failure) || !tree->Prepare(relative, &occupant, &failure)) return FailCreate(failure);
+    // A directory of the name is not replaced by a file.
+    failure.windowsError = ERROR_ACCESS_DENIED;
+    if (occupant == quillon::Occupant::Directory || !tree->Begin(&failure)) return FailCreate(failure);
+    const auto file = static_cast<int32_t>(tree->File());
     std::strncpy(szCreatedPath, path, kOutputPathSize - 1);
     szCreatedPath[kOutputPathSize - 1] = '\0';
-    return static_cast<int32_t>(file);
+    Pending().Add(PendingOutput{file, std::move(tree)});
+    return file;
 }
 
-bool CommitOutputFile(int32_t file) {
-    if (platform::CommitFileBeside(static_cast<HFILE>(file), &ofsOutput.nErrCode)) return true;
-    ShowCreateFailure("OpenFile failed", szOutputPath);
+bool CommitOutputFile(int32_t file, quillon::CreatedFile* created) {
+    PendingOutput pending;
+    quillon::OutputFailure failure;
+    failure.windowsError = ERROR_ACCESS_DENIED;
+    if (Pending().Take(file, &pending) && pending.tree->Commit(true, &failure)) {
+        if (created != nullptr) *created = pending.tree->Created().back();
+        return true;
+    }
+    FailCreate(failure);
     return false;
 }
 
-void DiscardOutputFile(int32_t file) { platform::DiscardFileBeside(static_cast<HFILE>(file)); }
+void DiscardOutputFile(int32_t file) {
+    PendingOutput pending;
+    if (Pending().Take(file, &pending)) pending.tree->Abandon();
+}
 
 const char* CreatedOutputPath() { return szCreatedPath; }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "quillon/created_file.h"
+
 constexpr int kOutputPathSize = 512;
 
 // 1 when the directory was made or already exists, else 0.
@@ -23,11 +25,13 @@ const char* GetExtensionPart(const char* path);
 // until then, and for good when the new one is discarded. Directories are made and entered
 // without following a link; CreateOutputFileIn leaves the first destLength bytes of path (the
 // caller's destination) to be taken as given.
+// holdCreated: the committed file's record holds it open for reading (quillon::CreatedFile::held).
 int32_t CreateOutputFile(const char* path);
-int32_t CreateOutputFileIn(const char* path, int32_t destLength);
-// Closes a whole output file and puts it in place, replacing what had its name (a link there is
-// replaced, not written through). False, after a message box, when it cannot be put in place.
-bool CommitOutputFile(int32_t file);
+int32_t CreateOutputFileIn(const char* path, int32_t destLength, bool holdCreated = false);
+// Closes a whole output file and puts it in place by the handle written, replacing what had its name
+// (a link there is replaced, not written through); *created (when given) receives the record of the
+// file. False, after a message box, when it cannot be put in place.
+bool CommitOutputFile(int32_t file, quillon::CreatedFile* created = nullptr);
 // Closes an output file that failed and removes it.
 void DiscardOutputFile(int32_t file);
 // The path of the file that the last successful CreateOutputFile is making, as it was given.

@@ -13,8 +13,8 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A component such as "..", ". ." or "... ": Windows trims trailing dots and spaces, so each of
-// these can mean the parent directory.
+// A component such as ".", "..", ". ." or "... ": Windows trims trailing dots and spaces, so each of
+// these means the directory itself or its parent, never a file of its own.
 bool IsDotsComponent(const char* begin, const char* end) {
     int dots = 0;
     for (const char* p = begin; p < end; ++p) {
@@ -23,26 +23,32 @@ bool IsDotsComponent(const char* begin, const char* end) {
         else if (*p != ' ')
             return false;
     }
-    return dots >= 2;
+    return dots >= 1;
 }
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows in any directory and with any
-// extension: writing "an entry" there would write to the device.
+char Upper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
+
+// Names Windows gives to devices in every directory and with any extension: writing "an entry" there
+// would write to the device. COM and LPT take a digit 0-9 or a superscript one, two or three (code
+// page 1252 bytes B9, B2, B3), which the system reads as the same digits.
 bool IsDeviceComponent(const char* begin, const char* end) {
     const char* stem = begin;
     while (stem < end && *stem != '.') ++stem;
     while (stem > begin && stem[-1] == ' ') --stem;
-    char upper[5] = {0};
-    const ptrdiff_t length = stem - begin;
-    if (length != 3 && length != 4) return false;
-    for (ptrdiff_t i = 0; i < length; ++i) upper[i] = static_cast<char>(begin[i] >= 'a' && begin[i] <= 'z' ? begin[i] - 32 : begin[i]);
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
-    if (length == 3) {
-        for (const char* device : kDevices)
-            if (std::memcmp(upper, device, 3) == 0) return true;
-        return false;
-    }
-    return (std::memcmp(upper, "COM", 3) == 0 || std::memcmp(upper, "LPT", 3) == 0) && upper[3] >= '1' && upper[3] <= '9';
+    std::string upper;
+    for (const char* p = begin; p < stem; ++p) upper += Upper(*p);
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* device : kDevices)
+        if (upper == device) return true;
+    if (upper.size() != 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) return false;
+    const auto digit = static_cast<unsigned char>(upper[3]);
+    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+bool NamesAFile(const char* part) {
+    if (*part == '\0') return false;
+    const char last = part[std::strlen(part) - 1];
+    return last != '\\' && last != '/';
 }
 
 }  // namespace
@@ -62,7 +68,38 @@ bool IsContainedName(const char* name) {
 
 const char* ExtractedPartOf(const char* name, bool keepPath) {
     const char* part = keepPath ? (name[0] == '\\' ? name + 1 : name) : GetFileNamePart(name);
-    return IsContainedName(part) ? part : nullptr;
+    return NamesAFile(part) && IsContainedName(part) ? part : nullptr;
+}
+
+namespace {
+
+enum class Verdict { Extractable, NamesNoFile, Leaves };
+
+Verdict VerdictOf(const char* name, bool keepPath) {
+    const char* part = keepPath ? (name[0] == '\\' ? name + 1 : name) : GetFileNamePart(name);
+    if (!NamesAFile(part)) return Verdict::NamesNoFile;
+    return IsContainedName(part) ? Verdict::Extractable : Verdict::Leaves;
+}
+
+}  // namespace
+
+const char* UnextractableReason(const char* name, bool keepPath) {
+    switch (VerdictOf(name, keepPath)) {
+        case Verdict::Extractable: return nullptr;
+        case Verdict::NamesNoFile: return "the stored name names no file";
+        case Verdict::Leaves: break;
+    }
+    return "the stored name would leave the destination";
+}
+
+const char* UnextractableReason(const char* name) {
+    const Verdict withPath = VerdictOf(name, true);
+    const Verdict withoutPath = VerdictOf(name, false);
+    if (withPath == Verdict::NamesNoFile || withoutPath == Verdict::NamesNoFile) return "the stored name names no file";
+    if (withPath == Verdict::Leaves && withoutPath == Verdict::Leaves) return "the stored name would leave the destination";
+    if (withPath == Verdict::Leaves) return "the stored name would leave the destination when extracted with its path";
+    if (withoutPath == Verdict::Leaves) return "the stored name would leave the destination when extracted without its path";
+    return nullptr;
 }
 
 namespace quillon {
@@ -70,6 +107,12 @@ namespace quillon {
 const char* FileNamePart(const char* storedName) { return GetFileNamePart(storedName); }
 
 const char* ExtractedPart(const char* storedName, bool keepPath) { return ExtractedPartOf(storedName, keepPath); }
+
+const char* UnextractableReason(const char* storedName) { return ::UnextractableReason(storedName); }
+
+const char* UnextractableReason(const char* storedName, bool keepPath) {
+    return ::UnextractableReason(storedName, keepPath);
+}
 
 std::string Cp1252ToUtf8(const std::string& cp1252) {
     std::string utf8(cp1252.size() * 3 + 1, '\0');

@@ -2,11 +2,17 @@
 #pragma once
 
 // False for a name that could leave the destination directory: a ".." component (or one made of
-// dots and spaces only, which Windows reads the same way), a drive or stream colon, or a name that
-// begins with a separator, or a component that names a device on Windows (CON, NUL, COM1, ...). Both "\" and "/" count as separators; double-byte characters are stepped
+// dots and spaces only, "." included, which Windows reads the same way), a drive or stream colon,
+// a name that begins with a separator, or a component that names a device on Windows (CON, NUL,
+// COM1, COM0, COM¹, CONIN$, CLOCK$, ...). Both "\" and "/" count as separators; double-byte characters are stepped
 // whole, so a trail byte is never taken for one.
 bool IsContainedName(const char* name);
 
 // The part of a stored name that goes below the destination: with keepPath the whole name, one
-// leading backslash dropped; else its file-name part. Null when that part could leave the destination.
+// leading backslash dropped; else its file-name part. Null when that part could leave the destination
+// or names no file (empty, or ending in a separator).
 const char* ExtractedPartOf(const char* name, bool keepPath);
+// Why a stored name cannot be extracted both with and without its path (or, given keepPath, that
+// way), or null when it can.
+const char* UnextractableReason(const char* name);
+const char* UnextractableReason(const char* name, bool keepPath);

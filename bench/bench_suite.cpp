@@ -184,12 +184,17 @@ int RunSuite(const SuiteOptions& options) {
     const long windowKiB = (1L << options.windowBits) / 1024;
     const long overIdle = measured[ours].peakKiB - idle.peakKiB;
     std::printf("\ngoals:\n");
-    std::printf("  corpus total, ours / xz -d:        %.2fx (no file), %.2fx (to file)   goal >= 2x\n",
-                totalMBs[0][ours] / totalMBs[0][xz], totalMBs[1][ours] / totalMBs[1][xz]);
-    std::printf("  each file, ours / xz -d (no file):");
-    for (int f = 0; f < kFileCount; ++f)
-        std::printf(" %.2fx", Median(measured[xz].decodeSeconds[0][f]) / Median(measured[ours].decodeSeconds[0][f]));
-    std::printf("   goal >= 1.5x each\n");
+    const double totalRatio = totalMBs[0][ours] / totalMBs[0][xz];
+    std::printf("  corpus total, ours / xz -d:        %.2fx (no file), %.2fx (to file)   goal >= 2.3x (no file)%s\n",
+                totalRatio, totalMBs[1][ours] / totalMBs[1][xz], totalRatio >= 2.3 ? ": met" : "");
+    // Each file's distance: how much faster our decoding of it must become to reach the goal.
+    std::printf("  each file, ours / xz -d (no file), goal >= 2x each:\n");
+    for (int f = 0; f < kFileCount; ++f) {
+        const double ratio = Median(measured[xz].decodeSeconds[0][f]) / Median(measured[ours].decodeSeconds[0][f]);
+        std::printf("    %-16s %.2fx   %s\n", kCorpusFiles[f], ratio,
+                    ratio >= 2.0 ? "met" : ("needs " + std::to_string(int(100.0 * (2.0 / ratio - 1.0) + 0.999)) +
+                                            " % more speed").c_str());
+    }
     std::printf("  cxx-headers.tar, ours / gzip -d:   %.2fx (%.1f vs %.1f MB/s)   goal >= 1x\n", oursCxx / gzipCxx,
                 oursCxx, gzipCxx);
     std::printf("  peak memory, ours: %ld KiB, %ld KiB above the same program idle (%ld KiB);"

@@ -13,6 +13,8 @@
 #include "archive/reader_context.h"
 #include "decoder/reference_decoder.h"
 #include "encoder/archive_encoder.h"
+#include "platform/output_tree.h"
+#include "quillon/names.h"
 
 namespace bench {
 
@@ -23,20 +25,6 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Each entry into a file of destDir, named as stored.
-class FileOutput final : public quillon::EntrySink {
-public:
-    explicit FileOutput(const std::string& path) : out_(path, std::ios::binary) {}
-    bool Write(const uint8_t* bytes, size_t count) override {
-        out_.write(reinterpret_cast<const char*>(bytes), std::streamsize(count));
-        return bool(out_);
-    }
-    bool Opened() const { return bool(out_); }
-
-private:
-    std::ofstream out_;
-};
-
 // Opens, decodes every entry (into nothing when destDir is empty), closes. The product's loop runs
 // as any user of the library runs it, through ExtractTo; the reference loop, which only tests and
 // this benchmark have, is driven directly on the reader's opening. A window the reader refused is a
@@ -45,24 +33,28 @@ ArchiveStatus DecodeEntries(const std::string& archive, bool reference, const st
     CArchiveReader reader;
     ArchiveStatus status = reader.Open(archive.c_str());
     if (status == ARC_OK) status = reader.m_status;
+    quillon::OutputTree tree;
+    quillon::OutputFailure opened;
+    if (status == ARC_OK && !destDir.empty() && !tree.Open(destDir, &opened)) status = ARC_CANNOT_CREATE_FILE;
     const int32_t entryCount = status == ARC_OK ? reader.Layout().entryCount : 0;
     for (int32_t i = 0; status == ARC_OK && i < entryCount; ++i) {
         ArchiveEntry e;
         reader.GetEntry(i, &e);
         quillon::DiscardSink discard;
-        // A stream is made only when there is a file to write: constructing one sets up the C++
-        // locale, which cost the measured peak memory 500 KiB when it was made for every entry.
-        std::unique_ptr<FileOutput> file;
-        if (!destDir.empty()) {
-            file = std::make_unique<FileOutput>(destDir + "/" + BaseName(e.name));
-            if (!file->Opened()) {
-                status = ARC_CANNOT_CREATE_FILE;
-                break;
-            }
+        // With a destination, each entry goes through the library's output tree, as extraction
+        // writes it: a temporary in the entry's directory, committed once verified.
+        const char* part = destDir.empty() ? nullptr : quillon::ExtractedPart(e.name, false);
+        quillon::OutputFailure failure;
+        quillon::Occupant occupant;
+        if (!destDir.empty() && (part == nullptr || !tree.Prepare(part, &occupant, &failure) || !tree.Begin(&failure))) {
+            status = ARC_CANNOT_CREATE_FILE;
+            break;
         }
-        quillon::EntrySink& sink = file ? static_cast<quillon::EntrySink&>(*file) : discard;
+        quillon::EntrySink& sink = destDir.empty() ? static_cast<quillon::EntrySink&>(discard) : tree.Sink();
         status = reference ? WindowDecoder::DecodeEntryReference(ProcessReaderContext().decoder, &sink, e.size, NOTIFY_EXTRACTING, e.name)
                            : reader.ExtractTo(i, sink);
+        if (!destDir.empty() && status == ARC_OK && !tree.Commit(e.dosDate, e.dosTime, true, &failure))
+            status = ARC_CANNOT_CREATE_FILE;
     }
     reader.Close();
     return status;

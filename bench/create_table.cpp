@@ -30,6 +30,8 @@ struct Tool {
     std::vector<std::string> compress;    // stdin to stdout; empty: our create
     int threads = 0;                      // ours only
     std::vector<std::string> decompress;  // stdin to stdout, for the generated inputs; empty: not decoded
+    std::vector<std::string> extra;       // ours: a level or a memory limit
+    bool corpusOnly = false;              // ours at a level: the generated inputs would take minutes
 };
 
 struct Run {
@@ -82,7 +84,7 @@ const char* ParserName(Parser p) { return p == Parser::Greedy ? "greedy" : p == 
 int RunCreateTable(const CreateTableOptions& options) {
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     std::vector<int> threadCounts = options.threadCounts;
-    if (threadCounts.empty()) threadCounts = {1, 4, int(cores)};
+    if (threadCounts.empty()) threadCounts = {1, 2, 4, int(cores)};
     threadCounts.erase(std::unique(threadCounts.begin(), threadCounts.end()), threadCounts.end());
 
     std::vector<Input> inputs(3);
@@ -102,27 +104,46 @@ int RunCreateTable(const CreateTableOptions& options) {
         for (const std::string& f : input.files) input.bytes += FileSize(f);
 
     std::vector<Tool> tools;
-    for (int t : threadCounts) tools.push_back({"ours -T" + std::to_string(t), {}, t, {}});
-    tools.push_back({"xz -6 -T1", {"xz", "-6", "-T1", "-c"}, 0, {"xz", "-d", "-T1", "-c"}});
-    tools.push_back({"xz -6 -T0", {"xz", "-6", "-T0", "-c"}, 0, {}});
-    tools.push_back({"zstd -19 -T0", {"zstd", "-19", "-T0", "-q", "-c"}, 0, {"zstd", "-d", "-q", "-c"}});
-    tools.push_back({"bzip2 -9", {"bzip2", "-9", "-c"}, 0, {"bzip2", "-d", "-c"}});
-    tools.push_back({"gzip -9", {"gzip", "-9", "-n", "-c"}, 0, {"gzip", "-d", "-c"}});
+    for (int t : threadCounts) tools.push_back({"ours -T" + std::to_string(t), {}, t, {}, {}, false});
+    const size_t all = threadCounts.size() - 1;
+    // The same bytes with create's peak held to 200 MB (190 MiB), at every core.
+    tools.push_back({"ours 190MiB", {}, int(cores), {}, {"--memory-limit", "190m"}, false});
+    // Every level on the corpus at every core, and the fast level at one thread beside the default's.
+    for (int level = 0; level <= 9; ++level)
+        tools.push_back({"ours -" + std::to_string(level), {}, int(cores), {}, {"-" + std::to_string(level)}, true});
+    tools.push_back({"ours -1 -T1", {}, 1, {}, {"-1"}, true});
+    const size_t firstLevel = threadCounts.size() + 1;
+    tools.push_back({"xz -6 -T1", {"xz", "-6", "-T1", "-c"}, 0, {"xz", "-d", "-T1", "-c"}, {}, false});
+    tools.push_back({"xz -6 -T0", {"xz", "-6", "-T0", "-c"}, 0, {}, {}, false});
+    tools.push_back({"zstd -19 -T0", {"zstd", "-19", "-T0", "-q", "-c"}, 0, {"zstd", "-d", "-q", "-c"}, {}, false});
+    tools.push_back({"bzip2 -9", {"bzip2", "-9", "-c"}, 0, {"bzip2", "-d", "-c"}, {}, false});
+    tools.push_back({"gzip -9", {"gzip", "-9", "-n", "-c"}, 0, {"gzip", "-d", "-c"}, {}, false});
     // Ours decoded once, from the run with every thread (the archive is the same for any count).
-    tools[threadCounts.size() - 1].decompress = {"ours"};
+    tools[all].decompress = {"ours"};
 
     const std::string packed = options.workDir + "/created";
     std::vector<std::vector<Run>> runs(tools.size(), std::vector<Run>(inputs.size()));
     for (size_t i = 0; i < inputs.size(); ++i) {
         for (size_t t = 0; t < tools.size(); ++t) {
             Run& run = runs[t][i];
+            if (tools[t].corpusOnly && i > 0) {
+                run.seconds = -1;
+                continue;
+            }
             for (const std::string& file : inputs[i].files) {
                 ChildResult r;
                 if (tools[t].compress.empty()) {
-                    r = RunChild({options.qarcPath, "create", "-q", "-f", "--parser", ParserName(options.parser), "-w",
-                                  std::to_string(options.windowBits), "-T", std::to_string(tools[t].threads), packed,
-                                  file},
-                                 "", "");
+                    std::vector<std::string> command = {options.qarcPath, "create", "-q", "-f", "-w",
+                                                        std::to_string(options.windowBits), "-T",
+                                                        std::to_string(tools[t].threads)};
+                    if (tools[t].extra.empty() || tools[t].extra[0] == "--memory-limit") {
+                        command.push_back("--parser");
+                        command.push_back(ParserName(options.parser));
+                    }
+                    command.insert(command.end(), tools[t].extra.begin(), tools[t].extra.end());
+                    command.push_back(packed);
+                    command.push_back(file);
+                    r = RunChild(command, "", "");
                 } else {
                     r = RunChild(tools[t].compress, file, packed);
                 }
@@ -151,10 +172,17 @@ int RunCreateTable(const CreateTableOptions& options) {
     std::printf(" %9s %9s %9s\n", "peak KiB", "(random)", "(repeat)");
     for (size_t t = 0; t < tools.size(); ++t) {
         std::printf("%-13s |", tools[t].name.c_str());
-        for (size_t i = 0; i < inputs.size(); ++i)
-            std::printf(" %12.2f %7.2f%% |", MB(inputs[i].bytes) / runs[t][i].seconds,
-                        100.0 * double(runs[t][i].packed) / double(inputs[i].bytes));
-        std::printf(" %9ld %9ld %9ld\n", runs[t][0].peakKiB, runs[t][1].peakKiB, runs[t][2].peakKiB);
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (runs[t][i].seconds < 0)
+                std::printf(" %12s %8s |", "-", "-");
+            else
+                std::printf(" %12.2f %7.2f%% |", MB(inputs[i].bytes) / runs[t][i].seconds,
+                            100.0 * double(runs[t][i].packed) / double(inputs[i].bytes));
+        }
+        if (tools[t].corpusOnly)
+            std::printf(" %9ld %9s %9s   %ld bytes\n", runs[t][0].peakKiB, "-", "-", runs[t][0].packed);
+        else
+            std::printf(" %9ld %9ld %9ld\n", runs[t][0].peakKiB, runs[t][1].peakKiB, runs[t][2].peakKiB);
     }
 
     // Decoding the generated inputs: ours in-process without output (qbench decode), the peers to
@@ -190,13 +218,26 @@ int RunCreateTable(const CreateTableOptions& options) {
     }
 
     // Our figures against the goals.
-    const size_t single = 0, all = threadCounts.size() - 1;
+    const size_t single = 0;
     std::printf("\ncreate goals:\n");
     bool samePacked = true;
-    for (size_t t = 1; t < threadCounts.size(); ++t)
+    for (size_t t = 1; t <= threadCounts.size(); ++t)
         for (size_t i = 0; i < inputs.size(); ++i) samePacked = samePacked && runs[t][i].packed == runs[single][i].packed;
-    std::printf("  corpus, -T%d against -T1: %.2fx as fast; packed sizes %s for every -T\n", threadCounts[all],
-                runs[single][0].seconds / runs[all][0].seconds, samePacked ? "the same" : "DIFFERENT");
+    std::printf("  corpus, -T%d against -T1: %.2fx as fast; packed sizes %s for every -T and the memory limit\n",
+                threadCounts[all], runs[single][0].seconds / runs[all][0].seconds, samePacked ? "the same" : "DIFFERENT");
+    const Run& six = runs[firstLevel + 6][0];
+    const Run& nine = runs[firstLevel + 9][0];
+    const Run& fastOne = runs[firstLevel + 10][0];
+    std::printf("  corpus, -6 (the default) %s the default's bytes\n",
+                six.packed == runs[all][0].packed ? "has" : "DOES NOT HAVE");
+    std::printf("  corpus, -9 against the default: %.2f %% smaller   goal >= 1 %%\n",
+                100.0 * (1.0 - double(nine.packed) / double(runs[all][0].packed)));
+    std::printf("  corpus, -1 -T1 against the default -T1: %.2fx as fast   goal >= 3x\n",
+                runs[single][0].seconds / fastOne.seconds);
+    std::printf("  corpus, -T1: %.2f MB/s   goal >= the one-threaded tree of 3fb424c beside it (2.95 MB/s in its note)\n",
+                MB(inputs[0].bytes) / runs[single][0].seconds);
+    std::printf("  corpus, create's peak at -T%d: %ld KiB by default, %ld KiB with --memory-limit 190m   goal <= 200 MB\n",
+                threadCounts[all], runs[all][0].peakKiB, runs[threadCounts.size()][0].peakKiB);
     std::printf("  random, -T%d:        %.1f MB/s   goal >= 30\n", threadCounts[all],
                 MB(inputs[1].bytes) / runs[all][1].seconds);
     std::printf("  random, decoding:   %.1f MB/s   goal >= 2x the speed before (README)\n", oursRandom);

@@ -1,4 +1,5 @@
-// create_table.h — the creating half of the benchmark: our create at several thread counts against
+// create_table.h — the creating half of the benchmark: our create at several thread counts, with a
+// memory limit and at every level (the levels on the corpus alone), against
 // the peers, on the corpus, on random bytes and on one licence text repeated, with speed, size and
 // peak memory of every run.
 #pragma once
@@ -19,7 +20,7 @@ struct CreateTableOptions {
     int windowBits = 21;
     long randomMiB = 128;          // incompressible input
     long repeatMiB = 256;          // repetitive input: one licence text over and over
-    std::vector<int> threadCounts;  // of our create; empty: 1, 4 and one per core
+    std::vector<int> threadCounts;  // of our create; empty: 1, 2, 4 and one per core
 };
 
 // Writes the two generated inputs into workDir (the same bytes on every run), runs every tool on

@@ -105,9 +105,13 @@ void MatchFinder::RecordForLongMatches(uint32_t pos) {
     head8 = pos + 1;
 }
 
-void MatchFinder::Skip(uint32_t pos) { Insert(pos); }
+void MatchFinder::Skip(uint32_t pos) {
+    lookAheadValid_ = false;
+    Insert(pos);
+}
 
 void MatchFinder::SkipForLongMatches(uint32_t pos) {
+    lookAheadValid_ = false;
     if (size_t(pos) + 5 > size_) return;
     // The window's positions come one after another: their head slots are fetched ahead, as each
     // is a miss in every cache.
@@ -119,6 +123,7 @@ void MatchFinder::SkipForLongMatches(uint32_t pos) {
 }
 
 void MatchFinder::Extend(const uint8_t* data, size_t size) {
+    lookAheadValid_ = false;
     const size_t oldSize = size_;
     data_ = data;
     size_ = size;
@@ -144,6 +149,7 @@ void MatchFinder::Extend(const uint8_t* data, size_t size) {
 }
 
 void MatchFinder::Rebase(uint32_t delta) {
+    lookAheadValid_ = false;
     auto rebase = [delta](Table& table, size_t count) {
         if (!table) return;
         uint32_t* entries = table.get();
@@ -158,79 +164,114 @@ void MatchFinder::Rebase(uint32_t delta) {
     size_ -= delta;
 }
 
-// Continues a search on the long chain; candidates nearer than matches already found replace those
-// they outdo, so the list stays ordered by length and offset.
-int MatchFinder::SearchLongChain(uint32_t pos, uint32_t maxLength, uint32_t enough, uint32_t bestLength, int count,
-                                 Match* out) {
-    uint32_t next = head8_[Hash8(pos)];
-    for (int steps = longChainSteps_; next != 0 && steps > 0 && bestLength < enough; --steps) {
-        uint32_t candidate = next - 1;
-        uint32_t offset = pos - candidate;
-        if (offset > reach_.longMatch) break;
-        if (data_[candidate + bestLength] == data_[pos + bestLength]) {
-            uint32_t length = MatchLength(pos, candidate, maxLength);
-            if (length > bestLength && Expressible(length, offset)) {
-                while (count > 0 && out[count - 1].offset >= offset) --count;
-                if (count < kMaxMatches) ++count;
-                out[count - 1] = {length, offset};
-                if (!fullSearch_ && bestLength < kGoodLongLength && length >= kGoodLongLength)
-                    steps = std::min(steps, longChainSteps_ / 4 + 1);
-                bestLength = length;
-            }
-        }
-        uint32_t following = previous8_[candidate & chainMask_];
-        if (following >= next) break;
-        next = following;
-    }
-    return count;
-}
-
-int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
-    int count = 0;
-    uint32_t bestLength = 2;
+void MatchFinder::BeginSearch(uint32_t pos, uint32_t maxLength, Match* out, Search* search) const {
+    Search& s = *search;
+    s.pos = pos;
+    s.maxLength = maxLength;
+    s.out = out;
+    s.count = 0;
+    s.bestLength = 2;
+    s.phase = Search::kDone;
+    if (maxLength < 3 || size_t(pos) + 4 > size_) return;
     auto consider = [&](uint32_t candidate, uint32_t reach) {
         if (candidate == 0 || pos - (candidate - 1) > reach) return;
         uint32_t length = MatchLength(pos, candidate - 1, maxLength);
-        if (length > bestLength && Expressible(length, pos - (candidate - 1))) {
-            out[count++] = {length, pos - (candidate - 1)};
-            bestLength = length;
+        if (length > s.bestLength && Expressible(length, pos - (candidate - 1))) {
+            out[s.count++] = {length, pos - (candidate - 1)};
+            s.bestLength = length;
         }
     };
-    if (maxLength >= 3 && size_t(pos) + 4 <= size_) {
-        // The nearest 3- and 4-byte matches come from their own tables; the chain, on 5 bytes, holds
-        // only candidates for long matches, so its steps are not spent on short coincidences.
-        consider(head3_[Hash3(pos)], reach_.match3);
-        if (maxLength >= 4) consider(head4_[Hash4(pos)], reach_.match4);
-        uint32_t next = size_t(pos) + 5 <= size_ && maxLength >= 5 ? head5_[Hash5(pos)] : 0;
-        uint32_t enough = std::min(maxLength, niceLength_);
-        // With the long chain, this one is searched only for matches shorter than its hash.
-        bool longChain = head8_ != nullptr && maxLength > kLongHashBytes && size_t(pos) + kLongHashBytes <= size_;
-        uint32_t shortEnough = longChain ? std::min(enough, kLongHashBytes) : enough;
-        for (int steps = maxChainSteps_; next != 0 && steps > 0 && bestLength < shortEnough; --steps) {
-            uint32_t candidate = next - 1;
-            uint32_t offset = pos - candidate;
-            if (offset > reach_.longMatch) break;
-            // Cheap reject: the byte that would lengthen the best match must agree.
-            if (data_[candidate + bestLength] == data_[pos + bestLength]) {
-                uint32_t length = MatchLength(pos, candidate, maxLength);
-                // A hash collision may leave a short match too far back for its kind.
-                if (length > bestLength && Expressible(length, offset)) {
-                    // When the list is full the longest match still takes the last place.
-                    if (count < kMaxMatches) ++count;
-                    out[count - 1] = {length, offset};
-                    // Past a good length, longer ones rarely pay for a long search.
-                    if (!fullSearch_ && bestLength < kGoodLength && length >= kGoodLength) steps = std::min(steps, maxChainSteps_ / 4 + 1);
-                    bestLength = length;
-                }
-            }
-            uint32_t following = previous_[candidate & chainMask_];
-            if (following >= next) break;  // overwritten slot: the chain has run out of the window
-            next = following;
+    // The nearest 3- and 4-byte matches come from their own tables; the chain, on 5 bytes, holds
+    // only candidates for long matches, so its steps are not spent on short coincidences.
+    consider(head3_[Hash3(pos)], reach_.match3);
+    if (maxLength >= 4) consider(head4_[Hash4(pos)], reach_.match4);
+    s.next = size_t(pos) + 5 <= size_ && maxLength >= 5 ? head5_[Hash5(pos)] : 0;
+    s.enough = std::min(maxLength, niceLength_);
+    // With the long chain, the 5-byte one is searched only for matches shorter than its hash. Its
+    // head is read now, before pos is recorded.
+    s.longChain = head8_ != nullptr && maxLength > kLongHashBytes && size_t(pos) + kLongHashBytes <= size_;
+    s.longNext = s.longChain ? head8_[Hash8(pos)] : 0;
+    s.shortEnough = s.longChain ? std::min(s.enough, kLongHashBytes) : s.enough;
+    s.steps = maxChainSteps_;
+    s.phase = Search::kShort;
+}
+
+// One candidate of the search's chain. On the long chain, candidates nearer than matches already
+// found replace those they outdo, so the list stays ordered by length and offset.
+void MatchFinder::Step(Search* search) const {
+    Search& s = *search;
+    const bool onLong = s.phase == Search::kLong;
+    if (s.next == 0 || s.steps <= 0 || s.bestLength >= (onLong ? s.enough : s.shortEnough)) return EndChain(search);
+    const uint32_t candidate = s.next - 1;
+    const uint32_t offset = s.pos - candidate;
+    if (offset > reach_.longMatch) return EndChain(search);
+    // Cheap reject: the byte that would lengthen the best match must agree.
+    if (data_[candidate + s.bestLength] == data_[s.pos + s.bestLength]) {
+        const uint32_t length = MatchLength(s.pos, candidate, s.maxLength);
+        // A hash collision may leave a short match too far back for its kind.
+        if (length > s.bestLength && Expressible(length, offset)) {
+            if (onLong)
+                while (s.count > 0 && s.out[s.count - 1].offset >= offset) --s.count;
+            // When the list is full the longest match still takes the last place.
+            if (s.count < kMaxMatches) ++s.count;
+            s.out[s.count - 1] = {length, offset};
+            // Past a good length, longer ones rarely pay for a long search.
+            const uint32_t good = onLong ? kGoodLongLength : kGoodLength;
+            const int allSteps = onLong ? longChainSteps_ : maxChainSteps_;
+            if (!fullSearch_ && s.bestLength < good && length >= good) s.steps = std::min(s.steps, allSteps / 4 + 1);
+            s.bestLength = length;
         }
-        if (longChain && bestLength < enough) count = SearchLongChain(pos, maxLength, enough, bestLength, count, out);
     }
+    const uint32_t following = (onLong ? previous8_ : previous_)[candidate & chainMask_];
+    if (following >= s.next) return EndChain(search);  // overwritten slot: the chain has run out of the window
+    s.next = following;
+    --s.steps;
+}
+
+void MatchFinder::EndChain(Search* search) const {
+    Search& s = *search;
+    if (s.phase == Search::kShort && s.longChain && s.bestLength < s.enough) {
+        s.phase = Search::kLong;
+        s.next = s.longNext;
+        s.steps = longChainSteps_;
+    } else {
+        s.phase = Search::kDone;
+    }
+}
+
+int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
+    lookAheadValid_ = false;
+    Search search;
+    BeginSearch(pos, maxLength, out, &search);
+    while (search.phase != Search::kDone) Step(&search);
     Insert(pos);
-    return count;
+    return search.count;
+}
+
+int MatchFinder::FindLookingAhead(uint32_t pos, uint32_t maxLength, Match* out, uint32_t nextMaxLength) {
+    Search search, ahead;
+    BeginSearch(pos, maxLength, out, &search);
+    Insert(pos);
+    // The next position's search sees the tables as its own Find would, pos recorded; this one has
+    // read its heads, and the links it follows lie before pos.
+    BeginSearch(pos + 1, nextMaxLength, lookAhead_, &ahead);
+    while (search.phase != Search::kDone || ahead.phase != Search::kDone) {
+        if (search.phase != Search::kDone) Step(&search);
+        if (ahead.phase != Search::kDone) Step(&ahead);
+    }
+    lookAheadValid_ = true;
+    lookAheadPos_ = pos + 1;
+    lookAheadMaxLength_ = nextMaxLength;
+    lookAheadCount_ = ahead.count;
+    return search.count;
+}
+
+int MatchFinder::TakeLookAhead(uint32_t pos, uint32_t maxLength, Match* out) {
+    if (!lookAheadValid_ || lookAheadPos_ != pos || lookAheadMaxLength_ != maxLength) return -1;
+    lookAheadValid_ = false;
+    std::copy(lookAhead_, lookAhead_ + lookAheadCount_, out);
+    Insert(pos);
+    return lookAheadCount_;
 }
 
 }  // namespace encoder

@@ -35,6 +35,14 @@ public:
     // and offset: each the nearest one of its length that the stream can express. Then records pos.
     // Positions must be given in increasing order, each once, to Find or Skip.
     int Find(uint32_t pos, uint32_t maxLength, Match* out);
+    // Find at pos, and the search that Find at pos + 1 (of at most nextMaxLength bytes) would make next,
+    // walked alongside: the two chains' misses overlap, which halved the time of the search (one
+    // miss after another along each chain). TakeLookAhead(pos + 1, nextMaxLength) then gives its
+    // result, unless anything was recorded in between.
+    int FindLookingAhead(uint32_t pos, uint32_t maxLength, Match* out, uint32_t nextMaxLength);
+    // What Find would give at pos, from the search FindLookingAhead made, and pos recorded; -1
+    // (nothing recorded) when there is none for pos and maxLength.
+    int TakeLookAhead(uint32_t pos, uint32_t maxLength, Match* out);
     // Records pos without searching.
     void Skip(uint32_t pos);
     // Records pos for long matches only: for a position farther back than 3- and 4-byte matches
@@ -81,7 +89,18 @@ private:
     uint32_t Hash4(uint32_t pos) const;
     uint32_t Hash5(uint32_t pos) const;
     uint32_t Hash8(uint32_t pos) const;
-    int SearchLongChain(uint32_t pos, uint32_t maxLength, uint32_t enough, uint32_t bestLength, int count, Match* out);
+    // A search in progress: the 3- and 4-byte tables, then the 5-byte chain, then the 8-byte one.
+    struct Search {
+        enum Phase { kShort, kLong, kDone };
+        uint32_t pos, maxLength, enough, shortEnough, bestLength, next, longNext;
+        int count, steps;
+        bool longChain;
+        Phase phase;
+        Match* out;
+    };
+    void BeginSearch(uint32_t pos, uint32_t maxLength, Match* out, Search* search) const;
+    void Step(Search* search) const;
+    void EndChain(Search* search) const;
     bool Expressible(uint32_t length, uint32_t offset) const {
         return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);
     }
@@ -95,6 +114,10 @@ private:
     int longChainSteps_;
     uint32_t niceLength_ = kMaxMatch;
     bool fullSearch_ = false;
+    bool lookAheadValid_ = false;
+    uint32_t lookAheadPos_ = 0, lookAheadMaxLength_ = 0;
+    int lookAheadCount_ = 0;
+    Match lookAhead_[kMaxMatches];
     uint32_t chainMask_;
     int hash5Shift_;
     // Positions are stored plus one, so 0 means none.

@@ -113,6 +113,9 @@ private:
                 finder_.Skip(pos + i);
                 found[0] = {std::min(carried.length - 1, maxLength), carried.offset};
                 count = found[0].length >= 3 ? 1 : 0;
+            } else if (i + 1 < size) {
+                count = finder_.TakeLookAhead(pos + i, maxLength, found);
+                if (count < 0) count = finder_.FindLookingAhead(pos + i, maxLength, found, std::min<uint32_t>(kMaxMatch, size - i - 1));
             } else {
                 count = finder_.Find(pos + i, maxLength, found);
             }

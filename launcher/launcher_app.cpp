@@ -30,7 +30,10 @@ BOOL CLauncherApp::InitInstance() {
         const CString target = GetRowTarget(dialog.m_fileList.GetNext(position));
         CString writtenName;
         if (!dialog.WasUnpacked(target, &writtenName)) continue;
-        WaitAndDeleteFile(dialog.m_strWindowsDir + "\\" + writtenName);
+        // Only the very file written: another one put under its name since is not ours to delete.
+        const quillon::CreatedFile* record = dialog.UnpackedRecord(writtenName);
+        if (record == nullptr) continue;
+        WaitAndDeleteFile(dialog.m_strWindowsDir + "\\" + writtenName, &record->identity);
     }
     m_pMainWnd = nullptr;
     m_exitCode = dialog.m_exitCode;

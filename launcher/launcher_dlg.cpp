@@ -10,6 +10,7 @@
 #include "launcher/splash_layout.h"
 #include "launcher/unpack.h"
 #include "launcher/version_gate.h"
+#include "platform/printable_text.h"
 #include "platform/system.h"
 
 BEGIN_MESSAGE_MAP(CLauncherDlg, CDialog)
@@ -113,9 +114,23 @@ void TellFailure(const CString& subject, const CString& reason) {
     // Message boxes carry the user's texts only; without a display they are lines on standard
     // error, and this line beside them says which file or directory failed and why.
     if (platform::MessageBoxesShownAsWindows()) return;
-    std::fprintf(stderr, "quillon: %s: %s\n", static_cast<const char*>(subject), static_cast<const char*>(reason));
+    // Either text may carry a name from an archive or the disc: its controls are shown escaped.
+    std::fprintf(stderr, "quillon: %s: %s\n", platform::PrintableText(static_cast<const char*>(subject)).c_str(),
+                 platform::PrintableText(static_cast<const char*>(reason)).c_str());
     std::fflush(stderr);
 }
+
+namespace {
+
+// A record's path as the launcher names the file: "\\" between directories.
+CString WrittenNameOf(const quillon::CreatedFile& record) {
+    std::string name = record.relative;
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name.c_str();
+}
+
+}  // namespace
 
 void CLauncherDlg::UnpackAndLaunch() {
     // Without both directories every path below would be wrong (an empty Windows directory puts the
@@ -136,8 +151,10 @@ void CLauncherDlg::UnpackAndLaunch() {
         const CString archivePath = MakeArchivePath(m_strSourceDir, m_bDiskFolders, GetRowArchive(row));
         const int32_t index = GetRowIndex(row);
         CString reason;
-        const BOOL unpacked = index == -1 ? ExtractAllEntries(archivePath, destination, -1, &m_unpackedFiles, &reason)
-                                          : ExtractNamedEntry(archivePath, destination, target, &m_unpackedFiles, &reason);
+        const size_t recordsBefore = m_unpackedRecords.size();
+        const BOOL unpacked = index == -1 ? ExtractAllEntries(archivePath, destination, -1, &m_unpackedRecords, &reason)
+                                          : ExtractNamedEntry(archivePath, destination, target, &m_unpackedRecords, &reason);
+        for (size_t i = recordsBefore; i < m_unpackedRecords.size(); ++i) m_unpackedFiles.AddTail(WrittenNameOf(m_unpackedRecords[i]));
         if (!unpacked) {
             TellFailure(platform::DescribePath(archivePath).c_str(), reason);
             succeeded = false;
@@ -155,15 +172,34 @@ void CLauncherDlg::UnpackAndLaunch() {
         CString message;
         message.LoadString(IDS_UNPACK_FAILED);
         AfxMessageBox(message, MB_OK, 0);
-    } else if (m_exitCode == kExitLaunchFailed || !StartInstaller(m_strWindowsDir, installer, m_strSourceDir)) {
-        if (m_exitCode != kExitLaunchFailed)
-            TellFailure(platform::DescribePath(m_strWindowsDir + "\\" + installer).c_str(), "cannot be started");
+    } else if (m_exitCode == kExitLaunchFailed || !StartWrittenInstaller(installer)) {
+        if (m_exitCode != kExitLaunchFailed) {
+            const std::string why = platform::LastErrorText();
+            TellFailure(platform::DescribePath(m_strWindowsDir + "\\" + installer).c_str(),
+                        why.empty() ? CString("cannot be started") : CString("cannot be started: ") + why.c_str());
+        }
         m_exitCode = kExitLaunchFailed;
         CString message;
         message.LoadString(IDS_LAUNCH_FAILED);
         AfxMessageBox(message, MB_OK, 0);
     }
+    // Held no longer: the clean-up waits for others to let go of these files, and deletes them.
+    for (quillon::CreatedFile& record : m_unpackedRecords) record.held.reset();
     OnCancel();
+}
+
+bool CLauncherDlg::StartWrittenInstaller(const CString& installer) {
+    const quillon::CreatedFile* record = UnpackedRecord(installer);
+    return record != nullptr && record->held != nullptr &&
+           StartInstaller(m_strWindowsDir, installer, m_strSourceDir, *record->held);
+}
+
+
+const quillon::CreatedFile* CLauncherDlg::UnpackedRecord(const CString& writtenName) const {
+    // The latest file of the name: a later row that wrote it again replaced the earlier one.
+    for (auto record = m_unpackedRecords.rbegin(); record != m_unpackedRecords.rend(); ++record)
+        if (WrittenNameOf(*record) == writtenName) return &*record;
+    return nullptr;
 }
 
 bool CLauncherDlg::WasUnpacked(const CString& target, CString* writtenName) const {

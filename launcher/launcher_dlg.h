@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "quillon/created_file.h"
 
 #include "platform/framework/framework.h"
 
@@ -31,17 +34,21 @@ public:
     void UnpackAndLaunch();
     // 1 outside the NT family, else 0; the version numbers from GetVersion.
     static BOOL GetWindowsVersion(int32_t* major, int32_t* minor);
-    // True when this run wrote a file named target (compared without regard to case); *writtenName
-    // then receives the name as it was written.
+    // True when this run wrote a file named target (compared without regard to case, the whole path
+    // below the Windows directory); *writtenName then receives the name as it was written.
     bool WasUnpacked(const CString& target, CString* writtenName) const;
+    // The reader's record of the file this run wrote under writtenName (exactly), or null.
+    const quillon::CreatedFile* UnpackedRecord(const CString& writtenName) const;
 
     CString m_strWindowsDir;
     CString m_strSourceDir;
     int32_t m_bDiskFolders = 0;
     CStringList m_fileList;
     HICON m_hIcon = nullptr;
-    // The names of the files this run wrote into the Windows directory.
+    // The names of the files this run wrote into the Windows directory, below it with "\" between
+    // directories, and beside them the reader's records of those very files.
     CStringList m_unpackedFiles;
+    std::vector<quillon::CreatedFile> m_unpackedRecords;
     // Why the Windows directory could not be had ("" when it could), for the line on standard error.
     CString m_strWindowsDirProblem;
     LauncherExit m_exitCode = kExitInstalled;
@@ -52,6 +59,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Starts the installer this run wrote under the name installer, from the file the reader held.
+    bool StartWrittenInstaller(const CString& installer);
     // The first paint does the work; a later one (a message box's loop may deliver one) only draws.
     bool m_bWorkStarted = false;
 };

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "archive/format.h"
-#include "archive/output_file.h"
 #include "launcher/unpack_reader.h"
 #include "platform/system.h"
 
@@ -14,25 +12,28 @@ int32_t CUnpackReader::OnArchiveError(int32_t code, void* data) {
     return CArchiveReader::OnArchiveError(code, data);
 }
 
-ArchiveStatus CUnpackReader::ExtractAndRecord(int32_t index, const char* destDir, CStringList* written) {
+ArchiveStatus CUnpackReader::ExtractAndRecord(int32_t index, const char* destDir,
+                                              std::vector<quillon::CreatedFile>* written) {
     const int failuresBefore = m_creationFailures;
+    const size_t createdBefore = CreatedFiles().size();
     ArchiveStatus status = Extract(index, destDir, 0);
     if (status != ARC_OK || m_creationFailures != failuresBefore || written == nullptr) return status;
-    // The name the file was given, not the stored one: the system's spelling of it is what the
-    // installer is started by and what the clean-up deletes.
-    const char* created = CreatedOutputPath();
-    const char* name = created;
-    for (const char* p = created; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/') name = p + 1;
-    written->AddTail(name);
+    // The reader's own record: the file it made, by identity, under the name the system has for it.
+    for (size_t i = createdBefore; i < CreatedFiles().size(); ++i) written->push_back(CreatedFiles()[i]);
     return status;
 }
 
 CString CUnpackReader::DescribeFailure(ArchiveStatus status) const {
     // A failure that Open kept is returned by later calls without being reported again.
     const quillon::ArchiveFailure& failure = LastFailure();
-    CString text = ArchiveStatusText(failure.status != ARC_OK ? failure.status : status);
+    const ArchiveStatus shown = failure.status != ARC_OK ? failure.status : status;
+    CString text = ArchiveStatusText(shown);
     if (!failure.volumePath.empty()) text += CString(" in ") + failure.volumePath.c_str();
+    // The system's reason, looked up now: the volume is only read, never changed.
+    if (shown == ARC_CANNOT_OPEN_VOLUME && !failure.volumePath.empty()) {
+        const std::string why = platform::WhyCannotOpen(failure.volumePath.c_str());
+        if (!why.empty()) text += CString(": ") + why.c_str();
+    }
     return text;
 }
 
@@ -59,8 +60,8 @@ BOOL Failed(CString* reason, const CString& text) {
 
 }  // namespace
 
-BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t index, CStringList* written,
-                       CString* reason) {
+BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t index,
+                       std::vector<quillon::CreatedFile>* written, CString* reason) {
     CUnpackReader reader;
     if (const ArchiveStatus opened = reader.Open(archivePath); opened != ARC_OK)
         return Failed(reason, reader.DescribeFailure(opened));
@@ -79,8 +80,8 @@ BOOL ExtractAllEntries(const char* archivePath, const char* destination, int32_t
     return status == ARC_OK ? TRUE : Failed(reason, failure);
 }
 
-BOOL ExtractNamedEntry(const char* archivePath, const char* destination, const CString& target, CStringList* written,
-                       CString* reason) {
+BOOL ExtractNamedEntry(const char* archivePath, const char* destination, const CString& target,
+                       std::vector<quillon::CreatedFile>* written, CString* reason) {
     CUnpackReader reader;
     if (const ArchiveStatus opened = reader.Open(archivePath); opened != ARC_OK)
         return Failed(reason, reader.DescribeFailure(opened));
@@ -110,7 +111,8 @@ CString MakeInstallerCommandLine(const CString& windowsDir, const CString& sourc
     return windowsDir + "\\" + program + " " + sourceDir;
 }
 
-BOOL StartInstaller(const CString& windowsDir, const CString& program, const CString& sourceDir) {
+BOOL StartInstaller(const CString& windowsDir, const CString& program, const CString& sourceDir,
+                    const quillon::HeldFile& installer) {
     // The program is named apart from the command line: with a space in the Windows directory, the
     // system would otherwise try the shorter names it can read from the line first.
     CString application = windowsDir + "\\" + program;
@@ -123,8 +125,9 @@ BOOL StartInstaller(const CString& windowsDir, const CString& program, const CSt
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
     int length = commandLine.GetLength();
-    BOOL started = CreateProcessA(application, commandLine.GetBuffer(length), nullptr, nullptr, FALSE,
-                                  CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &process);
+    BOOL started = platform::CreateProcessFromFile(installer.native(), application, commandLine.GetBuffer(length),
+                                                   CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr, &startup,
+                                                   &process);
     commandLine.ReleaseBuffer(length);
     if (started) {
         if (process.hThread != nullptr) CloseHandle(process.hThread);

@@ -3,16 +3,13 @@
 
 #include "platform/system.h"
 
-void WaitAndDeleteFile(const CString& path, const ReleaseWait& wait) {
-    {
-        CFile file;
-        if (file.Open(path, CFile::modeCreate)) file.Close();
-    }
+void WaitAndDeleteFile(const CString& path, const quillon::FileIdentity* written, const ReleaseWait& wait) {
     int refusals = 0;
     for (;;) {
-        switch (platform::TryRemoveFile(path)) {
+        switch (platform::TryRemoveFile(path, written)) {
             case platform::RemoveOutcome::Removed:
             case platform::RemoveOutcome::Missing:
+            case platform::RemoveOutcome::NotOurs:
                 return;
             case platform::RemoveOutcome::InUse:
                 break;

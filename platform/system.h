@@ -12,5 +12,6 @@
 #endif
 
 #include "platform/system/file_release.h"
+#include "platform/system/program_start.h"
 #include "platform/system/test_settings.h"
 #include "platform/system/version_seam.h"

@@ -146,7 +146,17 @@ TEST(LibraryFailure, DamageNamesTheEntryAndTheVolume) {
 
 TEST(LibraryLayout, HeaderAndDirectoryFacts) {
     TempDir dir;
-    const auto entries = ThreeEntries();
+    // Counted strings on both sides of the two-byte length form (127 and 128 bytes), counted by hand:
+    //   name 127, extra 0:    1 + 127 + 1 + 0 + 8   = 137
+    //   name 128, extra 128:  2 + 128 + 2 + 128 + 8 = 268
+    //   name 9, extra 127:    1 + 9 + 1 + 127 + 8   = 146
+    std::vector<encoder::Entry> entries(3);
+    entries[0].name = std::string(127, 'a');
+    entries[1].name = std::string(128, 'b');
+    entries[1].extra = std::string(128, 'y');
+    entries[2].name = "dir\\E.DAT";
+    entries[2].extra = std::string(127, 'x');
+    for (encoder::Entry& e : entries) e.data = {'d', 'a', 't', 'a'};
     const std::string archive = MakeArchive(dir, entries, "l.q");
     CArchiveReader reader;
     ASSERT_EQ(reader.Open(archive.c_str()), ARC_OK);
@@ -155,10 +165,7 @@ TEST(LibraryLayout, HeaderAndDirectoryFacts) {
     EXPECT_EQ(layout.version2, 90);
     EXPECT_EQ(layout.windowBits, 12);
     EXPECT_EQ(layout.entryCount, 3);
-    int64_t directory = 0;
-    for (const auto& e : entries)
-        directory += 1 + int64_t(e.name.size()) + (e.extra.size() < 128 ? 1 : 2) + int64_t(e.extra.size()) + 8;
-    EXPECT_EQ(layout.directoryBytes, directory);
+    EXPECT_EQ(layout.directoryBytes, 137 + 268 + 146);
     EXPECT_EQ(layout.volumesOpened, 1);
     EXPECT_EQ(layout.currentVolume, 1);
     reader.Close();

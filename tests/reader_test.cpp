@@ -302,10 +302,15 @@ TEST(ReaderPaths, HostileNamesAreRefused) {
 TEST(ReaderPaths, ContainedNameRule) {
     struct Case { const char* name; bool contained; } cases[] = {
         {"FILE.DLL", true},     {"SUB\\FILE.DLL", true}, {"MY DIR\\FILE", true}, {"a..b\\.x", true},
-        {"CONSOLE.TXT", true},  {"COM0", true},          {"..", false},          {"SUB\\..", false},
+        {"CONSOLE.TXT", true},  {"COM10", true},         {"..", false},          {"SUB\\..", false},
         {"x/../y", false},      {"\\ROOT", false},      {"/ROOT", false},       {"D:X", false},
         {"con", false},         {"Nul.txt", false},      {"SUB\\AUX \\X", false}, {"COM7.A.B", false},
         {"FILE:STREAM", false},
+        // Devices beyond the first ten, with any extension, and the directory itself.
+        {"COM0", false},        {"lpt0.txt", false},     {"COM\xB9", false},     {"LPT\xB2.log", false},
+        {"SUB\\COM\xB3", false}, {"CONIN$", false},     {"conout$.x", false},   {"CLOCK$", false},
+        {"CLOCK$X", true},      {"COM\xB4", true},       {".", false},           {"SUB\\.\\X", false},
+        {". ", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsContainedName(c.name), c.contained) << c.name;
 }

@@ -8,6 +8,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/reader_context.h"
+#include "platform/fault_seam.h"
 #include "platform/platform.h"
 #include "tests/support/recorder.h"
 #include "tests/support/test_paths.h"
@@ -22,7 +23,8 @@ struct VectorEntry {
     uint16_t dosDate = 0, dosTime = 0;
     ArchiveStatus status = 0;
     std::string content;
-    int flushes = 0;
+    int flushes = 0;  // NOTIFY_EXTRACTING notifications while it is written
+    int writes = 0;   // writes to its file: a flush that wraps the window writes twice
 };
 
 struct VectorCase {
@@ -60,9 +62,9 @@ std::vector<VectorCase> LoadCases() {
             in >> cases.back().countdownEnd;
         } else if (key == "entry") {
             VectorEntry e;
-            int index, writes;
+            int index;
             std::string name, extra;
-            in >> index >> name >> extra >> e.size >> e.dosDate >> e.dosTime >> e.status >> e.content >> e.flushes >> writes;
+            in >> index >> name >> extra >> e.size >> e.dosDate >> e.dosTime >> e.status >> e.content >> e.flushes >> e.writes;
             e.name = Unhex(name);
             e.extra = Unhex(extra);
             cases.back().entries.push_back(e);
@@ -95,7 +97,12 @@ TEST_P(Vectors, ExtractEachEntryInTurn) {
             EXPECT_EQ(std::string(entry.name), expected.name);
             EXPECT_EQ(std::string(entry.extra, static_cast<size_t>(entry.extraLength)), expected.extra);
             EXPECT_EQ(entry.size, expected.size);
+            const int writesBefore = fault::Seen().writes;
+            const int flushesBefore = reader.Count("S " + std::to_string(NOTIFY_EXTRACTING) + " ");
             EXPECT_EQ(reader.Extract(static_cast<int32_t>(i), out.path().c_str(), 0), expected.status) << "entry " << i;
+            EXPECT_EQ(reader.Count("S " + std::to_string(NOTIFY_EXTRACTING) + " ") - flushesBefore, expected.flushes)
+                << "entry " << i;
+            EXPECT_EQ(fault::Seen().writes - writesBefore, expected.writes) << "entry " << i;
             const std::string written = out / expected.name;
             if (expected.status == ARC_OK) {
                 EXPECT_EQ(ReadFileBytes(written), ReadFileBytes(SourceFile("tests/data/vectors/" + expected.content)));

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quillon/archive_entry.h"
+#include "quillon/created_file.h"
 #include "quillon/entry_sink.h"
 #include "quillon/status.h"
 
@@ -76,6 +78,11 @@ public:
     // The index of the next entry in the stream: entries before it can no longer be decoded.
     int32_t NextEntry() const { return m_nextEntry; }
     const quillon::ArchiveFailure& LastFailure() const { return m_failure; }
+    // Every file Extract created since Open, in order: its path below the destination it was given
+    // and its identity, so that a caller uses and removes exactly the files this opening wrote.
+    const std::vector<quillon::CreatedFile>& CreatedFiles() const { return m_created; }
+    // From the next Extract on, each record also holds its file open for reading (CreatedFile::held).
+    void HoldCreatedFiles(bool hold) { m_holdCreated = hold; }
     quillon::ArchiveLayout Layout() const;
 
     ArchiveStatus m_status = 0;
@@ -102,6 +109,8 @@ private:
     int32_t m_volumesOpened = 0;
     uint8_t m_reserved = 0;
     quillon::ArchiveFailure m_failure;
+    std::vector<quillon::CreatedFile> m_created;
+    bool m_holdCreated = false;
 };
 
 // The current reader, or null.

@@ -12,9 +12,17 @@ const char* FileNamePart(const char* storedName);
 
 // The part of a stored name that the reader creates below a destination: the whole name (one leading
 // backslash dropped) with keepPath, else its file-name part. Null when that part could leave the
-// destination: a ".." component (or one of dots and spaces only), a drive or stream colon, a leading
-// separator, or a Windows device name (CON, NUL, COM1, ...). "\" and "/" both separate.
+// destination or names no file: a component of dots and spaces only ("." and ".." included), a drive
+// or stream colon, a leading separator, a Windows device name (CON, NUL, COM0-9, LPT0-9 and their
+// superscript forms, CONIN$, CONOUT$, CLOCK$, with any extension), or a part that is empty or ends in
+// a separator. "\" and "/" both separate.
 const char* ExtractedPart(const char* storedName, bool keepPath);
+
+// Null when the stored name can be extracted both with and without its path; else why not, in
+// English. The one verdict on names, for a caller that checks an archive as extraction would.
+const char* UnextractableReason(const char* storedName);
+// The same for extraction with (keepPath) or without its path only.
+const char* UnextractableReason(const char* storedName, bool keepPath);
 
 // Code page 1252 to UTF-8, exact: the five unassigned bytes become their C1 code points, so the result
 // converts back to the same bytes. Control characters are kept; escape them before showing them.

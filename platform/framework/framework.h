@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/framework/afx_functions.h"
-#include "platform/framework/cfile.h"
 #include "platform/framework/cmd_target.h"
 #include "platform/framework/cstring.h"
 #include "platform/framework/cwinapp.h"

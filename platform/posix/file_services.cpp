@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
-#include "platform/pending_files.h"
 #include "platform/platform.h"
+#include "platform/posix/error_codes.h"
 
 namespace platform {
 
@@ -56,7 +55,9 @@ constexpr size_t kNativePathMax = 4096;
 // joins stored names with "\\".
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-WORD ErrorCodeOf(int error) {
+}  // namespace
+
+WORD platform::WindowsErrorOf(int error) {
     switch (error) {
         case ENOENT: return ERROR_PATH_NOT_FOUND;
         case EACCES:
@@ -70,6 +71,8 @@ WORD ErrorCodeOf(int error) {
         default: return ERROR_INVALID_NAME;
     }
 }
+
+namespace {
 
 // The fully qualified form of a path, as the system completes it: relative paths are taken from the
 // current directory, "." and ".." components are resolved and repeated backslashes merged.
@@ -203,7 +206,7 @@ HFILE platform::OpenFile(LPCSTR fileName, LPOFSTRUCT ofs, UINT style) {
         }
         int fd = open(native, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
-            ofs->nErrCode = ErrorCodeOf(errno);
+            ofs->nErrCode = platform::WindowsErrorOf(errno);
             return HFILE_ERROR;
         }
         return fd;
@@ -247,136 +250,3 @@ char* platform::getdcwd(int, char* buffer, int size) {
     platform::FromNativePath(native, buffer, static_cast<size_t>(size));
     return buffer;
 }
-
-namespace {
-
-struct FileBeside {
-    int file;
-    int directory;  // where both names live, held open so that neither is looked up by path again
-    std::string temporary;
-    std::string finalName;
-};
-
-platform::PendingFiles<FileBeside>& Pending() {
-    static platform::PendingFiles<FileBeside> files;
-    return files;
-}
-
-int Fail(WORD* errorCode, int error) {
-    *errorCode = ErrorCodeOf(error);
-    return -1;
-}
-
-// Opens the directory name below parent, making it when missing; a link there is refused.
-int EnterDirectory(int parent, const std::string& name) {
-    int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-        fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    return fd;
-}
-
-// The caller's directory, links followed, made along its path when missing.
-int OpenCallersDirectory(const std::string& dest) {
-    if (dest.empty()) return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int existing = open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (existing >= 0 || errno != ENOENT) return existing;
-    for (size_t slash = dest.find('/', 1); slash != std::string::npos; slash = dest.find('/', slash + 1))
-        mkdir(dest.substr(0, slash).c_str(), 0777);
-    mkdir(dest.c_str(), 0777);
-    return open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-}  // namespace
-
-namespace platform {
-
-HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode) {
-    *errorCode = 0;
-    if (fault::ShouldFailCreate()) {
-        *errorCode = ERROR_ACCESS_DENIED;
-        return HFILE_ERROR;
-    }
-    char native[kNativePathMax];
-    if (!ToNativePath(path, native, sizeof native) || destLength > std::strlen(native)) {
-        *errorCode = ERROR_INVALID_NAME;
-        return HFILE_ERROR;
-    }
-    std::string dest(native, destLength);
-    const char* rest = native + destLength;
-    if (destLength == 0 && native[0] == '/') dest = "/";
-    std::vector<std::string> names;
-    for (const char* p = rest; *p != '\0';) {
-        while (*p == '/') ++p;
-        const char* end = p;
-        while (*end != '\0' && *end != '/') ++end;
-        std::string name(p, end);
-        p = end;
-        if (name.empty() || name == ".") continue;
-        if (name == "..") return Fail(errorCode, EINVAL);
-        names.push_back(name);
-    }
-    if (names.empty()) return Fail(errorCode, EISDIR);
-
-    int directory = OpenCallersDirectory(dest);
-    if (directory < 0) return Fail(errorCode, errno);
-    for (size_t i = 0; i + 1 < names.size(); ++i) {
-        const int below = EnterDirectory(directory, names[i]);
-        const int error = errno;
-        close(directory);
-        if (below < 0) return Fail(errorCode, error);
-        directory = below;
-    }
-    const std::string& finalName = names.back();
-    struct stat existing;
-    if (fstatat(directory, finalName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
-        close(directory);
-        return Fail(errorCode, EISDIR);
-    }
-    static unsigned serial = 0;
-    static const std::string prefix = ".quillon-" + std::to_string(getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = prefix + std::to_string(++serial) + ".part";
-        const int file = openat(directory, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file >= 0) {
-            Pending().Add(FileBeside{file, directory, temporary, finalName});
-            return file;
-        }
-        if (errno != EEXIST) break;
-    }
-    const int error = errno;
-    close(directory);
-    return Fail(errorCode, error);
-}
-
-namespace {
-
-
-}  // namespace
-
-bool CommitFileBeside(HFILE file, WORD* errorCode) {
-    FileBeside staged;
-    if (!Pending().Take(file, &staged)) {
-        *errorCode = ERROR_INVALID_NAME;
-        return false;
-    }
-    close(staged.file);
-    const bool placed = renameat(staged.directory, staged.temporary.c_str(), staged.directory, staged.finalName.c_str()) == 0;
-    if (!placed) {
-        *errorCode = ErrorCodeOf(errno);
-        unlinkat(staged.directory, staged.temporary.c_str(), 0);
-    }
-    close(staged.directory);
-    return placed;
-}
-
-void DiscardFileBeside(HFILE file) {
-    FileBeside staged;
-    if (!Pending().Take(file, &staged)) return;
-    close(staged.file);
-    unlinkat(staged.directory, staged.temporary.c_str(), 0);
-    close(staged.directory);
-}
-
-}  // namespace platform

@@ -135,18 +135,6 @@ std::string SystemPathOf(const char* path);
 // A stored name (code page 1252) in the system's form of a file name, UTF-8 here; false when the
 // result and its NUL do not fit out.
 bool StoredNameToSystem(const char* name, char* out, size_t size);
-// An output file is written as a fresh temporary beside its final name and put in place only once
-// it is known to be whole, so that a failed entry never costs the file that was there before.
-// path is the final name; its first destLength bytes name the caller's directory, taken as given
-// (a link there is the caller's choice, and it is made when missing). Every directory below it is
-// made when missing and entered without following a link, by descriptor, so the path is resolved
-// once. Returns the temporary's handle, or HFILE_ERROR with *errorCode set as OpenFile sets it.
-HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode);
-// Closes file and renames it over its final name; a link there is replaced, never written
-// through. False (the temporary removed, *errorCode set) when it cannot be put in place.
-bool CommitFileBeside(HFILE file, WORD* errorCode);
-// Closes file and removes it; whatever had the final name stays as it was.
-void DiscardFileBeside(HFILE file);
 // Shows message boxes as windows while the framework has a display open; null: standard error.
 using MessageBoxPresenter = int (*)(const char* text, const char* caption, unsigned type);
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);

@@ -3,6 +3,8 @@
 // always succeeds, so the same refusal is made here from what the processes hold.
 #pragma once
 
+#include "quillon/created_file.h"
+
 namespace platform {
 
 enum class RemoveOutcome {
@@ -10,10 +12,12 @@ enum class RemoveOutcome {
     Missing,  // there was no such file
     InUse,    // a process holds it (open, mapped or running): try again later
     Refused,  // it cannot be deleted for another reason (protection, a directory, ...)
+    NotOurs,  // another file than the one expected has the name now: left as it is
 };
 
-// path: a Windows-form path. Deletes the file unless a process holds it.
-RemoveOutcome TryRemoveFile(const char* path);
+// path: a Windows-form path. Deletes the file unless a process holds it. expected: when given, only
+// that file (device and inode, or volume and file index) is deleted.
+RemoveOutcome TryRemoveFile(const char* path, const quillon::FileIdentity* expected = nullptr);
 
 // True while a process other than this one has the file open, mapped or running. Elsewhere than
 // on Windows every process of this user is looked at, so a program that the installer started and

@@ -111,11 +111,14 @@ bool IsFileInUse(const char* path) {
     return ToNative(path, native, sizeof native) && IsNativeFileInUse(native);
 }
 
-RemoveOutcome TryRemoveFile(const char* path) {
+RemoveOutcome TryRemoveFile(const char* path, const quillon::FileIdentity* expected) {
     char native[4096];
     if (!ToNative(path, native, sizeof native)) return RemoveOutcome::Refused;
     struct stat info;
     if (lstat(native, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? RemoveOutcome::Missing : RemoveOutcome::Refused;
+    if (expected != nullptr &&
+        (static_cast<uint64_t>(info.st_dev) != expected->device || static_cast<uint64_t>(info.st_ino) != expected->inode))
+        return RemoveOutcome::NotOurs;
     if (S_ISDIR(info.st_mode)) return RemoveOutcome::Refused;
     if (!S_ISLNK(info.st_mode) && IsNativeFileInUse(native)) return RemoveOutcome::InUse;
     if (unlink(native) == 0) return RemoveOutcome::Removed;

@@ -57,10 +57,12 @@ std::string NativeForm(const std::string& path) {
 }
 
 // A Windows program is runnable without an execute bit; the file the launcher unpacked has none.
-// The one file opened is the one changed and run: no name is looked up twice.
-void MakeRunnableForOwner(int program) {
+// The one file opened is the one changed and run: no name is looked up twice. A file found by its
+// name is changed only when it has no other name (a hard link's other names belong to files nobody
+// asked to run); a file the caller wrote and holds is its own to change.
+void MakeRunnableForOwner(int program, bool writtenByCaller) {
     struct stat info;
-    if (fstat(program, &info) != 0 || info.st_uid != geteuid()) return;
+    if (fstat(program, &info) != 0 || info.st_uid != geteuid() || (!writtenByCaller && info.st_nlink != 1)) return;
     if ((info.st_mode & S_IXUSR) == 0) fchmod(program, (info.st_mode & 07777) | S_IXUSR);
 }
 
@@ -77,20 +79,12 @@ int OpenProgram(const std::string& native) {
     return program;
 }
 
-}  // namespace
-
-BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                    BOOL, DWORD creationFlags, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA,
-                    LPPROCESS_INFORMATION processInformation) {
-    std::string program, argument;
-    SplitCommandLine(applicationName, commandLine, &program, &argument);
-    if (program.empty()) return FALSE;
-    std::string nativeProgram = NativeForm(program);
+// Runs programFile (owned: closed here) with the command line's argument; TRUE once the exec
+// succeeded, else FALSE with errno set to why.
+BOOL StartProgram(int programFile, const std::string& program, const std::string& argument, DWORD creationFlags,
+                  LPCSTR currentDirectory, LPPROCESS_INFORMATION processInformation) {
     std::string nativeArgument = NativeForm(argument);
     std::string nativeDirectory = currentDirectory != nullptr ? NativeForm(currentDirectory) : std::string();
-    const int programFile = OpenProgram(nativeProgram);
-    if (programFile < 0) return FALSE;
-    MakeRunnableForOwner(programFile);
     // The program sees the name of its directory, not that of the launcher's descriptor for it.
     const std::string shownName = platform::DescribePath(program.c_str());
 
@@ -101,20 +95,26 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
         close(programFile);
+        errno = error;
         return FALSE;
     }
     pid_t child = fork();
     if (child < 0) {
+        const int error = errno;
         close(programFile);
         close(report[0]);
         close(report[1]);
+        errno = error;
         return FALSE;
     }
     if (child == 0) {
         if (creationFlags & CREATE_NEW_PROCESS_GROUP) setpgid(0, 0);
         int error = 0;
         if (!nativeDirectory.empty() && chdir(nativeDirectory.c_str()) != 0) error = errno;
+        // A script is read by its interpreter through the descriptor, which must outlive the exec.
+        if (error == 0) fcntl(programFile, F_SETFD, 0);
         if (error == 0) {
             fexecve(programFile, argv.data(), environ);
             error = errno;
@@ -133,6 +133,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     close(report[0]);
     if (got > 0) {
         waitpid(child, nullptr, 0);
+        errno = error;
         return FALSE;
     }
     if (processInformation != nullptr) {
@@ -143,6 +144,64 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     }
     return TRUE;
 }
+
+int lastError = 0;
+
+BOOL Failed(int error) {
+    lastError = error;
+    errno = error;
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
+                    BOOL, DWORD creationFlags, LPVOID, LPCSTR currentDirectory, LPSTARTUPINFOA,
+                    LPPROCESS_INFORMATION processInformation) {
+    std::string program, argument;
+    SplitCommandLine(applicationName, commandLine, &program, &argument);
+    if (program.empty()) return Failed(ENOENT);
+    const int programFile = OpenProgram(NativeForm(program));
+    if (programFile < 0) return Failed(errno);
+    MakeRunnableForOwner(programFile, false);
+    if (!StartProgram(programFile, program, argument, creationFlags, currentDirectory, processInformation))
+        return Failed(errno);
+    return TRUE;
+}
+
+namespace platform {
+
+BOOL CreateProcessFromFile(intptr_t file, LPCSTR applicationName, LPSTR commandLine, DWORD creationFlags,
+                           LPCSTR currentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION processInformation) {
+    std::string program, argument;
+    SplitCommandLine(applicationName, commandLine, &program, &argument);
+    const int programFile = fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
+    if (programFile < 0) return Failed(errno);
+    struct stat info;
+    if (fstat(programFile, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(programFile);
+        return Failed(EACCES);
+    }
+    MakeRunnableForOwner(programFile, true);
+    if (!StartProgram(programFile, program, argument, creationFlags, currentDirectory, processInformation))
+        return Failed(errno);
+    return TRUE;
+}
+
+std::string LastErrorText() { return lastError != 0 ? std::strerror(lastError) : std::string(); }
+
+std::string WhyCannotOpen(const char* path) {
+    char native[4096];
+    if (path == nullptr || !ToNativePath(path, native, sizeof native)) return std::strerror(EINVAL);
+    const int fd = open(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info;
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    return regular ? std::string() : std::string("not a regular file");
+}
+
+}  // namespace platform
 
 // Process "handles" here are process ids and own nothing.
 BOOL CloseHandle(HANDLE) { return TRUE; }

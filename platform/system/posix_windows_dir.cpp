@@ -37,16 +37,6 @@ std::string DefaultDirectory() {
     return base + "/quillon/windows";
 }
 
-// Makes every missing directory of path with mode 0700; existing ones are left as they are (the
-// walk below judges them).
-void MakeDirectories(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-        if (slash == std::string::npos) return;
-    }
-}
-
 bool OwnedByUsOrRoot(const struct stat& info) { return info.st_uid == geteuid() || info.st_uid == 0; }
 bool OwnerOnly(const struct stat& info) { return info.st_uid == geteuid() && (info.st_mode & 077) == 0; }
 
@@ -54,7 +44,9 @@ bool OwnerOnly(const struct stat& info) { return info.st_uid == geteuid() && (in
 // must be owned by root or this user and writable by nobody else, or be sticky like /tmp (whose
 // entries others cannot rename or remove) provided the directory itself is this user's with mode
 // 0700; an ancestor that is this user's alone vouches for everything above it, since nothing can
-// be swapped in below it. The directory itself must be this user's and open to nobody else.
+// be swapped in below it. The directory itself must be this user's and open to nobody else. A missing
+// directory is made (mode 0700) in the one the walk holds, and only once everything above it passed:
+// nothing is made through a link, nor below a directory that others could swap.
 int OpenPrivateDirectory(const std::string& path, std::string* problem) {
     int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) {
@@ -86,7 +78,17 @@ int OpenPrivateDirectory(const std::string& path, std::string* problem) {
         start = end + 1;
         if (name.empty()) continue;
         reached += "/" + name;
-        const int below = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int below = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below < 0 && errno == ENOENT && doubt.empty()) {
+            if (mkdirat(directory, name.c_str(), 0700) == 0 || errno == EEXIST)
+                below = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            else
+                below = -1;
+        } else if (below < 0 && errno == ENOENT) {
+            *problem = doubt + " (" + reached + " is not made below it)";
+            close(directory);
+            return -1;
+        }
         const int error = errno;
         close(directory);
         if (below < 0) {
@@ -157,7 +159,6 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
         LastProblem() = "no home directory to keep it in";
         return 0;
     }
-    MakeDirectories(native);
     std::string problem;
     const int descriptor = OpenPrivateDirectory(native, &problem);
     if (descriptor < 0) {

@@ -52,13 +52,4 @@ std::string SystemPathOf(const char* path);
 bool StoredNameToSystem(const char* name, char* out, size_t size);
 // Message boxes are always windows here.
 inline bool MessageBoxesShownAsWindows() { return true; }
-// An output file is written as a fresh temporary beside its final name and moved over it only once
-// it is known to be whole. The first destLength bytes of path are the caller's directory; the
-// directories after it are made when missing, and one that is a reparse point (a link or a
-// junction) is refused. HFILE_ERROR with *errorCode set when the temporary cannot be made.
-HFILE CreateFileBeside(const char* path, size_t destLength, WORD* errorCode);
-// Closes file and moves it over its final name. False (the temporary removed) when it cannot.
-bool CommitFileBeside(HFILE file, WORD* errorCode);
-// Closes file and removes it; whatever had the final name stays.
-void DiscardFileBeside(HFILE file);
 }  // namespace platform

@@ -15,12 +15,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+[[ -n ${KEEP_E2E:-} ]] && trap - EXIT
 unset DISPLAY
 
 # new_case NAME [make_disc options...]: a fresh disc in $disc and a fresh private Windows directory.
 new_case() {
   local name=$1; shift
   echo "== $name"
+  case_name=$name
   disc="$work/$name/disc"
   win="$work/$name/windows"
   mkdir -p "$disc" && mkdir -m 700 "$win"
@@ -96,6 +98,21 @@ check "the directory named with the reason" stderr_has "quillon: Windows directo
 check "status 1" test "$status" -eq 1
 check "nothing unpacked into it" test -z "$(ls -A "$win")"
 
+# -- missing Windows directories below a link in a directory others may write to: nothing is made
+#    through the link, nor below the directory that failed its check
+new_case made-through-link
+mkdir -m 777 "$work/made-through-link/o777" "$work/made-through-link/mdtarget"
+chmod 777 "$work/made-through-link/o777"
+ln -s "$work/made-through-link/mdtarget" "$work/made-through-link/o777/lnk"
+win="$work/made-through-link/o777/lnk/newwin/deeper"
+run_launcher; wait "$launcher_pid"; status=$?
+check "status 1" test "$status" -eq 1
+check "nothing made where the link leads" test -z "$(ls -A "$work/made-through-link/mdtarget")"
+win="$work/made-through-link/o777/newwin"
+run_launcher; wait "$launcher_pid"; status=$?
+check "status 1 below the shared directory" test "$status" -eq 1
+check "nothing made below it" absent "$win"
+
 # -- the installer stored as INSTALL.EXE beside an install.exe that was there: the stored one runs
 new_case upper-case --installer-name INSTALL.EXE
 printf '#!/bin/sh\necho "argument: not ours" >"%s"\n' "$log" >"$win/install.exe"; chmod 700 "$win/install.exe"
@@ -115,6 +132,64 @@ check "the installer that was unpacked ran" grep -qxF "argument: $disc" "$log"
 check "what the links pointed at is whole" grep -qx precious "$work/links/victim"
 check "and was not made executable" test ! -x "$work/links/victim"
 for f in install.exe RunLib.DLL places.dat langlib.dll; do check "$f gone, link and all" absent "$win/$f"; done
+
+# -- the installer stored below a directory (a "/" is no separator of the file-name part, nor is a
+#    "\" behind a space), beside an install.exe and a hard link to an outside file that were there:
+#    neither is started, deleted, truncated or made executable
+for stored in 'sub/install.exe' 'a b\install.exe'; do
+  new_case "stored-below-${stored%%[/\\]*}" --installer-name "$stored"
+  printf '#!/bin/sh\necho "argument: not ours" >"%s"\n' "$log" >"$win/install.exe"; chmod 700 "$win/install.exe"
+  printf 'important' >"$work/$case_name.important"; chmod 644 "$work/$case_name.important"
+  ln "$work/$case_name.important" "$win/places.dat"
+  run_launcher; wait "$launcher_pid"; status=$?
+  check "$stored: the run ends with message 501's status" test "$status" -eq 2
+  check "$stored: said why" stderr_has "install.exe: not unpacked by this run"
+  check "$stored: the install.exe that was there did not run" absent "$log"
+  check "$stored: and is left as it was" grep -q "not ours" "$win/install.exe"
+  check "$stored: the hard-linked file keeps its bytes" grep -qx important "$work/$case_name.important"
+  check "$stored: and its mode" test "$(stat -c %a "$work/$case_name.important")" = 644
+done
+
+# -- a hard link at a target's name: the entry replaces the name, the file it shared is untouched
+new_case hard-links
+printf 'important' >"$work/hard-links/important.txt"; chmod 644 "$work/hard-links/important.txt"
+for f in install.exe places.dat; do ln "$work/hard-links/important.txt" "$win/$f"; done
+run_launcher; wait "$launcher_pid"; status=$?
+check "the run succeeds" test "$status" -eq 0
+check "the unpacked installer ran" grep -qxF "argument: $disc" "$log"
+check "the outside file keeps its bytes" grep -qx important "$work/hard-links/important.txt"
+check "and its mode" test "$(stat -c %a "$work/hard-links/important.txt")" = 644
+for f in install.exe places.dat; do check "$f (the one written) deleted" absent "$win/$f"; done
+
+# -- install.exe swapped for another program after it was written: the file written is started,
+#    and the one swapped in is neither started nor deleted
+new_case swapped --big 12
+printf '#!/bin/sh\necho "argument: swapped" >"%s"\n' "$log" >"$work/swapped/other"; chmod 700 "$work/swapped/other"
+( for ((i = 0; i < 6000; i++)); do [[ -e $win/install.exe ]] && break; sleep 0.005; done
+  mv "$work/swapped/other" "$win/install.exe" ) &
+swapper=$!
+run_launcher; wait "$launcher_pid"; status=$?
+wait "$swapper"
+check "the swap happened while the launcher ran" absent "$work/swapped/other"
+check "the run succeeds" test "$status" -eq 0
+check "the installer written ran" grep -qxF "argument: $disc" "$log"
+check "the program swapped in is left" present "$win/install.exe"
+
+# -- terminal controls in a stored name reach standard error escaped; every failure says why
+new_case escapes --installer-name $'\e]0;PWNED\a\e[2J'"$(printf 'n%.0s' {1..140})"
+run_launcher; wait "$launcher_pid"
+check "the name's failure is told" stderr_has "failed"
+check "no escape character reaches standard error" bash -c '! grep -q $'"'"'[\x01-\x08\x0b-\x1f\x7f]'"'"' "$1"' _ "$err"
+check "the controls are shown escaped" stderr_has '\x1b]0;PWNED\x07'
+new_case not-a-program
+printf 'plain text, no program' >"$work/not-a-program/text"
+(cd "$disc" && rm -f setup.q && "$make_disc" "$work/not-a-program/text" >/dev/null) || fail "not-a-program: make_disc"
+run_launcher; wait "$launcher_pid"; status=$?
+check "an installer that cannot run ends with status 2" test "$status" -eq 2
+check "the system's reason is given" stderr_has "install.exe: cannot be started: Exec format error"
+new_case no-volume --omit tables.q
+run_launcher; wait "$launcher_pid"
+check "a missing archive's reason is given" stderr_has "tables.q: No such file or directory"
 
 # -- the archives in Disk1, setup.q in volumes, a source directory with a space, string 1000 "1"
 new_case disk1 --disk1 --volume-size 8000

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/reader_context.h"
+#include "decoder/reference_decoder.h"
 #include "platform/platform.h"
 #include "tests/hardening/failing_new.h"
 #include "tests/hardening/hardening_support.h"
@@ -48,6 +49,28 @@ struct Fault {
 
 // Opens the sample with the fault armed and extracts every entry: with Extract(-1), or with one
 // Extract per entry (then every entry gets its own status).
+// What Extract(-1) must return under the fault plan: the run made again with the straightforward
+// decoding loop, entry by entry as Extract takes them, the first failure being the answer.
+ArchiveStatus ReferenceExtractAll(const fault::Plan& plan) {
+    class Discard final : public quillon::EntrySink {
+    public:
+        bool Write(const uint8_t*, size_t) override { return true; }
+    } discard;
+    hardening::Sandbox sandbox(Sample().volumes);
+    testing_support::RecordingReader reader;
+    fault::Arm(plan);
+    ArchiveStatus r = reader.Open(sandbox.ArchivePath().c_str());
+    if (r == ARC_OK) r = reader.m_status;
+    for (int32_t i = 0; r == ARC_OK && i < reader.m_entryCount; ++i) {
+        const ArchiveEntry& entry = reader.m_entries[i];
+        r = WindowDecoder::DecodeEntryReference(ProcessReaderContext().decoder, &discard, entry.size, NOTIFY_EXTRACTING,
+                                                entry.name);
+    }
+    reader.Close();
+    fault::Disarm();
+    return r;
+}
+
 Result ExtractWith(const Fault& f, bool eachOnItsOwn = false) {
     const auto& entries = Sample().entries;
     hardening::Sandbox sandbox(Sample().volumes);
@@ -199,9 +222,9 @@ TEST(FaultInjection, EveryReadFailingInTurn) {
         } else {
             // Seen at the next flush point as the stream's status; before one, the zeros that a
             // failed stream delivers break the entry's size or checksum. After the last bit needed
-            // has been taken the failure changes nothing.
-            const ArchiveStatus r = run.extract;
-            EXPECT_TRUE(r == ARC_OK || r == ARC_READ_ERROR || r == ARC_BAD_DATA || r == ARC_CHECKSUM_ERROR) << r;
+            // has been taken the failure changes nothing. Which of these it is, the reference loop
+            // says.
+            EXPECT_EQ(run.extract, ReferenceExtractAll(f.plan));
         }
         EXPECT_EQ(run.problem, "");
     }

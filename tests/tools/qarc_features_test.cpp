@@ -205,6 +205,30 @@ TEST_F(QarcTest, TestChecksThatEveryStoredNameCanBeExtracted) {
     EXPECT_EQ(r.out, "pack.q: 7 entries OK, checksum only\n");
 }
 
+// Names Windows gives to devices, and the directory itself: test refuses each name exactly as extract
+// does, with and without paths, and extract writes only the entry beside it.
+TEST_F(QarcTest, TestJudgesEveryStoredNameAsExtractDoes) {
+    const char* const refused[] = {".", "COM0", "lpt0.txt", "COM\xB9", "LPT\xB3.log", "CONIN$", "conout$.txt", "CLOCK$",
+                                   "sub\\.", "sub\\CLOCK$.dat"};
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        fs::remove_all(Path("box"));
+        fs::create_directories(Path("box"));
+        WriteBytes(Path("box/pack.q"), Encode({EntryOf(name, "x"), EntryOf("ok.txt", "1")}));
+        const RunResult tested = RunQarc({"test", "pack.q"}, Path("box"));
+        EXPECT_EQ(tested.exitCode, 1);
+        EXPECT_EQ(Lines(tested.err).size(), 1u) << tested.err;
+        for (const char* paths : {"--keep-paths", "--junk-paths"}) {
+            SCOPED_TRACE(paths);
+            fs::remove_all(Path("box/out"));
+            const RunResult extracted = RunQarc({"extract", "pack.q", "-d", "out", paths}, Path("box"));
+            EXPECT_EQ(extracted.exitCode, 1);
+            EXPECT_NE(extracted.err.find("not extracted"), std::string::npos) << extracted.err;
+            EXPECT_EQ(Tree("box/out"), (std::vector<std::string>{"ok.txt"}));
+        }
+    }
+}
+
 TEST_F(QarcTest, TestCreatesNoFileAndNoDirectory) {
     if (!OnPosix() || std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
     WriteTree(SampleTree(), "in");

@@ -11,10 +11,14 @@
 #include "tests/support/test_paths.h"
 #include "tests/tools/qarc_fixture.h"
 #include "tools/qarc/console.h"
-#include "tools/qarc/output_tree.h"
+#include "platform/output_tree.h"
 
 namespace qarc {
 namespace {
+
+using quillon::OutputFailure;
+using quillon::OutputTree;
+using quillon::Occupant;
 
 namespace fs = std::filesystem;
 

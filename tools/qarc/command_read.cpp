@@ -15,12 +15,23 @@
 #include "tools/qarc/file_system.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/qarc/matching.h"
-#include "tools/qarc/output_tree.h"
+#include "platform/output_tree.h"
 #include "tools/qarc/reader_session.h"
 #include "tools/qarc/text_codec.h"
 
 namespace qarc {
 namespace {
+
+using quillon::Occupant;
+using quillon::OutputFailure;
+using quillon::OutputTree;
+
+// The trees stop writing as soon as a signal asks qarc to stop.
+OutputTree::Options TreeOptions() {
+    OutputTree::Options options;
+    options.stopRequested = InterruptRequested;
+    return options;
+}
 
 struct Wanted {
     int32_t index;
@@ -170,8 +181,8 @@ private:
     QarcReader& reader_;
     const ReadOptions& options_;
     Console& console_;
-    OutputTree tree_;
-    OutputTree salvageTree_;
+    OutputTree tree_{TreeOptions()};
+    OutputTree salvageTree_{TreeOptions()};
     bool salvaging_ = false;
     bool salvageReplace_ = false;
     Overwrite overwrite_;  // the options' answer, or the one a person gave for all files

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "platform/printable_text.h"
 #include "tools/qarc/interrupt.h"
 
 namespace qarc {
@@ -22,42 +23,20 @@ void AppendEscape(std::string* out, const char* prefix, unsigned value, int digi
     *out += text;
 }
 
-// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
-size_t SequenceLength(const std::string& text, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned lead = byte(i);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((lead == 0xE0 && byte(i + 1) < 0xA0) || (lead == 0xED && byte(i + 1) > 0x9F) ||
-        (lead == 0xF0 && byte(i + 1) < 0x90) || (lead == 0xF4 && byte(i + 1) > 0x8F))
-        return 0;
-    return length;
-}
+size_t SequenceLength(const std::string& text, size_t i) { return platform::Utf8SequenceLength(text, i); }
 
 }  // namespace
 
+// The one escaping of the library, the launcher and qarc: a line feed inside a line is escaped too.
 std::string Printable(const std::string& text) {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = SequenceLength(text, i);
-        if (length == 0 || lead < 0x20 || lead == 0x7F) {
-            AppendEscape(&out, "\\x", lead, 2);
-            ++i;
-        } else if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            AppendEscape(&out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
-            i += 2;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\x0a";
+        else
+            out += c;
     }
-    return out;
+    return platform::PrintableText(out);
 }
 
 std::string JsonString(const std::string& text) {

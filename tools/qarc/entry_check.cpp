@@ -10,24 +10,9 @@
 #include "tools/qarc/interrupt.h"
 
 namespace qarc {
-namespace {
-
-bool NamesAFile(const char* part) {
-    if (part == nullptr || *part == '\0') return false;
-    const char last = part[std::char_traits<char>::length(part) - 1];
-    return last != '\\' && last != '/';
-}
-
-}  // namespace
-
 std::string UnsafeNameReason(const std::string& storedName) {
-    const char* withPath = quillon::ExtractedPart(storedName.c_str(), true);
-    const char* withoutPath = quillon::ExtractedPart(storedName.c_str(), false);
-    if (withPath == nullptr && withoutPath == nullptr) return "the stored name would leave the destination";
-    if (withPath == nullptr) return "the stored name would leave the destination when extracted with its path";
-    if (withoutPath == nullptr) return "the stored name would leave the destination when extracted without its path";
-    if (!NamesAFile(withPath) || !NamesAFile(withoutPath)) return "the stored name names no file";
-    return std::string();
+    const char* reason = quillon::UnextractableReason(storedName.c_str());
+    return reason != nullptr ? reason : std::string();
 }
 
 bool StdoutSink::Write(const uint8_t* bytes, size_t count) {

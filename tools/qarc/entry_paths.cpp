@@ -66,7 +66,7 @@ bool StoredNameOf(const std::string& givenPath, std::string* stored, bool* strip
 bool OutputPathOf(const std::string& stored, bool keepPaths, std::string* relative, std::string* reason) {
     const char* appended = quillon::ExtractedPart(stored.c_str(), keepPaths);
     if (appended == nullptr) {
-        *reason = "the stored name would leave the destination";
+        *reason = quillon::UnextractableReason(stored.c_str(), keepPaths);
         return false;
     }
     const std::string kept = appended;

@@ -163,6 +163,13 @@ bool PeImage::ReplaceResources(const ResourceSet& set, std::string* error) {
     return true;
 }
 
+bool PeImage::RefreshChecksum() {
+    const uint32_t before = Le32(&bytes_[optionalHeader_ + 64]);
+    if (before == 0) return false;
+    UpdateChecksum();
+    return Le32(&bytes_[optionalHeader_ + 64]) != before;
+}
+
 void PeImage::UpdateChecksum() {
     const size_t field = optionalHeader_ + 64;
     SetLe32(&bytes_[field], 0);

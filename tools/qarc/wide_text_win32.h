@@ -1,15 +1,11 @@
-// wide_text_win32.h — UTF-8 inside qarc, UTF-16 at every Windows call: the one conversion of both ways.
+// wide_text_win32.h — qarc's UTF-8 and UTF-16 conversions are the platform's.
 #pragma once
 
-#include <string>
+#include "platform/win32/wide_text.h"
 
 namespace qarc {
 
-// Invalid UTF-8 becomes U+FFFD, as the system converts it.
-std::wstring WideOf(const std::string& utf8);
-// From the given code page (a Windows CP_ value) instead.
-std::wstring WideOf(const std::string& text, unsigned codePage);
-std::string Utf8Of(const wchar_t* wide);
-inline std::string Utf8Of(const std::wstring& wide) { return Utf8Of(wide.c_str()); }
+using platform::Utf8Of;
+using platform::WideOf;
 
 }  // namespace qarc

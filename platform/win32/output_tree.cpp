@@ -1,22 +1,24 @@
-// output_tree_win32.cpp — the output tree through handles: every directory below the destination
-// opened without following a reparse point and held open without delete sharing, so that nothing in
-// the chain can be renamed or swapped for a link while entries go into it; each entry a CREATE_NEW
-// temporary beside its name, moved over it with MoveFileExW once verified.
-#ifdef _WIN32
-
-#include "tools/qarc/output_tree.h"
+// output_tree.cpp (Windows) — the output tree through handles: every directory below the
+// destination opened without following a reparse point and held open without delete sharing, so that
+// nothing in the chain can be renamed or swapped for a link while entries go into it; each entry a
+// CREATE_NEW temporary beside its name, renamed through its own handle once verified, so the name
+// goes to the file written and to nothing that took the temporary's name meanwhile.
+#include "platform/output_tree.h"
 
 #include <windows.h>
 
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <vector>
 
-#include "tools/qarc/interrupt.h"
-#include "tools/qarc/wide_text_win32.h"
+#include "platform/win32/wide_text.h"
 
-namespace qarc {
+namespace quillon {
 namespace {
+
+using platform::Utf8Of;
+using platform::WideOf;
 
 std::string SystemText(DWORD error) {
     wchar_t* text = nullptr;
@@ -35,6 +37,20 @@ std::string SystemText(DWORD error) {
 bool StopsAll(DWORD error, bool inDestination) {
     return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_WRITE_PROTECT ||
            error == ERROR_NOT_READY || (inDestination && error == ERROR_ACCESS_DENIED);
+}
+
+OutputProblem ProblemOf(DWORD error) {
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return OutputProblem::NoSpace;
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return OutputProblem::InTheWay;
+    if (error == ERROR_DIRECTORY) return OutputProblem::NotContained;
+    return OutputProblem::CannotCreate;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    FileIdentity identity;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return identity;
 }
 
 std::vector<std::string> Components(const std::string& relative) {
@@ -72,15 +88,16 @@ std::wstring RandomName() {
     return name;
 }
 
-class HandleSink final : public quillon::EntrySink {
+class HandleSink final : public EntrySink {
 public:
-    void Reset(HANDLE file) {
+    void Reset(HANDLE file, bool (*stopRequested)()) {
         file_ = file;
         error_ = 0;
+        stopRequested_ = stopRequested;
     }
     DWORD error() const { return error_; }
     bool Write(const uint8_t* bytes, size_t count) override {
-        if (InterruptRequested()) return false;
+        if (stopRequested_ != nullptr && stopRequested_()) return false;
         while (count > 0) {
             const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
             DWORD written = 0;
@@ -97,6 +114,7 @@ public:
 private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
     DWORD error_ = 0;
+    bool (*stopRequested_)() = nullptr;
 };
 
 // Opens an existing directory itself, never what a reparse point at its name leads to, and keeps
@@ -136,6 +154,10 @@ struct OutputTree::State {
     HANDLE file = INVALID_HANDLE_VALUE;
     std::wstring temporaryPath;
     HandleSink sink;
+    std::vector<CreatedFile> created;
+
+    std::wstring Wide(const std::string& text) const { return WideOf(text, options.ansiPaths ? CP_ACP : CP_UTF8); }
+    bool Record(const FileIdentity& identity, OutputFailure* failure);
 
     const std::wstring& DirectoryPath() const { return chain.empty() ? root : chain.back().path; }
     std::wstring Target() const { return DirectoryPath() + L"\\" + name; }
@@ -147,7 +169,8 @@ struct OutputTree::State {
         return path;
     }
 
-    void Fail(OutputFailure* failure, const std::string& below, const std::string& reason, bool stopsAll) const {
+    void Fail(OutputFailure* failure, const std::string& below, const std::string& reason, bool stopsAll,
+              OutputProblem problem = OutputProblem::NotContained, DWORD error = 0) const {
         std::string shown = destination;
         while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
         if (below.empty())
@@ -158,9 +181,12 @@ struct OutputTree::State {
             failure->path = shown + "/" + below;
         failure->reason = reason;
         failure->stopsAll = stopsAll;
+        failure->problem = problem;
+        failure->systemError = error;
+        failure->windowsError = static_cast<uint16_t>(error != 0 ? error : ERROR_ACCESS_DENIED);
     }
     bool Fail(OutputFailure* failure, const std::string& below, DWORD error, bool inDestination) const {
-        Fail(failure, below, SystemText(error), StopsAll(error, inDestination));
+        Fail(failure, below, SystemText(error), StopsAll(error, inDestination), ProblemOf(error), error);
         return false;
     }
 
@@ -191,18 +217,20 @@ bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
     State& s = *state_;
     s.destination = destination.empty() ? "." : destination;
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(WideOf(s.destination)), ec);
+    std::filesystem::create_directories(std::filesystem::path(s.Wide(s.destination)), ec);
     if (ec) {
-        s.Fail(failure, "", "cannot create: " + ec.message(), true);
+        s.Fail(failure, "", "cannot create: " + ec.message(), true, OutputProblem::CannotCreate,
+               static_cast<DWORD>(ec.value()));
         return false;
     }
-    s.root = LongForm(WideOf(s.destination));
+    s.root = LongForm(s.Wide(s.destination));
     while (s.root.size() > 7 && s.root.back() == L'\\') s.root.pop_back();
     // The destination itself may be reached through a link the user chose; below it, nothing is.
     s.rootHandle = CreateFileW(s.root.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (s.rootHandle == INVALID_HANDLE_VALUE) {
-        s.Fail(failure, "", "cannot open: " + SystemText(GetLastError()), true);
+        const DWORD error = GetLastError();
+        s.Fail(failure, "", "cannot open: " + SystemText(error), true, ProblemOf(error), error);
         return false;
     }
     return true;
@@ -214,14 +242,14 @@ bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, Output
     const std::vector<std::string> parts = Components(relative);
     s.relative = relative;
     if (parts.empty()) {
-        s.Fail(failure, relative, "names no file", false);
+        s.Fail(failure, relative, "names no file", false, OutputProblem::NotContained, ERROR_ACCESS_DENIED);
         return false;
     }
     size_t kept = 0;
     while (kept < s.chain.size() && kept + 1 < parts.size() && s.chain[kept].name == parts[kept]) ++kept;
     s.CloseChainFrom(kept);
     for (size_t depth = kept; depth + 1 < parts.size(); ++depth) {
-        const std::wstring path = s.DirectoryPath() + L"\\" + WideOf(parts[depth]);
+        const std::wstring path = s.DirectoryPath() + L"\\" + s.Wide(parts[depth]);
         bool reparse = false;
         HANDLE handle = OpenDirectory(path, &reparse);
         if (handle == INVALID_HANDLE_VALUE && !reparse && GetLastError() != ERROR_DIRECTORY) {
@@ -232,16 +260,18 @@ bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, Output
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
             if (reparse)
-                s.Fail(failure, s.ShownPrefix(depth + 1), "is a link or junction, not followed", false);
+                s.Fail(failure, s.ShownPrefix(depth + 1), "is a link or junction, not followed", false,
+                       OutputProblem::NotContained, ERROR_ACCESS_DENIED);
             else if (error == ERROR_DIRECTORY)
-                s.Fail(failure, s.ShownPrefix(depth + 1), "is not a directory", false);
+                s.Fail(failure, s.ShownPrefix(depth + 1), "is not a directory", false, OutputProblem::NotContained,
+                       ERROR_DIRECTORY);
             else
                 s.Fail(failure, s.ShownPrefix(depth + 1), error, depth == 0);
             return false;
         }
         s.chain.push_back({parts[depth], path, handle});
     }
-    s.name = WideOf(parts.back());
+    s.name = s.Wide(parts.back());
     const DWORD attributes = GetFileAttributesW(s.Target().c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         *occupant = Occupant::Nothing;
@@ -261,10 +291,13 @@ bool OutputTree::Begin(OutputFailure* failure) {
     for (int attempt = 0; attempt < 16 && error == ERROR_FILE_EXISTS; ++attempt) {
         const std::wstring path = s.DirectoryPath() + L"\\" + RandomName();
         // CREATE_NEW refuses any name in use, a link's included.
-        s.file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // DELETE access lets Commit rename the file through this handle; no sharing keeps anyone else
+        // from opening, renaming or deleting it meanwhile.
+        s.file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (s.file != INVALID_HANDLE_VALUE) {
             s.temporaryPath = path;
-            s.sink.Reset(s.file);
+            s.sink.Reset(s.file, s.options.stopRequested);
             return true;
         }
         error = GetLastError();
@@ -272,41 +305,121 @@ bool OutputTree::Begin(OutputFailure* failure) {
     return s.Fail(failure, s.relative, error, s.chain.empty());
 }
 
-quillon::EntrySink& OutputTree::Sink() { return state_->sink; }
+EntrySink& OutputTree::Sink() { return state_->sink; }
+
+intptr_t OutputTree::File() const { return reinterpret_cast<intptr_t>(state_->file); }
+
+const std::vector<CreatedFile>& OutputTree::Created() const { return state_->created; }
 
 bool OutputTree::SinkFailed(OutputFailure* failure) const {
     const State& s = *state_;
     if (s.sink.error() == 0) return false;
-    s.Fail(failure, s.relative, "cannot write: " + SystemText(s.sink.error()), StopsAll(s.sink.error(), s.chain.empty()));
+    const DWORD error = s.sink.error();
+    s.Fail(failure, s.relative, "cannot write: " + SystemText(error), StopsAll(error, s.chain.empty()),
+           error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? OutputProblem::NoSpace : OutputProblem::CannotWrite,
+           error);
     return true;
 }
 
 bool OutputTree::Commit(uint16_t dosDate, uint16_t dosTime, bool replace, OutputFailure* failure) {
     State& s = *state_;
-    if (s.file == INVALID_HANDLE_VALUE) {
-        s.Fail(failure, s.relative, "nothing was written", false);
-        return false;
-    }
     FILETIME time;
     // The stored time is taken as universal time; an invalid one leaves the time of creation.
-    if (DosDateTimeToFileTime(dosDate, dosTime, &time)) SetFileTime(s.file, &time, &time, &time);
-    DWORD error = CloseHandle(s.file) ? 0 : GetLastError();
-    s.file = INVALID_HANDLE_VALUE;
-    if (error == 0) {
-        const std::wstring target = s.Target();
-        // MOVEFILE_REPLACE_EXISTING replaces a link itself, never what it points to.
-        if (!MoveFileExW(s.temporaryPath.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
-            error = GetLastError();
-    }
-    if (error != 0) {
-        s.RemoveTemporary();
-        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            s.Fail(failure, s.relative, "appeared while the entry was extracted, not replaced", false);
-        else
-            s.Fail(failure, s.relative, error, s.chain.empty());
+    if (s.file != INVALID_HANDLE_VALUE && DosDateTimeToFileTime(dosDate, dosTime, &time))
+        SetFileTime(s.file, &time, &time, &time);
+    return Commit(replace, failure);
+}
+
+namespace {
+
+// Renames the open file itself to target; a link at target is replaced, never followed.
+DWORD RenameByHandle(HANDLE file, const std::wstring& target, bool replace) {
+    const size_t bytes = target.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, target.c_str(), bytes);
+    if (SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
+    return GetLastError();
+}
+
+}  // namespace
+
+bool OutputTree::Commit(bool replace, OutputFailure* failure) {
+    State& s = *state_;
+    if (s.file == INVALID_HANDLE_VALUE) {
+        s.Fail(failure, s.relative, "nothing was written", false, OutputProblem::CannotWrite, ERROR_INVALID_HANDLE);
         return false;
     }
-    s.temporaryPath.clear();
+    DWORD error = RenameByHandle(s.file, s.Target(), replace);
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_CALL_NOT_IMPLEMENTED) {
+        // A system without renames by handle: the temporary's name is the tree's while the handle,
+        // opened without sharing, keeps everyone else from it; it is moved the moment it is closed.
+        BY_HANDLE_FILE_INFORMATION before;
+        const bool known = GetFileInformationByHandle(s.file, &before) != 0;
+        CloseHandle(s.file);
+        s.file = INVALID_HANDLE_VALUE;
+        error = MoveFileExW(s.temporaryPath.c_str(), s.Target().c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)
+                    ? 0
+                    : GetLastError();
+        if (error == 0) {
+            s.temporaryPath.clear();
+            s.file = CreateFileW(s.Target().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            BY_HANDLE_FILE_INFORMATION after;
+            if (s.file == INVALID_HANDLE_VALUE || !known || !GetFileInformationByHandle(s.file, &after) ||
+                IdentityOf(after) != IdentityOf(before)) {
+                if (s.file != INVALID_HANDLE_VALUE) CloseHandle(s.file);
+                s.file = INVALID_HANDLE_VALUE;
+                s.Fail(failure, s.relative, "was replaced while the entry was committed", false, OutputProblem::InTheWay,
+                       ERROR_ALREADY_EXISTS);
+                return false;
+            }
+        }
+    }
+    BY_HANDLE_FILE_INFORMATION written;
+    if (error == 0 && !GetFileInformationByHandle(s.file, &written)) error = GetLastError();
+    if (s.file != INVALID_HANDLE_VALUE && !CloseHandle(s.file) && error == 0) error = GetLastError();
+    s.file = INVALID_HANDLE_VALUE;
+    if (error == 0) {
+        s.temporaryPath.clear();
+        return s.Record(IdentityOf(written), failure);
+    }
+    s.RemoveTemporary();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        s.Fail(failure, s.relative, "appeared while the entry was extracted, not replaced", false, OutputProblem::InTheWay,
+               error);
+    else
+        s.Fail(failure, s.relative, error, s.chain.empty());
+    return false;
+}
+
+bool OutputTree::State::Record(const FileIdentity& identity, OutputFailure* failure) {
+    CreatedFile record;
+    record.relative = relative;
+    record.identity = identity;
+    if (options.holdCreated) {
+        // Opened again only once the writing handle, which shares nothing, is closed: the file at
+        // the name must then still be the one written, and from here on nobody may write, rename or
+        // delete it while the caller holds it.
+        HANDLE held = CreateFileW(Target().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        BY_HANDLE_FILE_INFORMATION heldInfo;
+        if (held != INVALID_HANDLE_VALUE &&
+            (!GetFileInformationByHandle(held, &heldInfo) || IdentityOf(heldInfo) != record.identity)) {
+            CloseHandle(held);
+            held = INVALID_HANDLE_VALUE;
+        }
+        if (held == INVALID_HANDLE_VALUE) {
+            Fail(failure, relative, "was changed before it could be held after it was written", false,
+                 OutputProblem::InTheWay, ERROR_ACCESS_DENIED);
+            return false;
+        }
+        record.held = std::make_shared<HeldFile>(reinterpret_cast<intptr_t>(held));
+    }
+    created.push_back(std::move(record));
     return true;
 }
 
@@ -337,6 +450,19 @@ std::string OutputTree::SameFileKey(const std::string& relative) {
     return Utf8Of(key);
 }
 
-}  // namespace qarc
+HeldFile::~HeldFile() {
+    if (native_ != -1 && native_ != 0) CloseHandle(reinterpret_cast<HANDLE>(native_));
+}
 
-#endif  // _WIN32
+bool IdentityOfPath(const std::string& path, FileIdentity* identity) {
+    HANDLE handle = CreateFileW(WideOf(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (known) *identity = IdentityOf(info);
+    return known;
+}
+
+}  // namespace quillon

@@ -1,9 +1,8 @@
-// output_tree_posix.cpp — the output tree through descriptors: openat with O_NOFOLLOW for every
+// output_tree.cpp (POSIX) — the output tree through descriptors: openat with O_NOFOLLOW for every
 // directory, a temporary made with O_TMPFILE (or O_CREAT|O_EXCL under a random name) in the final
-// directory, futimens, and renameat once the entry is verified.
-#ifndef _WIN32
-
-#include "tools/qarc/output_tree.h"
+// directory, futimens, and once the entry is verified linkat of the descriptor, or renameat of a
+// temporary name checked to be the descriptor's file.
+#include "platform/output_tree.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,27 +16,28 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tools/qarc/interrupt.h"
+#include "platform/posix/error_codes.h"
 
-namespace qarc {
+namespace quillon {
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kFileMode = 0666;  // less the umask, as any new file
 constexpr mode_t kDirectoryMode = 0777;
 
-class DescriptorSink final : public quillon::EntrySink {
+class DescriptorSink final : public EntrySink {
 public:
-    void Reset(int fd) {
+    void Reset(int fd, bool (*stopRequested)()) {
         fd_ = fd;
         error_ = 0;
+        stopRequested_ = stopRequested;
     }
     int error() const { return error_; }
     bool Write(const uint8_t* bytes, size_t count) override {
-        if (InterruptRequested()) return false;
+        if (Stopping()) return false;
         while (count > 0) {
             const ssize_t n = write(fd_, bytes, count);
-            if (n < 0 && errno == EINTR && !InterruptRequested()) continue;
+            if (n < 0 && errno == EINTR && !Stopping()) continue;
             if (n <= 0) {
                 error_ = n < 0 ? errno : EIO;
                 return false;
@@ -49,8 +49,10 @@ public:
     }
 
 private:
+    bool Stopping() const { return stopRequested_ != nullptr && stopRequested_(); }
     int fd_ = -1;
     int error_ = 0;
+    bool (*stopRequested_)() = nullptr;
 };
 
 std::vector<std::string> Components(const std::string& relative) {
@@ -87,6 +89,20 @@ std::string RandomName() {
 bool StopsAll(int error, bool inDestination) {
     return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ||
            (inDestination && (error == EACCES || error == EPERM));
+}
+
+OutputProblem ProblemOf(int error) {
+    if (error == ENOSPC || error == EDQUOT) return OutputProblem::NoSpace;
+    if (error == EEXIST || error == EISDIR || error == ENOTEMPTY) return OutputProblem::InTheWay;
+    if (error == ELOOP || error == ENOTDIR) return OutputProblem::NotContained;
+    return OutputProblem::CannotCreate;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity identity;
+    identity.device = static_cast<uint64_t>(st.st_dev);
+    identity.inode = static_cast<uint64_t>(st.st_ino);
+    return identity;
 }
 
 bool ToTimespec(uint16_t dosDate, uint16_t dosTime, struct timespec* out) {
@@ -130,11 +146,15 @@ struct OutputTree::State {
         return path;
     }
 
-    void Fail(OutputFailure* failure, const std::string& below, const std::string& reason, bool stopsAll) const;
+    std::vector<CreatedFile> created;
+
+    void Fail(OutputFailure* failure, const std::string& below, const std::string& reason, bool stopsAll,
+              OutputProblem problem = OutputProblem::NotContained, int error = 0) const;
     bool Fail(OutputFailure* failure, const std::string& below, int error, bool inDestination) const {
-        Fail(failure, below, std::strerror(error), StopsAll(error, inDestination));
+        Fail(failure, below, std::strerror(error), StopsAll(error, inDestination), ProblemOf(error), error);
         return false;
     }
+    bool Record(const std::string& as, int fd, OutputFailure* failure);
 
     void CloseChainFrom(size_t depth) {
         while (chain.size() > depth) {
@@ -157,7 +177,7 @@ struct OutputTree::State {
 };
 
 void OutputTree::State::Fail(OutputFailure* failure, const std::string& below, const std::string& reason,
-                             bool stopsAll) const {
+                             bool stopsAll, OutputProblem problem, int error) const {
     std::string shown = destination;
     while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
     if (below.empty())
@@ -168,6 +188,9 @@ void OutputTree::State::Fail(OutputFailure* failure, const std::string& below, c
         failure->path = (shown == "/" ? "/" : shown + "/") + below;
     failure->reason = reason;
     failure->stopsAll = stopsAll;
+    failure->problem = problem;
+    failure->systemError = static_cast<uint32_t>(error);
+    failure->windowsError = error != 0 ? platform::WindowsErrorOf(error) : uint16_t(ERROR_ACCESS_DENIED);
 }
 
 OutputTree::OutputTree() : OutputTree(Options()) {}
@@ -186,12 +209,13 @@ bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
     std::error_code ec;
     std::filesystem::create_directories(s.destination, ec);
     if (ec) {
-        s.Fail(failure, "", "cannot create: " + ec.message(), true);
+        s.Fail(failure, "", "cannot create: " + ec.message(), true, ProblemOf(ec.value()), ec.value());
         return false;
     }
     s.root = open(s.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (s.root < 0) {
-        s.Fail(failure, "", std::string("cannot open: ") + std::strerror(errno), true);
+        const int error = errno;
+        s.Fail(failure, "", std::string("cannot open: ") + std::strerror(error), true, ProblemOf(error), error);
         return false;
     }
     s.procFd = access("/proc/self/fd", X_OK) == 0;
@@ -204,7 +228,7 @@ bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, Output
     const std::vector<std::string> parts = Components(relative);
     s.relative = relative;
     if (parts.empty()) {
-        s.Fail(failure, relative, "names no file", false);
+        s.Fail(failure, relative, "names no file", false, OutputProblem::NotContained, EISDIR);
         return false;
     }
     // The directories the last entry used stay open: archives list a directory's files together.
@@ -224,9 +248,11 @@ bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, Output
             const int error = errno;
             struct stat st;
             if (fstatat(parent, part, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                s.Fail(failure, s.ShownPrefix(depth + 1), "is a symbolic link, not followed", false);
+                s.Fail(failure, s.ShownPrefix(depth + 1), "is a symbolic link, not followed", false,
+                       OutputProblem::NotContained, ELOOP);
             else if (error == ENOTDIR || error == ELOOP)
-                s.Fail(failure, s.ShownPrefix(depth + 1), "is not a directory", false);
+                s.Fail(failure, s.ShownPrefix(depth + 1), "is not a directory", false, OutputProblem::NotContained,
+                       ENOTDIR);
             else
                 s.Fail(failure, s.ShownPrefix(depth + 1), error, depth == 0);
             return false;
@@ -256,7 +282,7 @@ bool OutputTree::Begin(OutputFailure* failure) {
         s.file = openat(s.Directory(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
         if (s.file >= 0) {
             s.anonymous = true;
-            s.sink.Reset(s.file);
+            s.sink.Reset(s.file, s.options.stopRequested);
             return true;
         }
         // Where the file system has no nameless files, a named one does the same work.
@@ -269,7 +295,7 @@ bool OutputTree::Begin(OutputFailure* failure) {
         if (s.file >= 0) {
             s.anonymous = false;
             s.temporaryName = name;
-            s.sink.Reset(s.file);
+            s.sink.Reset(s.file, s.options.stopRequested);
             return true;
         }
         if (errno != EEXIST) break;
@@ -277,37 +303,49 @@ bool OutputTree::Begin(OutputFailure* failure) {
     return s.Fail(failure, s.relative, errno, inDestination);
 }
 
-quillon::EntrySink& OutputTree::Sink() { return state_->sink; }
+EntrySink& OutputTree::Sink() { return state_->sink; }
+
+intptr_t OutputTree::File() const { return state_->file; }
+
+const std::vector<CreatedFile>& OutputTree::Created() const { return state_->created; }
 
 bool OutputTree::SinkFailed(OutputFailure* failure) const {
     const State& s = *state_;
     if (s.sink.error() == 0) return false;
-    s.Fail(failure, s.relative, std::string("cannot write: ") + std::strerror(s.sink.error()),
-           StopsAll(s.sink.error(), s.chain.empty()));
+    const int error = s.sink.error();
+    s.Fail(failure, s.relative, std::string("cannot write: ") + std::strerror(error), StopsAll(error, s.chain.empty()),
+           error == ENOSPC || error == EDQUOT ? OutputProblem::NoSpace : OutputProblem::CannotWrite, error);
     return true;
 }
 
 bool OutputTree::Commit(uint16_t dosDate, uint16_t dosTime, bool replace, OutputFailure* failure) {
     State& s = *state_;
-    if (s.file < 0) {
-        s.Fail(failure, s.relative, "nothing was written", false);
-        return false;
-    }
-    const bool inDestination = s.chain.empty();
     struct timespec stamp;
-    if (ToTimespec(dosDate, dosTime, &stamp)) {
+    if (s.file >= 0 && ToTimespec(dosDate, dosTime, &stamp)) {
         const struct timespec times[2] = {stamp, stamp};
         futimens(s.file, times);
     }
-    int error = 0;
+    return Commit(replace, failure);
+}
+
+bool OutputTree::Commit(bool replace, OutputFailure* failure) {
+    State& s = *state_;
+    if (s.file < 0) {
+        s.Fail(failure, s.relative, "nothing was written", false, OutputProblem::CannotWrite, EBADF);
+        return false;
+    }
+    const bool inDestination = s.chain.empty();
+    const int dir = s.Directory();
+    struct stat written;
+    int error = fstat(s.file, &written) == 0 ? 0 : errno;
     bool named = false;  // the file has the entry's name
-    if (s.anonymous && !replace) {
+    if (error == 0 && s.anonymous && !replace) {
         // Linked straight to its name when nothing may be replaced: linkat refuses a name in use.
         if (s.LinkAnonymous(s.name) == 0)
             named = true;
         else
             error = errno;
-    } else if (s.anonymous) {
+    } else if (error == 0 && s.anonymous) {
         for (int attempt = 0; attempt < 16; ++attempt) {
             const std::string name = RandomName();
             if (s.LinkAnonymous(name) == 0) {
@@ -319,10 +357,20 @@ bool OutputTree::Commit(uint16_t dosDate, uint16_t dosTime, bool replace, Output
             if (error != EEXIST) break;
         }
     }
-    // A failure that only the close reports (a network file system's deferred write) is a failure.
-    if (close(s.file) != 0 && error == 0) error = errno;
-    s.file = -1;
-    const int dir = s.Directory();
+    // A temporary name is only a name: the file there now must be the one this tree wrote, or a
+    // rename would put whatever was swapped in under the entry's name.
+    struct stat atTemporary;
+    if (error == 0 && !named &&
+        (fstatat(dir, s.temporaryName.c_str(), &atTemporary, AT_SYMLINK_NOFOLLOW) != 0 ||
+         IdentityOf(atTemporary) != IdentityOf(written))) {
+        s.temporaryName.clear();  // not ours to remove
+        error = EEXIST;
+        s.Fail(failure, s.relative, "its temporary was replaced while the entry was extracted, not committed", false,
+               OutputProblem::InTheWay, error);
+        close(s.file);
+        s.file = -1;
+        return false;
+    }
     if (error == 0 && !named) {
         if (replace) {
             if (renameat(dir, s.temporaryName.c_str(), dir, s.name.c_str()) != 0) error = errno;
@@ -338,18 +386,62 @@ bool OutputTree::Commit(uint16_t dosDate, uint16_t dosTime, bool replace, Output
             s.temporaryName.clear();
         }
     }
+    if (error == 0 && !s.Record(s.name, s.file, failure)) error = -1;
+    // A failure that only the close reports (a network file system's deferred write) is a failure.
+    if (close(s.file) != 0 && error == 0) error = errno;
+    s.file = -1;
     if (error != 0) {
-        if (named) unlinkat(dir, s.name.c_str(), 0);
+        if (named) {
+            struct stat atName;
+            // Only the file this tree wrote is taken back from the name.
+            if (fstatat(dir, s.name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(atName) == IdentityOf(written))
+                unlinkat(dir, s.name.c_str(), 0);
+            if (!s.created.empty() && s.created.back().identity == IdentityOf(written)) s.created.pop_back();
+        }
         s.RemoveTemporary();
+        if (error == -1) return false;
         if (error == EEXIST)
-            s.Fail(failure, s.relative, "appeared while the entry was extracted, not replaced", false);
+            s.Fail(failure, s.relative, "appeared while the entry was extracted, not replaced", false,
+                   OutputProblem::InTheWay, error);
         else if (error == EISDIR || error == ENOTEMPTY)
-            s.Fail(failure, s.relative, "is a directory, not replaced", false);
+            s.Fail(failure, s.relative, "is a directory, not replaced", false, OutputProblem::InTheWay, error);
         else
             s.Fail(failure, s.relative, error, inDestination);
         return false;
     }
     s.anonymous = false;
+    return true;
+}
+
+bool OutputTree::State::Record(const std::string& as, int fd, OutputFailure* failure) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        Fail(failure, relative, errno, chain.empty());
+        return false;
+    }
+    CreatedFile record;
+    record.relative = relative;
+    record.identity = IdentityOf(st);
+    if (options.holdCreated) {
+        // Opened again through the descriptor, read-only: a program the caller starts from it must
+        // not find a writer open on it, and the name may lead elsewhere by now.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        int held = procFd ? open(self.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (held < 0) {
+            held = openat(Directory(), as.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat heldStat;
+            if (held >= 0 && (fstat(held, &heldStat) != 0 || IdentityOf(heldStat) != record.identity)) {
+                close(held);
+                held = -1;
+            }
+        }
+        if (held < 0) {
+            Fail(failure, relative, "cannot be held open after it was written", false, OutputProblem::CannotCreate, EIO);
+            return false;
+        }
+        record.held = std::make_shared<HeldFile>(held);
+    }
+    created.push_back(std::move(record));
     return true;
 }
 
@@ -371,6 +463,15 @@ std::string OutputTree::Shown(const std::string& relative) const {
 
 std::string OutputTree::SameFileKey(const std::string& relative) { return relative; }
 
-}  // namespace qarc
+HeldFile::~HeldFile() {
+    if (native_ >= 0) close(static_cast<int>(native_));
+}
 
-#endif  // !_WIN32
+bool IdentityOfPath(const std::string& path, FileIdentity* identity) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    *identity = IdentityOf(st);
+    return true;
+}
+
+}  // namespace quillon

@@ -1,9 +1,9 @@
-// wide_text_win32.cpp — UTF-8 and UTF-16 through the system's own converter.
-#include "tools/qarc/wide_text_win32.h"
+// wide_text.cpp — UTF-8 and UTF-16 through the system's own converter.
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
-namespace qarc {
+namespace platform {
 
 std::wstring WideOf(const std::string& text, unsigned codePage) {
     const int length = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
@@ -25,4 +25,4 @@ std::string Utf8Of(const wchar_t* wide) {
     return utf8;
 }
 
-}  // namespace qarc
+}  // namespace platform

@@ -1,0 +1,16 @@
+// wide_text.h — UTF-8 inside the library and its programs, UTF-16 at every Windows call: the one
+// conversion of both ways.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Invalid UTF-8 becomes U+FFFD, as the system converts it.
+std::wstring WideOf(const std::string& utf8);
+// From the given code page (a Windows CP_ value) instead.
+std::wstring WideOf(const std::string& text, unsigned codePage);
+std::string Utf8Of(const wchar_t* wide);
+inline std::string Utf8Of(const std::wstring& wide) { return Utf8Of(wide.c_str()); }
+
+}  // namespace platform
