@@ -16,6 +16,7 @@
 #include "quillon/created_file.h"
 #include "quillon/entry_sink.h"
 #include "quillon/status.h"
+#include "quillon_export.h"
 
 namespace quillon {
 
@@ -41,7 +42,7 @@ struct ArchiveLayout {
 
 }  // namespace quillon
 
-class CArchiveReader {
+class QUILLON_API CArchiveReader {
 public:
     CArchiveReader();
     // Clears the current reader when it is this one; an opening never closed is released silently.
@@ -114,4 +115,4 @@ private:
 };
 
 // The current reader, or null.
-extern CArchiveReader* pCurrentReader;
+extern QUILLON_API CArchiveReader* pCurrentReader;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and builds examples/read_c (C, not C++) against it, with the
-# CMake package and with pkg-config. Each build then reads a two-volume archive in a directory whose
+# Installs the build into a fresh prefix and builds examples/read_c (C, not C++) against its shared
+# library, with the CMake package and with pkg-config. Each build then reads a two-volume archive in a directory whose
 # name has a dot and letters beyond ASCII into memory, and extracts it into a destination that holds
 # a link to a directory outside and an older file whose entry fails its digest: every byte right,
 # nothing written outside, the old file intact, the statuses as quillon.h documents them.
@@ -13,18 +13,23 @@ fail() { echo "c_reader_example_test: $*" >&2; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(find "$prefix" -name quillon.pc -printf '%h\n' | head -n1)
-[ -n "$libdir" ] || fail "no quillon.pc installed"
+pcfile=$(find "$prefix" -name quillon.pc | head -n 1)
+[ -n "$pcfile" ] || fail "no quillon.pc installed"
+PKG_CONFIG_PATH=$(dirname "$pcfile")
+export PKG_CONFIG_PATH
+LD_LIBRARY_PATH=$(pkg-config --variable=libdir quillon)
+export LD_LIBRARY_PATH
 
 cmake -S "$source/examples/read_c" -B "$work/example" -G Ninja -DCMAKE_C_COMPILER="$cc" \
     -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "configuring the C example against the package failed"
 cmake --build "$work/example" >/dev/null || fail "building the C example against the package failed"
-# pkg-config of the prefix links the same program, compiled as C99. A static library needs the C++
-# runtime the library is written in; the shared one brings its own.
+# pkg-config of the prefix links the same program, compiled as C99.
 # shellcheck disable=SC2046  # the flags are words
 "$cc" -std=c99 -pedantic-errors -Wall -Werror -o "$work/example-pc" "$source/examples/read_c/read.c" \
-    $(PKG_CONFIG_PATH=$libdir pkg-config --cflags --libs quillon) -lstdc++ -lm -pthread \
-    || fail "building the C example with pkg-config failed"
+    $(pkg-config --cflags --libs quillon) || fail "building the C example with pkg-config failed"
+for program in "$work/example/quillon_read" "$work/example-pc"; do
+    ldd "$program" | grep -q "libquillon.so.1 => $LD_LIBRARY_PATH/" || fail "$program does not use the installed libquillon.so.1"
+done
 
 # The archive: three entries over two volumes; the digest stored for c.txt is made wrong afterwards
 # (one hex digit of its extra string in the directory, which the checksum does not cover).
