@@ -1,6 +1,6 @@
-// main.cpp — qarc's command line: create, list, info, test, extract. The option table below is the
-// only one: --help, the man page (--help-man) and the bash completion (--help-bash-completion) are
-// all made from it.
+// main.cpp — qarc's command line: create, list, info, test, extract, disc. The option table below is
+// the only one: --help, the man page (--help-man) and the bash completion (--help-bash-completion)
+// are all made from it.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
