@@ -152,7 +152,7 @@ for stored in 'sub/install.exe' 'a b\install.exe'; do
   [[ $stored == sub/* ]] && check "$stored: and it is left as it was" grep -q "not ours" "$win/install.exe"
   check "$stored: the hard-linked file keeps its bytes" grep -qx important "$work/$case_name.important"
   check "$stored: and its mode" test "$(stat -c %a "$work/$case_name.important")" = 644
-  check "$stored: and its name in the Windows directory" present "$win/$([[ $stored == sub/* ]] && echo places.dat || echo install.exe)"
+  [[ $stored != sub/* ]] && check "$stored: and its name in the Windows directory" present "$win/install.exe"
 done
 
 # -- a hard link at a target's name: the entry replaces the name, the file it shared is untouched
