@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "decoder/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLON_SHA_INSTRUCTIONS 1

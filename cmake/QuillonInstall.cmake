@@ -1,6 +1,7 @@
-# The installed package: the reader's, the encoder's and the writer's libraries, the public headers
-# (quillon/ and the C headers beside it), a CMake package (find_package(Quillon CONFIG) gives
-# Quillon::reader, Quillon::encoder and Quillon::writer) and a pkg-config file (quillon).
+# The installed package: the shared library (libquillon.so.1; quillon.dll and libquillon.dll.a) and the
+# static one (libquillon.a), the parts' static libraries, the public headers (quillon/ and the C
+# headers beside it), a CMake package (find_package(Quillon CONFIG) gives Quillon::shared, and the
+# static Quillon::reader, Quillon::encoder and Quillon::writer) and a pkg-config file (quillon).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -22,8 +23,10 @@ if(TARGET quillon_encoder)
   add_library(Quillon::writer ALIAS quillon_writer)
 endif()
 
-install(TARGETS ${quillon_installed_libraries} EXPORT QuillonTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${quillon_installed_libraries} quillon_shared EXPORT QuillonTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${quillon_static_file} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 if(TARGET quillon_encoder)
   install(FILES ${PROJECT_SOURCE_DIR}/encoder/archive_encoder.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quillon
@@ -37,15 +40,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuillonConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/QuillonConfig.cmake ${PROJECT_BINARY_DIR}/QuillonConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillon)
 
-# Static libraries: a program links all of them, the reader first.
-set(quillon_pc_libs "")
-foreach(lib ${quillon_installed_libraries})
-  if(NOT lib MATCHES "^quillon_(encoder|writer)$")
-    string(APPEND quillon_pc_libs " -l${lib}")
-  endif()
-endforeach()
-if(TARGET quillon_encoder)
-  set(quillon_pc_libs " -lquillon_writer -lquillon_encoder${quillon_pc_libs}")
-endif()
+# The way from the .pc file up to the prefix, as many steps as the library directory has parts
+# (lib/x86_64-linux-gnu/pkgconfig is three below it).
+file(RELATIVE_PATH quillon_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quillon.pc.in ${PROJECT_BINARY_DIR}/quillon.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quillon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "quillon_export.h"
+
 // code, data (null, or the address of a text pointer) -> answer; used only for the retry question.
 typedef int32_t (*ArchiveErrorHook)(int32_t code, void* data);
 // kind, name (NUL-terminated).
@@ -29,6 +31,6 @@ struct DecoderHooks {
 DecoderHooks ProcessWideHooks();
 
 // The process-wide hooks: set by every CArchiveReader's constructor, null until then.
-extern ArchiveErrorHook pfnArchiveError;
-extern ArchiveStatusHook pfnArchiveStatus;
-extern ArchiveProgressHook pfnArchiveProgress;
+extern QUILLON_API ArchiveErrorHook pfnArchiveError;
+extern QUILLON_API ArchiveStatusHook pfnArchiveStatus;
+extern QUILLON_API ArchiveProgressHook pfnArchiveProgress;

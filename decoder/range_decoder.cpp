@@ -4,6 +4,11 @@
 
 #include "decoder/decoder_context.h"
 
+// DecodeSymbol's steps: seen by the tests in test builds, this file's own in all others.
+#ifndef QUILLON_TEST_SEAMS
+namespace {
+#endif
+
 int16_t Target(const DecoderContext& context) {
     const RangeDecoder& rd = context.range;
     uint32_t range = uint32_t(rd.high) - rd.low + 1;
@@ -36,6 +41,10 @@ void Narrow(DecoderContext& context) {
     rd.low = low;
     rd.high = high;
 }
+
+#ifndef QUILLON_TEST_SEAMS
+}  // namespace
+#endif
 
 int DecodeSymbol(DecoderContext& context, FrequencyModel& model) {
     RangeDecoder& rd = context.range;

@@ -24,6 +24,8 @@ struct RangeDecoder {
 // interval and adapts the model.
 int DecodeSymbol(DecoderContext& context, FrequencyModel& model);
 
-// Steps of DecodeSymbol, exposed for tests.
+#ifdef QUILLON_TEST_SEAMS
+// Steps of DecodeSymbol, exposed for tests (in test builds only).
 int16_t Target(const DecoderContext& context);
 void Narrow(DecoderContext& context);
+#endif

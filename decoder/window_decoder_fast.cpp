@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "decoder/bit_register.h"
-#include "decoder/cpu_features.h"
+#include "platform/cpu_features.h"
 #include "decoder/fast_bit_source.h"
 #include "decoder/fast_model.h"
 #include "decoder/hooks.h"

@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# run_demo.sh — the launcher on a demo disc, natively: makes the disc with the encoder (setup.q with
-# a stand-in install.exe and more files, libs.q, tables.q), runs the launcher in it, and tells what
-# happened. On a desktop the splash shows while setup.q unpacks; without a display the launcher
-# shows its messages on standard error, and the stand-in installer says what it was started with.
+# run_demo.sh — the launcher on a demo disc, natively: makes the disc (setup.q with a stand-in
+# install.exe and more files, libs.q, tables.q), runs the launcher in it, and tells what happened.
+# The disc is made by `qarc disc` from demo/disc.toml when the Windows build's QUILLON.exe is there
+# (the disc then also holds that launcher, with the description's resources, as a real disc would),
+# else by the demo's own disc maker. On a desktop the splash shows while setup.q unpacks; without a
+# display the launcher shows its messages on standard error, and the stand-in installer says what
+# it was started with.
 #
-#   demo/run_demo.sh [--keep DIR] [BUILD_DIR]      (default: build)
+#   demo/run_demo.sh [--keep DIR] [--launcher QUILLON.EXE] [BUILD_DIR]      (default: build)
 # --keep DIR: the disc is made in DIR (new, or an empty directory) and kept; otherwise it is made in
 # a temporary directory that goes when the demo ends.
+# --launcher: the Windows launcher qarc disc copies (default: BUILD_DIR/../windows/launcher/QUILLON.exe).
 set -euo pipefail
-usage="usage: run_demo.sh [--keep DIR] [BUILD_DIR]"
+here=$(cd "$(dirname "$0")" && pwd)
+usage="usage: run_demo.sh [--keep DIR] [--launcher QUILLON.EXE] [BUILD_DIR]"
 keep=""
+windows_launcher=""
 while (( $# > 0 )); do
   case $1 in
     --keep)
       (( $# >= 2 )) || { echo "run_demo.sh: --keep needs a directory; $usage" >&2; exit 2; }
       keep=$2; shift 2 ;;
+    --launcher)
+      (( $# >= 2 )) || { echo "run_demo.sh: --launcher needs a file; $usage" >&2; exit 2; }
+      windows_launcher=$2; shift 2 ;;
     -h|--help) echo "$usage"; exit 0 ;;
     -*) echo "run_demo.sh: unknown option $1; $usage" >&2; exit 2 ;;
     *) break ;;
@@ -22,6 +31,7 @@ while (( $# > 0 )); do
 done
 (( $# <= 1 )) || { echo "run_demo.sh: one BUILD_DIR only; $usage" >&2; exit 2; }
 build=$(cd "${1:-build}" && pwd)
+windows_launcher=${windows_launcher:-$build/../windows/launcher/QUILLON.exe}
 launcher=$build/launcher/quillon
 for program in "$launcher" "$build/demo/quillon_make_disc" "$build/demo/quillon_demo_installer"; do
   [[ -x $program ]] || { echo "run_demo.sh: $program is missing; build first" >&2; exit 1; }
@@ -41,8 +51,25 @@ if [[ -n $keep ]]; then
 fi
 mkdir -p "$disc" && mkdir -m 700 "$windows"
 
-echo "Making the demo disc in $disc ..."
-(cd "$disc" && "$build/demo/quillon_make_disc" "$build/demo/quillon_demo_installer" --big 16)
+if [[ -f $windows_launcher && -x $build/tools/qarc ]]; then
+  echo "Making the demo disc in $disc with qarc disc from demo/disc.toml ..."
+  payload="$work/payload"
+  mkdir -p "$payload/SETUP"
+  cp "$build/demo/quillon_demo_installer" "$payload/install.exe"
+  printf 'Tandeo 95\r\nDisco de instalacion.\r\n' >"$payload/readme.txt"
+  head -c 3000 /dev/urandom >"$payload/SETUP/setup.dat"
+  yes 'Tandeo instala los ficheros del disco en su sistema.' | head -c 16M >"$payload/manual.txt" || true
+  head -c 20000 /dev/urandom >"$payload/RunLib.DLL"
+  head -c 12000 /dev/urandom >"$payload/langlib.dll"
+  printf 'Madrid;Sevilla;Valencia;Bilbao\r\n' >"$payload/places.dat"
+  cp "$here/disc.toml" "$work/disc.toml"
+  "$build/tools/qarc" disc --launcher "$windows_launcher" "$work/disc.toml" "$disc"
+  "$build/tools/qarc" disc --check "$disc"
+  echo "(This launcher runs natively; $disc/QUILLON.EXE is the same disc's Windows launcher.)"
+else
+  echo "Making the demo disc in $disc (no Windows build's QUILLON.exe for qarc disc) ..."
+  (cd "$disc" && "$build/demo/quillon_make_disc" "$build/demo/quillon_demo_installer" --big 16)
+fi
 ls -l "$disc"
 if [[ -n ${DISPLAY:-} ]]; then echo "Starting the launcher: the splash shows while the files unpack."
 else echo "Starting the launcher (no display: messages go to the terminal)."; fi

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "encoder/slots.h"
-#include "encoder/table_memory.h"
+#include "platform/table_memory.h"
 
 namespace encoder {
+
+// The finder's tables, in large pages where the system has them.
+using platform::AllocateTable;
+using platform::Table;
 
 struct Match {
     uint32_t length;

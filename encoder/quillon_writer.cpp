@@ -219,6 +219,14 @@ int quillon_writer_set_option(quillon_writer* writer, int option, int64_t value)
         (option == QUILLON_WRITER_VERSION1 ? o.version1 : option == QUILLON_WRITER_VERSION2 ? o.version2 : o.reserved) =
             static_cast<uint8_t>(value);
         return QUILLON_OK;
+    case QUILLON_WRITER_LEVEL:
+        if (value != -1 && !inRange(encoder::kMinLevel, encoder::kMaxLevel)) break;
+        o.level = static_cast<int>(value);
+        return QUILLON_OK;
+    case QUILLON_WRITER_MEMORY_LIMIT:
+        if (value < 0) break;
+        o.memoryLimit = static_cast<uint64_t>(value);
+        return QUILLON_OK;
     default:
         return writer->Refuse(QUILLON_INVALID_ARGUMENT, "unknown option " + std::to_string(option));
     }

@@ -1,7 +1,7 @@
 // range_encoder.cpp — ending the arithmetic-coded stream.
 #include "encoder/range_encoder.h"
 
-#include "decoder/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLON_REPLAY_LZCNT 1

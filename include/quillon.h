@@ -21,6 +21,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "quillon_export.h"
 #include "quillon_status.h"
 #include "quillon_writer.h"
 
@@ -76,9 +77,9 @@ typedef struct quillon_failure {
 typedef int (*quillon_write_fn)(void *context, const void *bytes, size_t count);
 
 /* Null when memory is short. */
-quillon_reader *quillon_reader_new(void);
+QUILLON_API quillon_reader *quillon_reader_new(void);
 /* Closes what is open and frees the reader. Null is ignored. */
-void quillon_reader_free(quillon_reader *reader);
+QUILLON_API void quillon_reader_free(quillon_reader *reader);
 
 /* Opens the archive whose first volume is first_volume, a UTF-8 path on every system (POSIX paths as
  * they are, on Windows through the wide calls); later volumes are looked for beside it (disk.q,
@@ -89,32 +90,32 @@ void quillon_reader_free(quillon_reader *reader);
  * (empty, another kind of file, a directory or FIFO), QUILLON_LATER_VOLUME_FIRST (disk.003 given),
  * QUILLON_ENDS_EARLY (a later volume missing or cut short inside the directory), QUILLON_WRONG_VOLUME
  * (a later volume of another set). */
-int quillon_open(quillon_reader *reader, const char *first_volume);
+QUILLON_API int quillon_open(quillon_reader *reader, const char *first_volume);
 /* The same with volumes from source (copied; its context must stay valid while the archive is open). */
-int quillon_open_volumes(quillon_reader *reader, const quillon_volume_source *source);
+QUILLON_API int quillon_open_volumes(quillon_reader *reader, const quillon_volume_source *source);
 /* Closes the archive (also done by quillon_open, quillon_open_volumes and quillon_reader_free). */
-void quillon_close(quillon_reader *reader);
+QUILLON_API void quillon_close(quillon_reader *reader);
 
 /* Entries of the open archive's directory; 0 when none is open. */
-int32_t quillon_entry_count(const quillon_reader *reader);
+QUILLON_API int32_t quillon_entry_count(const quillon_reader *reader);
 /* QUILLON_BAD_INDEX when index is not below quillon_entry_count. */
-int quillon_entry(const quillon_reader *reader, int32_t index, quillon_entry_info *info);
+QUILLON_API int quillon_entry(const quillon_reader *reader, int32_t index, quillon_entry_info *info);
 
 /* Decodes the entries before index without output and entry index into write. QUILLON_OK only when
  * its checksum matched, and its SHA-256 where its extra string carries one ("sha256=<hex>";
  * otherwise QUILLON_DIGEST_MISMATCH). QUILLON_BAD_INDEX for an entry passed over already; after a
  * failure that leaves the stream inside an entry (anything but QUILLON_CHECKSUM_ERROR and
  * QUILLON_DIGEST_MISMATCH) every later read gives the same status. */
-int quillon_read_entry(quillon_reader *reader, int32_t index, quillon_write_fn write, void *context);
+QUILLON_API int quillon_read_entry(quillon_reader *reader, int32_t index, quillon_write_fn write, void *context);
 
 /* A short English text for a status; never null. */
-const char *quillon_status_text(int status);
+QUILLON_API const char *quillon_status_text(int status);
 /* The last failed call's status and where it stopped; failure->status is QUILLON_OK when the last
  * call succeeded. */
-void quillon_last_failure(const quillon_reader *reader, quillon_failure *failure);
+QUILLON_API void quillon_last_failure(const quillon_reader *reader, quillon_failure *failure);
 
 /* "MAJOR.MINOR.PATCH" of the library the program runs with (the macros above are the header's). */
-const char *quillon_version_string(void);
+QUILLON_API const char *quillon_version_string(void);
 
 #ifdef __cplusplus
 }

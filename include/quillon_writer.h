@@ -19,6 +19,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "quillon_export.h"
 #include "quillon_status.h"
 
 #ifdef __cplusplus
@@ -37,7 +38,12 @@ enum {
                                      * same for any number. */
     QUILLON_WRITER_VERSION1 = 5,    /* the header's version bytes, 0..255; default 1 and 90. The reader */
     QUILLON_WRITER_VERSION2 = 6,    /* takes version1 0 with any version2, else version2 90 or more. */
-    QUILLON_WRITER_RESERVED = 7     /* the header's reserved byte, 0..255; default 0 */
+    QUILLON_WRITER_RESERVED = 7,    /* the header's reserved byte, 0..255; default 0 */
+    QUILLON_WRITER_LEVEL = 8,       /* 0 (fastest) .. 9 (smallest): a parser and search depths chosen
+                                     * together, in place of QUILLON_WRITER_PARSER; -1 (default): the
+                                     * parser as set, which by default gives level 6's archive */
+    QUILLON_WRITER_MEMORY_LIMIT = 9 /* bytes the encoder may take: fewer parse threads where more
+                                     * would not fit, never fewer than one; default 0: no limit */
 };
 
 enum {
@@ -57,19 +63,19 @@ enum {
 typedef int (*quillon_volume_write_fn)(void *context, int volume, const void *bytes, size_t count);
 
 /* Null when memory is short. */
-quillon_writer *quillon_writer_new(void);
+QUILLON_API quillon_writer *quillon_writer_new(void);
 /* Ends the writer's threads. An archive not finished is abandoned: the volume files it wrote are
  * removed. Null is ignored. */
-void quillon_writer_free(quillon_writer *writer);
+QUILLON_API void quillon_writer_free(quillon_writer *writer);
 
 /* QUILLON_INVALID_ARGUMENT for an unknown option, a value out of its range, or once writing began. */
-int quillon_writer_set_option(quillon_writer *writer, int option, int64_t value);
+QUILLON_API int quillon_writer_set_option(quillon_writer *writer, int option, int64_t value);
 
 /* Where the volumes go, chosen once, before the first write. To files: first_volume (UTF-8) and the
  * names the reader derives from it (disk.q, disk.002, disk.003, ...), created or replaced as the
  * archive reaches them. Or to the callback. */
-int quillon_writer_to_path(quillon_writer *writer, const char *first_volume);
-int quillon_writer_to_callback(quillon_writer *writer, quillon_volume_write_fn write, void *context);
+QUILLON_API int quillon_writer_to_path(quillon_writer *writer, const char *first_volume);
+QUILLON_API int quillon_writer_to_callback(quillon_writer *writer, quillon_volume_write_fn write, void *context);
 
 /* Adds the next entry of the directory, before the first write: its name in UTF-8 ("/" or "\"
  * between directories; stored in code page 1252), its modification time in seconds since 1970 UTC
@@ -77,25 +83,25 @@ int quillon_writer_to_callback(quillon_writer *writer, quillon_volume_write_fn w
  * nearer end) and its size in bytes (below 2^31). QUILLON_UNSAFE_NAME for a name code page 1252
  * cannot hold or that the reader would refuse to extract (absolute, "..", a drive or a device name);
  * QUILLON_INVALID_ARGUMENT for a size too large or a directory too large. */
-int quillon_writer_add_entry(quillon_writer *writer, const char *name, int64_t mtime, uint64_t size);
+QUILLON_API int quillon_writer_add_entry(quillon_writer *writer, const char *name, int64_t mtime, uint64_t size);
 
 /* The entries' bytes, in directory order, in pieces of any size: a piece may end one entry and begin
  * the next. QUILLON_INVALID_ARGUMENT for more bytes than the entries hold. The first call puts out the
  * directory; from then on options, output and entries are fixed. */
-int quillon_writer_write(quillon_writer *writer, const void *bytes, size_t count);
+QUILLON_API int quillon_writer_write(quillon_writer *writer, const void *bytes, size_t count);
 
 /* Codes what is left and puts out the end of the archive; every thread of the writer has ended when
  * it returns. QUILLON_INVALID_ARGUMENT when the entries received fewer bytes than their sizes. To
  * files, the archive exists only when this returned QUILLON_OK. */
-int quillon_writer_finish(quillon_writer *writer);
+QUILLON_API int quillon_writer_finish(quillon_writer *writer);
 
 /* What went wrong in the last failed call, in English ("" when nothing did); valid until the next
  * call on the writer. */
-const char *quillon_writer_error(const quillon_writer *writer);
+QUILLON_API const char *quillon_writer_error(const quillon_writer *writer);
 /* Volumes begun so far (after quillon_writer_finish: the archive's volumes). */
-int quillon_writer_volume_count(const quillon_writer *writer);
+QUILLON_API int quillon_writer_volume_count(const quillon_writer *writer);
 /* Bytes of the archive put out so far, volume numbers included. */
-uint64_t quillon_writer_archive_size(const quillon_writer *writer);
+QUILLON_API uint64_t quillon_writer_archive_size(const quillon_writer *writer);
 
 #ifdef __cplusplus
 }

@@ -1,9 +1,13 @@
 // fault_seam.h — a test-only way to make the platform's allocations, reads, writes and file creations
 // fail, so that every out-of-memory, read-failure and short-write path of the reader can be reached.
-// Inert until a test arms it; the product never does.
+// Inert until a test arms it; the product never does. Only builds configured with QUILLON_TEST_HOOKS
+// have it (QUILLON_TEST_SEAMS); in the others the platform's questions below are constant answers
+// that the compiler removes, and nothing can arm a fault.
 #pragma once
 
 namespace fault {
+
+#ifdef QUILLON_TEST_SEAMS
 
 struct Plan {
     int failAllocationAt = 0;     // the n-th LocalAlloc/GlobalAlloc after Arm fails (1-based; 0: never)
@@ -35,5 +39,16 @@ bool ShouldFailAllocation();
 bool ShouldFailRead();
 bool ShouldCutWrite(long* bytes);
 bool ShouldFailCreate();
+
+#else
+
+using MessageBoxSink = int (*)(const char* text, const char* caption, unsigned type);
+inline MessageBoxSink CurrentMessageBoxSink() { return nullptr; }
+inline bool ShouldFailAllocation() { return false; }
+inline bool ShouldFailRead() { return false; }
+inline bool ShouldCutWrite(long*) { return false; }
+inline bool ShouldFailCreate() { return false; }
+
+#endif
 
 }  // namespace fault

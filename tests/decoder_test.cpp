@@ -48,6 +48,7 @@ TEST(RangeDecoder, NarrowsAndShiftsAsInTheWorkedExamples) {
     EXPECT_EQ(engine.bits.value & 0xFF, 4u);
 }
 
+#ifdef QUILLON_TEST_SEAMS  // Narrow is exposed in test builds only
 TEST(RangeDecoder, UnderflowStepInvertsBitFourteenOfTheCode) {
     engine.range.low = 0x6000;
     engine.range.high = 0xA000;
@@ -59,6 +60,7 @@ TEST(RangeDecoder, UnderflowStepInvertsBitFourteenOfTheCode) {
     EXPECT_EQ(engine.range.high, 0xC001);
     EXPECT_EQ(engine.bits.Code(), 0x6001);
 }
+#endif
 
 TEST(FrequencyModel, HalveKeepsEveryFrequencyAtLeastOne) {
     FrequencyModel m = FreshModel(3);

@@ -15,6 +15,7 @@
 #include "quillon/created_file.h"
 #include "quillon/entry_sink.h"
 #include "quillon/status.h"
+#include "quillon_export.h"
 
 namespace quillon {
 
@@ -40,7 +41,7 @@ struct ArchiveLayout {
 
 }  // namespace quillon
 
-class CArchiveReader {
+class QUILLON_API CArchiveReader {
 public:
     CArchiveReader();
     // Clears the current reader when it is this one; an opening never closed is released silently.
@@ -113,4 +114,4 @@ private:
 };
 
 // The current reader, or null.
-extern CArchiveReader* pCurrentReader;
+extern QUILLON_API CArchiveReader* pCurrentReader;

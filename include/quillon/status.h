@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "quillon_export.h"
+
 typedef int32_t ArchiveStatus;
 
 enum : int32_t {
@@ -35,4 +37,4 @@ enum : int32_t {
 };
 
 // A short English description of a status, for tools and messages.
-const char* ArchiveStatusText(ArchiveStatus status);
+QUILLON_API const char* ArchiveStatusText(ArchiveStatus status);

@@ -49,7 +49,8 @@ typedef int HFILE;
 #define OF_REOPEN 0x8000
 #define OFS_MAXPATHNAME 128
 
-typedef struct _OFSTRUCT {
+// Struct tags of our own (tag...): Windows' own tags (_OFSTRUCT, ...) are names C++ reserves.
+typedef struct tagOFSTRUCT {
     BYTE cBytes;
     BYTE fFixedDisk;
     WORD nErrCode;
@@ -58,7 +59,7 @@ typedef struct _OFSTRUCT {
     CHAR szPathName[OFS_MAXPATHNAME];
 } OFSTRUCT, *LPOFSTRUCT;
 
-typedef struct _FILETIME {
+typedef struct tagFILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
 } FILETIME;
@@ -104,40 +105,9 @@ LPSTR CharUpperA(LPSTR text);
 BOOL OemToCharA(LPCSTR src, LPSTR dst);
 BOOL CharToOemA(LPCSTR src, LPSTR dst);
 
-// The services whose Windows names are reserved in C++ (a leading underscore) or that the fault seam
-// must reach, under names of the platform's own: callers write platform::lread, never a macro.
+// The platform's own services (platform.h) and, here only, where message boxes are shown.
 namespace platform {
-HFILE lopen(LPCSTR path, int mode);
-UINT lread(HFILE file, LPVOID buffer, UINT count);
-HFILE lclose(HFILE file);
-long hwrite(HFILE file, LPCSTR buffer, long count);
-HFILE OpenFile(LPCSTR fileName, LPOFSTRUCT reopenBuffer, UINT style);
-int mkdir(const char* path);
-int unlink(const char* path);
-int getdrive(void);
-char* getdcwd(int drive, char* buffer, int size);
-HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
-char* strrev(char* text);
-int mbscmp(const unsigned char* a, const unsigned char* b);
-// Without a display, caption and text go to standard error as UTF-8.
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
-}  // namespace platform
-
-namespace platform {
-// The file-system form of a Windows path: backslashes become slashes. False when it names no file
-// here (a drive letter) or does not fit.
-bool ToNativePath(const char* path, char* native, size_t size);
-// The Windows form of a native path: slashes become backslashes.
-void FromNativePath(const char* native, char* path, size_t size);
-// The path as the file system takes it (a copy with "/" for every "\\").
-std::string SystemPathOf(const char* path);
-// A stored name (code page 1252) in the system's form of a file name, UTF-8 here; false when the
-// result and its NUL do not fit out.
-bool StoredNameToSystem(const char* name, char* out, size_t size);
 // Shows message boxes as windows while the framework has a display open; null: standard error.
 using MessageBoxPresenter = int (*)(const char* text, const char* caption, unsigned type);
 void SetMessageBoxPresenter(MessageBoxPresenter presenter);
-// False while message boxes end up on standard error (no display), where they cannot say more.
-bool MessageBoxesShownAsWindows();
 }  // namespace platform

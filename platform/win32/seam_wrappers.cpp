@@ -16,7 +16,7 @@ UINT platform::lread(HFILE file, LPVOID buffer, UINT count) {
     return ::_lread(file, buffer, count);
 }
 
-long platform::hwrite(HFILE file, LPCCH buffer, long count) {
+long platform::hwrite(HFILE file, LPCSTR buffer, long count) {
     long cut = 0;
     if (fault::ShouldCutWrite(&cut)) {
         if (cut < 0) return -1;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#ifdef QUILLON_DISC_LAUNCHER
+#include <sys/wait.h>  // the native launcher is run through the shell
+#endif
 
 #include "tests/disc/tiny_launcher.h"
 #include "tests/tools/qarc_fixture.h"
@@ -152,6 +155,43 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
 }
 
+// The Windows build's own launcher, where that build exists beside this one: pefile reads the
+// copy's new table, pictures and version, and every other section as it was.
+TEST_F(DiscTest, TheWindowsBuildsLauncherKeepsEveryOtherSection) {
+    const std::string real = QUILLON_SOURCE_DIR "/build/windows/launcher/QUILLON.exe";
+    if (!qarc_testing::OnPosix() || !testing_support::FileExists(real) ||
+        std::system("/usr/bin/python3 -c 'import pefile' 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs " << real << " and python3-pefile";
+    Write("QUILLON.exe", testing_support::ReadFileBytes(real));
+    const std::string long500 = std::string(3000, 'x');  // more than the section's spare room
+    ASSERT_EQ(Disc(Replaced(kDescription, "\"No se pudo.\\nLlame.\"", "\"" + long500 + "\"")).exitCode, 0);
+    const std::string command = "cd '" + Path("") + "' && /usr/bin/python3 '" QUILLON_SOURCE_DIR
+                                "/tests/disc/check_launcher.py' out/QUILLON.EXE QUILLON.exe"
+                                " --string 100=200,201 --string 500=" + long500 + " --string '502=Un instant...'"
+                                " --bitmap 132=art/logo.bmp --bitmap 134=art/banner.bmp --icon art/app.ico"
+                                " --version 'ProductName=Tandeo 96' --file-version 2.1.0.0";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The description in README.md's "Making your own disc" makes a disc as it stands.
+TEST_F(DiscTest, TheReadmeExampleMakesADisc) {
+    const std::vector<uint8_t> readme = testing_support::ReadFileBytes(testing_support::SourceFile("README.md"));
+    const std::string text(readme.begin(), readme.end());
+    const size_t section = text.find("## Making your own disc");
+    ASSERT_NE(section, std::string::npos);
+    const size_t begin = text.find("```toml\n", section);
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = text.find("```", begin + 8);
+    Write("payload/install.exe", Bytes("MZ"));
+    Write("payload/readme.txt", Bytes("read me"));
+    Write("payload/docs/manual.txt", Bytes("manual"));
+    Write("payload/RunLib.DLL", Bytes("library"));
+    const qarc_testing::RunResult run = Disc(text.substr(begin + 8, end - begin - 8));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Tree("out"), (std::vector<std::string>{"QUILLON.EXE", "libs.q", "setup.q"}));
+    EXPECT_EQ(Qarc({"disc", "--check", "out"}).exitCode, 0);
+}
+
 TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
     ASSERT_EQ(Disc(kDescription).exitCode, 0);
     std::vector<uint8_t> libs = Read("out/libs.q");
@@ -167,6 +207,43 @@ TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.out.find("setup.q: 0 volume(s) present"), std::string::npos) << missing.out;
 }
+
+#ifdef QUILLON_DISC_LAUNCHER
+// The native launcher, given the resources of the disc's program, runs the disc headless: the
+// description's rows are unpacked with their times and the installer started; with an archive
+// damaged it shows the description's own message 500.
+TEST_F(DiscTest, NativeLauncherRunsTheDiscWithItsResources) {
+    Write("payload/install.exe", testing_support::ReadFileBytes(QUILLON_TEST_INSTALLER), 820000000);
+    ASSERT_EQ(Disc(kDescription).exitCode, 0);
+    auto runLauncher = [&](const std::string& folder) {
+        const std::string windows = Path("windows-" + folder);
+        const std::string command = "mkdir -m 700 '" + windows + "' && cd '" + Path(folder) +
+                                    "' && QUILLON_DISC_PROGRAM=QUILLON.EXE QUILLON_WINDOWS_DIR='" + windows +
+                                    "' QUILLON_INSTALLER_LOG='" + Path(folder + ".log") + "' '" QUILLON_DISC_LAUNCHER
+                                    "' >'" + Path(folder + ".out") + "' 2>'" + Path(folder + ".err") + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    if (!qarc_testing::OnPosix()) GTEST_SKIP();
+    ASSERT_EQ(runLauncher("out"), 0) << std::string(Read("out.err").begin(), Read("out.err").end());
+    const std::vector<uint8_t> log = Read("out.log");
+    EXPECT_NE(std::string(log.begin(), log.end()).find("argument: " + Path("out")), std::string::npos);
+    // The target is deleted once the installer has let go; the other file of the mode-0 row stays.
+    EXPECT_FALSE(Exists("windows-out/install.exe"));
+    EXPECT_FALSE(Exists("windows-out/RunLib.DLL"));
+    EXPECT_EQ(ModificationTime("windows-out/readme.txt"), 820000100);
+
+    ASSERT_EQ(Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", "damaged"}).exitCode, 0);
+    std::vector<uint8_t> libs = Read("damaged/libs.q");
+    for (size_t i = libs.size() - 200; i < libs.size() - 192; ++i) libs[i] ^= 0x5A;
+    Write("damaged/libs.q", libs);
+    EXPECT_EQ(runLauncher("damaged"), 1);
+    const std::vector<uint8_t> err = Read("damaged.err");
+    EXPECT_NE(std::string(err.begin(), err.end()).find("No se pudo.\nLlame."), std::string::npos)
+        << std::string(err.begin(), err.end());
+    EXPECT_FALSE(Exists("damaged.log"));
+}
+#endif
 
 TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
     Write("payload/other/install.exe", Bytes("another"));
@@ -222,6 +299,7 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
          "archive[3].name: \"setup.z\" would share its volume names (setup.002, ...) with archive[1]"},
         {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"LIBS.Q\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
          "archive[3].name: \"LIBS.Q\" is archive[2]'s name too (names are compared without regard to case)"},
+        {"media", "launcher_name = \"LIBS.Q\"\nmedia", 2, "archive[2].name: \"libs.q\" is the launcher's name (launcher_name)"},
         {"window_bits = 16", "window_bits = 25", 2, "archive[2].window_bits: must be a whole number 9 to 21"},
         {"window_bits = 16", "window_bits = 16\nlevel = 9", 2, "archive[2].level: unknown key"},
         {"files = [\"payload/RunLib.DLL\"]", "files = []", 2, "archive[2].files: must be a list of one or more paths in quotes"},

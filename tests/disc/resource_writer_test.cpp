@@ -200,6 +200,34 @@ TEST_F(ResourceSectionTest, DamagedOrUnsuitableImagesAreRefused) {
     EXPECT_EQ(error, "the program is signed; its signature would not match a changed copy");
 }
 
+// Damage anywhere in the headers or the resource section is refused or read within the file, and
+// the resources that do read can be written back (the sanitizer flavour sees any stray access).
+TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
+    const std::vector<uint8_t> good = TinyLauncher();
+    const size_t end = TinyLauncherLayout(good).relocAt;
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int flips = 1 + static_cast<int>(next() % 4); flips > 0; --flips) {
+            // Mostly the headers and the directory tables, where offsets live.
+            const size_t at = next() % 2 == 0 ? next() % 0x400 : 0x600 + next() % (end - 0x600);
+            bytes[at] = static_cast<uint8_t>(next() >> 24);
+        }
+        qarc::PeImage image;
+        qarc::ResourceSet set;
+        qarc::StringTable table;
+        std::string error;
+        if (!image.Parse(bytes, &error) || !image.ReadResources(&set, &error)) continue;
+        qarc::DecodeStringTable(set, &table, &error);
+        if (const qarc::ResourceItem* version = set.Find(qarc::kRtVersion, 1)) {
+            qarc::VersionResource decoded;
+            qarc::DecodeVersionResource(version->data, &decoded, &error);
+        }
+        image.ReplaceResources(set, &error);
+    }
+}
+
 std::vector<uint8_t> Bmp(int width, int height, uint16_t bits, uint32_t compression = 0, bool standard = true) {
     const int stride = (width * bits + 31) / 32 * 4;
     const uint32_t colours = bits <= 8 ? 1u << bits : 0;

@@ -2,6 +2,7 @@
 #include "tests/disc/tiny_launcher.h"
 
 #include <cstring>
+#include <string>
 
 #include "tests/support/test_paths.h"
 #include "tools/qarc/byte_order.h"
@@ -64,7 +65,14 @@ qarc::ResourceSet ShippedResources() {
     set.Set(qarc::kRtBitmap, 134, 0x0409, banner);
     set.Set(qarc::kRtIcon, 1, 0x0409, image);
     set.Set(qarc::kRtGroupIcon, 128, 0x0409, group);
-    set.Set(5, 102, 0x0409, Pattern(54, 9));  // the dialog template, kept as it is
+    // The start screen's template: a pop-up 130 x 100 without controls, 8-point MS Sans Serif.
+    std::vector<uint8_t> dialog;
+    qarc::PutLe32(&dialog, 0x900000C0u);
+    qarc::PutLe32(&dialog, 0);
+    for (uint16_t field : {0, 0, 0, 130, 100, 0, 0, 0, 8}) qarc::PutLe16(&dialog, field);
+    for (char c : std::string("MS Sans Serif")) qarc::PutLe16(&dialog, static_cast<uint16_t>(c));
+    qarc::PutLe16(&dialog, 0);
+    set.Set(5, 102, 0x0409, dialog);
     qarc::VersionResource version;
     version.fileVersion[0] = version.productVersion[0] = 1;
     version.fileVersion[3] = version.productVersion[3] = 1;

@@ -6,6 +6,8 @@
 #   test_all_summary_test.sh SOURCE_DIR
 set -u
 source_dir=$1
+# The run that started these tests may have set its own job count; the default is what is checked.
+unset JOBS
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }

@@ -75,8 +75,11 @@ TEST(Writer, RoundTripThroughTheReader) {
         int64_t volumeSize;
         int parser;
         int threads;
+        int level;
     };
-    for (const Case& c : {Case{0, QUILLON_PARSER_OPTIMAL, 1}, Case{9000, QUILLON_PARSER_GREEDY, 3}, Case{20000, QUILLON_PARSER_LAZY, 0}}) {
+    for (const Case& c : {Case{0, QUILLON_PARSER_OPTIMAL, 1, -1}, Case{9000, QUILLON_PARSER_GREEDY, 3, -1},
+                          Case{20000, QUILLON_PARSER_LAZY, 0, -1}, Case{9000, QUILLON_PARSER_OPTIMAL, 2, 0},
+                          Case{0, QUILLON_PARSER_GREEDY, 1, 9}}) {
         SCOPED_TRACE(c.volumeSize);
         TempDir dir;
         quillon::Writer writer;
@@ -84,6 +87,8 @@ TEST(Writer, RoundTripThroughTheReader) {
         ASSERT_EQ(writer.SetOption(QUILLON_WRITER_PARSER, c.parser), QUILLON_OK);
         ASSERT_EQ(writer.SetOption(QUILLON_WRITER_THREADS, c.threads), QUILLON_OK);
         ASSERT_EQ(writer.SetOption(QUILLON_WRITER_WINDOW_BITS, 15), QUILLON_OK);
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_LEVEL, c.level), QUILLON_OK);
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_MEMORY_LIMIT, 256 << 20), QUILLON_OK);
         ASSERT_EQ(writer.ToPath(Native(dir / "set.q")), QUILLON_OK);
         ASSERT_EQ(writer.AddEntry("docs/caf\xC3\xA9.txt", a.size(), kTime), QUILLON_OK);
         ASSERT_EQ(writer.AddEntry("empty", 0, kTime + 3), QUILLON_OK);
@@ -111,6 +116,20 @@ TEST(Writer, RoundTripThroughTheReader) {
         EXPECT_EQ(DosToUnix(entries[0].dosDate, entries[0].dosTime), kTime);
         EXPECT_EQ(DosToUnix(entries[1].dosDate, entries[1].dosTime), kTime + 2);  // two-second steps
     }
+}
+
+TEST(Writer, TheLevelReachesTheEncoder) {
+    const std::vector<uint8_t> data = Sample(200000, 7);
+    auto sizeAt = [&](int level) {
+        quillon::Writer writer;
+        EXPECT_EQ(writer.SetOption(QUILLON_WRITER_LEVEL, level), QUILLON_OK);
+        EXPECT_EQ(writer.ToCallback([](int, const uint8_t*, size_t) { return true; }), QUILLON_OK);
+        EXPECT_EQ(writer.AddEntry("data.bin", data.size(), kTime), QUILLON_OK);
+        EXPECT_EQ(writer.Write(data.data(), data.size()), QUILLON_OK);
+        EXPECT_EQ(writer.Finish(), QUILLON_OK) << writer.Error();
+        return writer.ArchiveSize();
+    };
+    EXPECT_LT(sizeAt(9), sizeAt(0));
 }
 
 TEST(Writer, FromC) {
@@ -215,6 +234,8 @@ TEST(Writer, RefusesWhatTheReaderCouldNotPlaceOrTheFormatCannotHold) {
     for (const OptionCase& c : {OptionCase{QUILLON_WRITER_WINDOW_BITS, 8}, OptionCase{QUILLON_WRITER_WINDOW_BITS, 22},
                                 OptionCase{QUILLON_WRITER_VOLUME_SIZE, 2}, OptionCase{QUILLON_WRITER_PARSER, 3},
                                 OptionCase{QUILLON_WRITER_THREADS, -1}, OptionCase{QUILLON_WRITER_VERSION1, 256},
+                                OptionCase{QUILLON_WRITER_LEVEL, 10}, OptionCase{QUILLON_WRITER_LEVEL, -2},
+                                OptionCase{QUILLON_WRITER_MEMORY_LIMIT, -1},
                                 OptionCase{99, 0}})
         EXPECT_EQ(writer.SetOption(c.option, c.value), QUILLON_INVALID_ARGUMENT) << c.option << " " << c.value;
     EXPECT_STRNE(writer.Error().c_str(), "");

@@ -343,6 +343,10 @@ private:
         for (const DiscArchive& archive : d_->archives) {
             if (archive.name.empty()) continue;
             const std::string upper = UpperCp1252(archive.name);
+            if (!d_->diskFolders && upper == UpperCp1252(d_->launcherName)) {
+                Problem(archive.key + ".name", Quoted(ShownText(archive.name)) + " is the launcher's name (launcher_name)");
+                continue;
+            }
             if (!names.emplace(upper, archive.key).second) {
                 Problem(archive.key + ".name", Quoted(ShownText(archive.name)) + " is " + names[upper] +
                                                    "'s name too (names are compared without regard to case)");

@@ -2,6 +2,7 @@
 // resource-update calls: each item that changed is written, each that went is deleted.
 #include <windows.h>
 
+#include "tools/qarc/disc_plan.h"
 #include "tools/qarc/launcher_copy.h"
 #include "tools/qarc/system_io.h"
 #include "tools/qarc/wide_text_win32.h"
@@ -57,6 +58,23 @@ bool WriteLauncherCopy(const PeImage& image, const ResourceSet& original, const 
         return failed("UpdateResource");
     }
     if (!EndUpdateResourceW(update, FALSE)) return failed("EndUpdateResource");
+    // The calls leave the header's checksum as it was; it is renewed here, in a copy renamed over.
+    std::vector<uint8_t> bytes;
+    PeImage updatedImage;
+    if (!ReadWholeFile(path, size_t{256} << 20, &bytes, error) || !updatedImage.Parse(std::move(bytes), error)) {
+        *error = path + ": " + *error;
+        sys::Remove(path);
+        return false;
+    }
+    if (!updatedImage.RefreshChecksum()) return true;
+    const std::string temporary = path + ".qarc-" + std::to_string(sys::ProcessId());
+    error->clear();
+    if (!WriteNewFile(temporary, updatedImage.bytes(), error) || !sys::Rename(temporary, path)) {
+        if (error->empty()) *error = path + ": " + sys::LastError();
+        sys::Remove(temporary);
+        sys::Remove(path);
+        return false;
+    }
     return true;
 }
 

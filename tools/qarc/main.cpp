@@ -161,14 +161,13 @@ int QarcMain(const std::vector<std::string>& args) {
     extractCommand->footer(kExitCodeText);
 
     DiscOptions disc;
-    std::vector<std::string> discOperands;
+    std::string discFirst, discSecond;
     CLI::App* discCommand = app.add_subcommand(
         "disc", "Make a setup disc folder from a TOML description: the launcher with its texts, file list and "
-                "pictures, and the archives in their volumes; or read one back with --check");
-    discCommand->add_option("DESCRIPTION OUTDIR", discOperands,
-                            "The description and the folder to make (new or empty); with --check only the folder")
-        ->required()
-        ->expected(1, 2);
+                "pictures, and the archives in their volumes; or read one back with --check OUTDIR");
+    discCommand->add_option("DESCRIPTION", discFirst, "The disc's description (with --check: the disc's folder)")
+        ->required();
+    discCommand->add_option("OUTDIR", discSecond, "The folder to make the disc in, new or empty");
     discCommand->add_option("--launcher", disc.launcher,
                             "The prebuilt QUILLON.exe to copy (default: the one beside qarc, then the installed one)")
         ->type_name("FILE");
@@ -224,13 +223,13 @@ int QarcMain(const std::vector<std::string>& args) {
     }
     if (*infoCommand) return RunList(info, console);
     if (*discCommand) {
-        if (discOperands.size() != (disc.check ? 1u : 2u)) {
+        if (disc.check ? !discSecond.empty() : discSecond.empty()) {
             std::fprintf(stderr, disc.check ? "qarc: disc --check takes the disc's folder alone\n"
                                             : "qarc: disc takes a DESCRIPTION and an OUTDIR\n");
             return kExitUsage;
         }
-        disc.description = disc.check ? std::string() : discOperands[0];
-        disc.outdir = discOperands.back();
+        disc.description = disc.check ? std::string() : discFirst;
+        disc.outdir = disc.check ? discFirst : discSecond;
         return RunDisc(disc, console);
     }
     if (*testCommand) return RunTest(test, console);

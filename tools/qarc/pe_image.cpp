@@ -129,7 +129,11 @@ bool PeImage::ReplaceResources(const ResourceSet& set, std::string* error) {
     }
     if (!placed) {
         // A new last section, after everything the file holds (a symbol table included).
-        if (sectionTableEnd_ + kSectionEntry > headersSize_)
+        // The headers end where the first section's data begins, whatever they say of themselves.
+        size_t headersEnd = std::min<size_t>(headersSize_, bytes_.size());
+        for (const Section& other : sections_)
+            if (other.rawSize != 0) headersEnd = std::min<size_t>(headersEnd, other.rawPointer);
+        if (sectionTableEnd_ + kSectionEntry > headersEnd)
             return Fail("no room in the program's headers for another section", error);
         for (size_t i = sectionTableEnd_; i < sectionTableEnd_ + kSectionEntry; ++i)
             if (bytes_[i] != 0) return Fail("no room in the program's headers for another section", error);
@@ -161,6 +165,13 @@ bool PeImage::ReplaceResources(const ResourceSet& set, std::string* error) {
     SetLe32(&bytes_[optionalHeader_ + 56], std::max(imageEnd, AlignUp(s.rva + s.virtualSize, sectionAlignment_)));
     if (checksumBefore != 0) UpdateChecksum();
     return true;
+}
+
+bool PeImage::RefreshChecksum() {
+    const uint32_t before = Le32(&bytes_[optionalHeader_ + 64]);
+    if (before == 0) return false;
+    UpdateChecksum();
+    return Le32(&bytes_[optionalHeader_ + 64]) != before;
 }
 
 void PeImage::UpdateChecksum() {

@@ -25,6 +25,10 @@ public:
     // match) or one without room in its headers for another section.
     bool ReplaceResources(const ResourceSet& set, std::string* error);
 
+    // Renews the checksum when the image carries one (a program changed by other means). True when
+    // it changed.
+    bool RefreshChecksum();
+
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
 private:

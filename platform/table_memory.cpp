@@ -1,6 +1,6 @@
 // table_memory.cpp — large-page backed tables where the system offers them, plain memory elsewhere,
 // kept by each thread for its next match finder.
-#include "encoder/table_memory.h"
+#include "platform/table_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace encoder {
+namespace platform {
 
 namespace {
 
@@ -87,4 +87,4 @@ Table AllocateTable(size_t count, bool zeroed) {
     return Table(table, TableFree{count});
 }
 
-}  // namespace encoder
+}  // namespace platform

@@ -1,13 +1,13 @@
-// table_memory.h — the match finder's large tables. Their accesses are random over many megabytes,
-// so where the system can back them with large pages it is asked to: with small pages nearly every
-// access missed the address cache as well as the data caches.
+// table_memory.h — large tables read and written at random over many megabytes (the encoder's match
+// finder's). Where the system can back them with large pages it is asked to: with small pages nearly
+// every access missed the address cache as well as the data caches.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-namespace encoder {
+namespace platform {
 
 // Hands the table back to the thread that frees it, for its next finder.
 struct TableFree {
@@ -21,4 +21,4 @@ using Table = std::unique_ptr<uint32_t[], TableFree>;
 // left, so only for tables whose entries are written before they are read.
 Table AllocateTable(size_t count, bool zeroed);
 
-}  // namespace encoder
+}  // namespace platform

@@ -1,5 +1,5 @@
 // cpu_features.cpp — the processor's features by CPUID.
-#include "decoder/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <cpuid.h>
