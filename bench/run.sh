@@ -2,11 +2,13 @@
 # The benchmark in one command: builds build-bench (Release, -O2), builds the corpus (bench/corpus.sh)
 # when it is missing, and runs qbench,
 # which compresses every corpus file with our encoder, gzip -9, bzip2 -9, xz -6 and zstd -19, times
-# every decoder on every file in alternating rounds and prints one table with ratios to xz -d; then
-# times qarc create at 1, 4 and all threads against xz -6 -T1, xz -6 -T0, zstd -19 -T0, bzip2 -9 and
-# gzip -9 on the corpus, on RANDOM_MIB of random bytes and on REPEAT_MIB of one licence text repeated,
-# with the packed sizes and every program's peak memory, in a second table, and decodes the generated
-# inputs with ours and the peers in a third.
+# every decoder on every file in alternating rounds and prints one table with ratios to xz -d and each
+# file's distance to its goal; then times qarc create at 1, 2, 4 and all threads, at all threads with
+# --memory-limit 190m, and at every level -0 to -9 (all threads, corpus only) and -1 at one thread,
+# against xz -6 -T1, xz -6 -T0, zstd -19 -T0, bzip2 -9 and gzip -9 on the corpus, on RANDOM_MIB of
+# random bytes and on REPEAT_MIB of one licence text repeated, with the packed sizes and every
+# program's peak memory, in a second table, and decodes the generated inputs with ours and the peers
+# in a third.
 #   bench/run.sh [CORPUS_DIR] [ROUNDS] [PARSER] [RANDOM_MIB] [REPEAT_MIB]
 # CORPUS_DIR defaults to /tmp/quillon-corpus (built when missing), ROUNDS to 5, PARSER (greedy, lazy,
 # optimal) to optimal, the encoder's default; RANDOM_MIB to 128 and REPEAT_MIB to 256 (1024 for the

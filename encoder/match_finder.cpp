@@ -198,13 +198,14 @@ void MatchFinder::BeginSearch(uint32_t pos, uint32_t maxLength, Match* out, Sear
 
 // One candidate of the search's chain. On the long chain, candidates nearer than matches already
 // found replace those they outdo, so the list stays ordered by length and offset.
-void MatchFinder::Step(Search* search) const {
+template <bool onLong>
+inline __attribute__((always_inline)) void MatchFinder::StepOn(Search* search) const {
     Search& s = *search;
-    const bool onLong = s.phase == Search::kLong;
     if (s.next == 0 || s.steps <= 0 || s.bestLength >= (onLong ? s.enough : s.shortEnough)) return EndChain(search);
     const uint32_t candidate = s.next - 1;
     const uint32_t offset = s.pos - candidate;
     if (offset > reach_.longMatch) return EndChain(search);
+    const uint32_t following = (onLong ? previous8_ : previous_)[candidate & chainMask_];
     // Cheap reject: the byte that would lengthen the best match must agree.
     if (data_[candidate + s.bestLength] == data_[s.pos + s.bestLength]) {
         const uint32_t length = MatchLength(s.pos, candidate, s.maxLength);
@@ -222,10 +223,16 @@ void MatchFinder::Step(Search* search) const {
             s.bestLength = length;
         }
     }
-    const uint32_t following = (onLong ? previous8_ : previous_)[candidate & chainMask_];
     if (following >= s.next) return EndChain(search);  // overwritten slot: the chain has run out of the window
     s.next = following;
     --s.steps;
+}
+
+inline void MatchFinder::Step(Search* search) const {
+    if (search->phase == Search::kLong)
+        StepOn<true>(search);
+    else
+        StepOn<false>(search);
 }
 
 void MatchFinder::EndChain(Search* search) const {

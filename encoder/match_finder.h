@@ -104,6 +104,8 @@ private:
     };
     void BeginSearch(uint32_t pos, uint32_t maxLength, Match* out, Search* search) const;
     void Step(Search* search) const;
+    template <bool onLong>
+    void StepOn(Search* search) const;
     void EndChain(Search* search) const;
     bool Expressible(uint32_t length, uint32_t offset) const {
         return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);

@@ -189,6 +189,7 @@ void quillon_writer_free(quillon_writer* writer) {
 }
 
 int quillon_writer_set_option(quillon_writer* writer, int option, int64_t value) {
+    if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
     if (writer->stage != quillon_writer::Stage::Gathering)
         return writer->Begun();
     auto inRange = [&](int64_t low, int64_t high) { return value >= low && value <= high; };
@@ -242,6 +243,7 @@ static int ChooseOutput(quillon_writer* writer, std::unique_ptr<VolumeOutput> ou
 }
 
 int quillon_writer_to_path(quillon_writer* writer, const char* first_volume) {
+    if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
     if (first_volume == nullptr || first_volume[0] == '\0')
         return writer->Refuse(QUILLON_NO_ARCHIVE_NAME, "no path for the first volume");
     try {
@@ -252,6 +254,7 @@ int quillon_writer_to_path(quillon_writer* writer, const char* first_volume) {
 }
 
 int quillon_writer_to_callback(quillon_writer* writer, quillon_volume_write_fn write, void* context) {
+    if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
     if (write == nullptr) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "no volume callback");
     try {
         return ChooseOutput(writer, std::make_unique<CallbackOutput>(write, context));
@@ -261,6 +264,7 @@ int quillon_writer_to_callback(quillon_writer* writer, quillon_volume_write_fn w
 }
 
 int quillon_writer_add_entry(quillon_writer* writer, const char* name, int64_t mtime, uint64_t size) {
+    if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
     if (writer->stage != quillon_writer::Stage::Gathering) return writer->Begun();
     try {
         const std::string shown = name == nullptr ? std::string() : name;
@@ -290,6 +294,8 @@ int quillon_writer_add_entry(quillon_writer* writer, const char* name, int64_t m
 
 int quillon_writer_write(quillon_writer* writer, const void* bytes, size_t count) {
     using Stage = quillon_writer::Stage;
+    if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
+    if (bytes == nullptr && count > 0) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "no bytes given");
     if (writer->stage == Stage::Failed || writer->stage == Stage::Finished) return writer->Begun();
     try {
         if (writer->stage == Stage::Gathering) {
@@ -318,6 +324,7 @@ int quillon_writer_write(quillon_writer* writer, const void* bytes, size_t count
 
 int quillon_writer_finish(quillon_writer* writer) {
     using Stage = quillon_writer::Stage;
+    if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
     if (writer->stage == Stage::Failed || writer->stage == Stage::Finished) return writer->Begun();
     try {
         if (writer->stage == Stage::Gathering) {
@@ -343,12 +350,14 @@ int quillon_writer_finish(quillon_writer* writer) {
     }
 }
 
-const char* quillon_writer_error(const quillon_writer* writer) { return writer->error.c_str(); }
+const char* quillon_writer_error(const quillon_writer* writer) { return writer == nullptr ? "no writer" : writer->error.c_str(); }
 
-int quillon_writer_volume_count(const quillon_writer* writer) { return writer->cutter ? writer->cutter->VolumeCount() : 0; }
+int quillon_writer_volume_count(const quillon_writer* writer) {
+    return writer != nullptr && writer->cutter ? writer->cutter->VolumeCount() : 0;
+}
 
 uint64_t quillon_writer_archive_size(const quillon_writer* writer) {
-    return writer->cutter ? writer->cutter->BytesWritten() : 0;
+    return writer != nullptr && writer->cutter ? writer->cutter->BytesWritten() : 0;
 }
 
 }  // extern "C"

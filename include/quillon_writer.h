@@ -11,7 +11,7 @@
  *   quillon_writer_free(w);
  *
  * A writer is used by one thread at a time; any number may exist at once. Every call returns a
- * status of quillon_status.h. Once writing or finishing failed, the writer is spent: every later
+ * status of quillon_status.h (QUILLON_INVALID_ARGUMENT for a null writer). Once writing or finishing failed, the writer is spent: every later
  * call returns the same status. */
 #ifndef QUILLON_WRITER_H
 #define QUILLON_WRITER_H

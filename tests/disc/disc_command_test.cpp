@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #ifdef QUILLON_DISC_LAUNCHER
-#include <sys/wait.h>  // the native launcher is run through the shell
+#include <sys/mount.h>  // a full disk, made as root
+#include <sys/wait.h>   // the native launcher is run through the shell
+#include <unistd.h>
 #endif
 
 #include "tests/disc/tiny_launcher.h"
@@ -209,6 +211,29 @@ TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
 }
 
 #ifdef QUILLON_DISC_LAUNCHER
+// A disk that fills up while the archives are written: exit 4 with the volume named, and nothing
+// of the disc left, neither in a folder it made nor in one that was there.
+TEST_F(DiscTest, AFullDiskLeavesNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    Write("full/.keep", {});
+    std::remove(Path("full/.keep").c_str());
+    if (mount("tmpfs", Path("full").c_str(), "tmpfs", 0, "size=1m") != 0) GTEST_SKIP() << "no tmpfs";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{Path("full")};
+    Write("payload/big.bin", RandomBytes(3000000, 5));
+    const std::string description = Replaced(kDescription, "\"payload/docs\"]", "\"payload/docs\", \"payload/big.bin\"]");
+    Write("disc.toml", Bytes(description));
+    for (const char* out : {"full/out", "full"}) {
+        const qarc_testing::RunResult run = Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", out});
+        EXPECT_EQ(run.exitCode, 4) << run.err;
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+        EXPECT_EQ(Tree("full"), std::vector<std::string>{}) << out;
+    }
+}
+
 // The native launcher, given the resources of the disc's program, runs the disc headless: the
 // description's rows are unpacked with their times and the installer started; with an archive
 // damaged it shows the description's own message 500.
@@ -296,7 +321,7 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
         {"archive = \"setup.q\"", "archive = \"Setup.q\"", 2,
          "unpack[1].archive: \"Setup.q\" names no [[archive]]; archive[1] is \"setup.q\" (spell it the same)"},
         {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"setup.z\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
-         "archive[3].name: \"setup.z\" would share its volume names (setup.002, ...) with archive[1]"},
+         "archive[3].name: \"setup.z\" would share its volume names (setup.002, setup.003, ...) with archive[1]"},
         {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"LIBS.Q\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
          "archive[3].name: \"LIBS.Q\" is archive[2]'s name too (names are compared without regard to case)"},
         {"media", "launcher_name = \"LIBS.Q\"\nmedia", 2, "archive[2].name: \"libs.q\" is the launcher's name (launcher_name)"},

@@ -133,6 +133,16 @@ icon 128: 32 x 32
 EXPECTED
 check "LoadStringA and LoadBitmapA read what the description says" diff "$work/probe.expected" "$work/probe.txt"
 
+echo "== resources larger than the launcher's resource section"
+long=$(printf 'Tandeo 96 %.0s' $(seq 1 300))
+sed "s/^503 = .*/503 = \"$long\"/" "$work/disc.toml" >"$work/long.toml"
+(cd "$work" && wine "$qarc" disc --launcher "$(zpath "$launcher")" long.toml long) || fail "qarc disc with a long text"
+check "a long text 503: pefile reads it, every other section unchanged" \
+  /usr/bin/python3 "$here/check_launcher.py" "$work/long/QUILLON.EXE" "$launcher" --string "503=$long" \
+    --string 100=200,203 --bitmap "132=$work/art/logo.bmp"
+wine "$probe" "$(zpath "$work/long/QUILLON.EXE")" string:503 string:500 | tr -d '\r' >"$work/probe-long.txt"
+check "and LoadStringA reads it" grep -qxF "string 503: $long" "$work/probe-long.txt"
+
 echo "== qarc disc --check"
 (cd "$work" && wine "$qarc" disc --check disc >"$work/check.txt" 2>&1) || fail "qarc disc --check"
 check "--check finds every target" grep -q "langlib.dll: found as langlib.dll" "$work/check.txt"

@@ -41,8 +41,17 @@ cmake --build "$work/write" >/dev/null || fail "building the C example against t
 "$cc" -std=c99 -pedantic -Wall -Werror -o "$work/write-pc" "$source/examples/write/write.c" $(pkg-config --cflags --libs quillon) \
     || fail "building the C example with pkg-config failed"
 for writer in "$work/write/quillon_write" "$work/write-pc"; do
-    ldd "$writer" | grep -q "libquillon.so.1 => $libdir/" || fail "$writer does not use the installed libquillon.so.1"
+    # ldd's whole output first: with pipefail, grep -q leaving early would fail the pipe.
+    linked=$(ldd "$writer")
+    grep -qF "libquillon.so.1 => $libdir/" <<<"$linked" || fail "$writer does not use the installed libquillon.so.1"
 done
+# And statically: libquillon.a with what pkg-config --static adds for it.
+# shellcheck disable=SC2046
+"$cc" -std=c99 -o "$work/write-static" "$source/examples/write/write.c" $(pkg-config --cflags quillon) \
+    $(pkg-config --static --libs quillon | sed 's/-lquillon\b/-Wl,-Bstatic -lquillon -Wl,-Bdynamic/') \
+    || fail "linking the C example with libquillon.a failed"
+linked=$(ldd "$work/write-static")
+if grep -q libquillon <<<"$linked"; then fail "the static link still uses libquillon.so"; fi
 
 # A two-volume set in a directory whose name has a dot, and a name beyond ASCII in the destination.
 mkdir -p "$work/in" "$work/v.d" "$work/cwd"
@@ -64,7 +73,7 @@ for program in "$example" "$work/example-pc"; do
     check "$program" "../v.d/multi.q" "../out/rel" "$work/out/rel"
 done
 # A set written by the C programs reads back through the extract example.
-for writer in "$work/write/quillon_write" "$work/write-pc"; do
+for writer in "$work/write/quillon_write" "$work/write-pc" "$work/write-static"; do
     rm -rf "$work/w.d" "$work/w-out" && mkdir -p "$work/w.d" "$work/w-out"
     (cd "$work/in" && "$writer" "$work/w.d/c.q" 30000 random.bin numbers.txt >/dev/null) || fail "$writer failed"
     [ -f "$work/w.d/c.002" ] || fail "$writer wrote one volume only"

@@ -51,6 +51,20 @@ TEST_F(QarcTest, WrongCommandLinesExitWithTwo) {
     }
 }
 
+// A path that begins with "/" is an operand on every system, never an option (Windows programs
+// often take "/x" for one).
+TEST_F(QarcTest, PathsBeginningWithASlashAreOperands) {
+    Write("a.txt", {'a'});
+    const std::string rooted = SlashPathOf(Path("")) + "/pack.q";
+    ASSERT_EQ(rooted[0], '/');
+    const RunResult created = Qarc({"create", rooted, "a.txt"});
+    EXPECT_EQ(created.exitCode, 0) << created.err;
+    for (const char* command : {"list", "test"}) {
+        const RunResult r = Qarc({command, rooted});
+        EXPECT_EQ(r.exitCode, 0) << command << ": " << r.err;
+    }
+}
+
 TEST_F(QarcTest, AcceptedHeaderChoicesReadBack) {
     Write("a.txt", std::vector<uint8_t>(5000, 'q'));
     struct Case {

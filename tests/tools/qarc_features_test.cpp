@@ -396,6 +396,29 @@ TEST_F(QarcTest, NamesDifferingOnlyInCaseAreBothStored) {
     EXPECT_EQ(Read("out/in/index.html"), Bytes("lower"));
 }
 
+// The reader of the output going away (`| head -1`) ends the run quietly with 141 on every system,
+// as SIGPIPE does on POSIX.
+TEST_F(QarcTest, OutputReaderGoingAwayEndsWith141) {
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); ++i) text += "line " + std::to_string(i) + "\n";
+    Write("in/lines.txt", Bytes(text));
+    ASSERT_EQ(Qarc({"create", "--parser", "greedy", "pack.q", "in"}).exitCode, 0);
+    const RunResult r = RunQarcIntoClosedPipe({"extract", "-p", "pack.q"}, Path(""));
+    EXPECT_EQ(r.out, "line 0");
+    EXPECT_EQ(r.exitCode, 141);
+    EXPECT_EQ(r.err, "");
+    // Line by line: the listing, and the names -v prints as entries are checked.
+    std::vector<encoder::Entry> many(3000);
+    for (size_t i = 0; i < many.size(); ++i) many[i].name = "entry-" + std::to_string(i) + ".txt";
+    WriteBytes(Path("many.q"), Encode(many));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", "many.q"}, {"list", "--json", "many.q"}, {"test", "-v", "many.q"}}) {
+        const RunResult lines = RunQarcIntoClosedPipe(args, Path(""));
+        EXPECT_EQ(lines.exitCode, 141) << args[0] << " " << args[1];
+        EXPECT_EQ(lines.err, "") << args[0] << " " << args[1];
+    }
+}
+
 TEST_F(QarcTest, InfoShowsTheLayoutAndAfterAFullReadWhereEntriesBegin) {
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "--volume-size", "20k", "-w", "16", "pack.q", "in"}).exitCode, 0);

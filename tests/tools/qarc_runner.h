@@ -20,6 +20,14 @@ struct RunResult {
 // not ended after a minute is killed (exit code 137), so a hang fails the test instead of stalling it.
 RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdinText = "");
 
+// Runs qarc with standard output into a pipe whose reader takes the first line and then closes the
+// pipe, as `| head -1` does: the exit code, that line (in out, without its end) and standard error.
+RunResult RunQarcIntoClosedPipe(const std::vector<std::string>& args, const std::string& cwd);
+
+// The same file as a path that begins with "/": itself on POSIX; under Wine its Unix path, which
+// Wine's programs take as it is (a Linux user's "/tmp/x/disk.q").
+std::string SlashPathOf(const std::string& path);
+
 // False where the system has no pseudo-terminal, POSIX shell, FIFO or such: tests of those skip.
 bool OnPosix();
 

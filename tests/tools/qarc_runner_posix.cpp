@@ -101,6 +101,22 @@ int FinishQarc(const Background& run, int seconds, std::string* err) {
     return code;
 }
 
+std::string SlashPathOf(const std::string& path) { return path; }
+
+RunResult RunQarcIntoClosedPipe(const std::vector<std::string>& args, const std::string& cwd) {
+    int pipeFds[2];
+    // The reading end must not live on in qarc, or the pipe would never break.
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    const Background run = StartQarc(args, cwd, pipeFds[1]);
+    close(pipeFds[1]);
+    RunResult result;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') result.out += c;
+    close(pipeFds[0]);
+    result.exitCode = FinishQarc(run, kTimeoutSeconds, &result.err);
+    return result;
+}
+
 RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdinText) {
     char dir[] = "/tmp/qarc-run-XXXXXX";
     if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");

@@ -118,6 +118,60 @@ RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, 
     return result;
 }
 
+std::string SlashPathOf(const std::string& path) {
+    // Wine's own export; Windows itself has no such spelling of a path.
+    using UnixName = char* (__cdecl*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) throw std::runtime_error("not under Wine: no Unix path");
+    char* name = unixName(WideOf(path).c_str());
+    if (name == nullptr) throw std::runtime_error("no Unix path for " + path);
+    const std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+RunResult RunQarcIntoClosedPipe(const std::vector<std::string>& args, const std::string& cwd) {
+    wchar_t tempDirectory[MAX_PATH];
+    GetTempPathW(MAX_PATH, tempDirectory);
+    const std::wstring err = std::wstring(tempDirectory) + L"qarc-pipe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(GetTickCount()) + L".err";
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &security, 0)) throw std::runtime_error("CreatePipe");
+    // Only the writing end goes to qarc: the pipe breaks when this side closes its reading end.
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE errHandle = Inheritable(err, true);
+    const std::wstring program = ProgramPath();
+    std::wstring commandLine = Quoted(program);
+    for (const std::string& a : args) commandLine += L" " + Quoted(WideOf(a));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = errHandle;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                        WideOf(cwd).c_str(), &startup, &process);
+    CloseHandle(writeEnd), CloseHandle(errHandle);
+    RunResult result;
+    char c;
+    DWORD got = 0;
+    while (ReadFile(readEnd, &c, 1, &got, nullptr) && got == 1 && c != '\n') result.out += c;
+    CloseHandle(readEnd);
+    if (started) {
+        if (WaitForSingleObject(process.hProcess, kTimeoutMilliseconds) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 255);
+        DWORD code = 255;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.exitCode = static_cast<int>(code);
+        CloseHandle(process.hThread), CloseHandle(process.hProcess);
+    }
+    result.err = Slurp(err);
+    DeleteFileW(err.c_str());
+    return result;
+}
+
 RunResult RunQarcOnTerminal(const std::vector<std::string>&, const std::string&, const std::string&,
                             const std::function<std::string(const std::string&)>&) {
     throw std::runtime_error("no pseudo-terminal on this system (the test should have skipped)");

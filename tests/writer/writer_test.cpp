@@ -12,6 +12,7 @@
 
 #include "encoder/dos_stamp.h"
 #include "quillon/quillon.h"
+#include "quillon/reader.h"
 #include "quillon/writer.h"
 #include "quillon_writer.h"
 #include "tests/support/test_paths.h"
@@ -132,6 +133,35 @@ TEST(Writer, TheLevelReachesTheEncoder) {
     EXPECT_LT(sizeAt(9), sizeAt(0));
 }
 
+// A path beyond ASCII in a directory with a dot: UTF-8 on every system (the wide calls on Windows),
+// as the C reader takes it.
+TEST(Writer, VolumesAtAUtf8PathReadBackThroughTheCReader) {
+    TempDir dir;
+    const std::string folder = Native(dir / "v.d");
+    std::filesystem::create_directory(folder);
+    const std::string first = Native(dir / "v.d\\caf\xC3\xA9.q");
+    const std::vector<uint8_t> data = Sample(40000, 8);
+    quillon::Writer writer;
+    ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, 6000), QUILLON_OK);
+    ASSERT_EQ(writer.SetOption(QUILLON_WRITER_PARSER, QUILLON_PARSER_GREEDY), QUILLON_OK);
+    ASSERT_EQ(writer.ToPath(first), QUILLON_OK);
+    ASSERT_EQ(writer.AddEntry("d\xC3\xA9j\xC3\xA0/vu.bin", data.size(), kTime), QUILLON_OK);
+    ASSERT_EQ(writer.Write(data.data(), data.size()), QUILLON_OK);
+    ASSERT_EQ(writer.Finish(), QUILLON_OK) << writer.Error();
+    ASSERT_GT(writer.VolumeCount(), 2);
+
+    quillon::Reader reader;
+    ASSERT_EQ(reader.Open(first), QUILLON_OK) << first;
+    ASSERT_EQ(reader.EntryCount(), 1);
+    quillon_entry_info info;
+    ASSERT_EQ(reader.Entry(0, &info), QUILLON_OK);
+    EXPECT_STREQ(info.name, "d\xC3\xA9j\xC3\xA0/vu.bin");
+    EXPECT_EQ(info.mtime, kTime);
+    Collect sink;
+    ASSERT_EQ(reader.ReadEntry(0, sink), QUILLON_OK);
+    EXPECT_EQ(sink.data, data);
+}
+
 TEST(Writer, FromC) {
     TempDir dir;
     const std::vector<uint8_t> data = Sample(30000, 3);
@@ -244,6 +274,11 @@ TEST(Writer, RefusesWhatTheReaderCouldNotPlaceOrTheFormatCannotHold) {
     ASSERT_EQ(writer.ToCallback([](int, const uint8_t*, size_t) { return true; }), QUILLON_OK);
     EXPECT_EQ(writer.Write("xy", 2), QUILLON_INVALID_ARGUMENT);  // one byte more than the entry
     EXPECT_EQ(writer.Finish(), QUILLON_INVALID_ARGUMENT);        // spent: the failure repeats
+
+    // No writer at all.
+    EXPECT_EQ(quillon_writer_add_entry(nullptr, "a", kTime, 1), QUILLON_INVALID_ARGUMENT);
+    EXPECT_EQ(quillon_writer_write(nullptr, "a", 1), QUILLON_INVALID_ARGUMENT);
+    EXPECT_EQ(quillon_writer_finish(nullptr), QUILLON_INVALID_ARGUMENT);
 
     // A version the reader refuses is found when writing begins.
     quillon::Writer version;

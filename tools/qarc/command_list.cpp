@@ -12,6 +12,7 @@
 #include "tools/qarc/dos_time.h"
 #include "tools/qarc/exit_codes.h"
 #include "tools/qarc/file_system.h"
+#include "tools/qarc/interrupt.h"
 #include "tools/qarc/reader_session.h"
 #include "tools/qarc/size_text.h"
 #include "tools/qarc/text_codec.h"
@@ -65,10 +66,11 @@ std::string PathOfStored(const std::string& stored) {
     return path;
 }
 
-// The directory read back one entry at a time, without a copy.
+// The directory read back one entry at a time, without a copy; it stops when standard output can
+// no longer be written (where no SIGPIPE ends the process when its reader goes away).
 template <typename Visit>
 void ForEachEntry(QarcReader& reader, int32_t count, Visit visit) {
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count && !std::ferror(stdout); ++i) {
         ArchiveEntry entry;
         if (reader.GetEntry(i, &entry) != ARC_OK) break;
         visit(i, entry);
@@ -76,6 +78,18 @@ void ForEachEntry(QarcReader& reader, int32_t count, Visit visit) {
 }
 
 }  // namespace
+
+// What became of the output: kExitOk, 141 as SIGPIPE gives where the reader went away, else
+// kExitOutput after a message.
+int OutputResult(Console& console) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
+    if (OutputReaderWentAway()) {
+        RequestStop(SIGPIPE);
+        return InterruptExitCode();
+    }
+    console.Error("standard output: cannot write");
+    return kExitOutput;
+}
 
 int RunList(const ListOptions& options, Console& console) {
     // info --full: a test pass first, which learns where each entry begins.
@@ -138,6 +152,7 @@ int RunList(const ListOptions& options, Console& console) {
             std::printf("%" PRIu64 "\n}\n", compressed);
         else
             std::printf("null\n}\n");
+        if (int bad = OutputResult(console)) return bad;
         if (missing) console.Error(options.archive + ": " + missingText);
         return result;
     }
@@ -189,6 +204,7 @@ int RunList(const ListOptions& options, Console& console) {
         if (options.details && startVolumes.empty())
             std::printf("Where each entry begins in the volumes is known after a full read (info --full)\n");
     }
+    if (int bad = OutputResult(console)) return bad;
     if (missing) console.Error(options.archive + ": " + missingText);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/printable_text.h"
+#include "tools/qarc/file_system.h"
 #include "tools/qarc/interrupt.h"
 
 namespace qarc {
@@ -68,13 +69,14 @@ std::string JsonString(const std::string& text) {
 
 Console::Console(Verbosity verbosity)
     : verbosity_(verbosity),
-      progressEnabled_(verbosity != Verbosity::Quiet && verbosity != Verbosity::Silent && isatty(STDERR_FILENO) == 1) {}
+      progressEnabled_(verbosity != Verbosity::Quiet && verbosity != Verbosity::Silent && IsTerminal(STDERR_FILENO)) {}
 
 void Console::Error(const std::string& line) {
     if (verbosity_ == Verbosity::Silent) return;
     EndProgress();
     std::fflush(stdout);
     std::fprintf(stderr, "qarc: %s\n", Printable(line).c_str());
+    std::fflush(stderr);  // buffered on a Windows console
 }
 
 void Console::UsageError(const std::string& line) { Error(usage_.empty() ? line : line + "; " + usage_); }
@@ -87,7 +89,8 @@ void Console::Info(const std::string& line) {
     if (verbosity_ == Verbosity::Quiet || verbosity_ == Verbosity::Silent) return;
     EndProgress();
     std::printf("%s\n", Printable(line).c_str());
-    if (std::fflush(stdout) != 0 && errno == EPIPE) RequestStop(SIGPIPE);
+    // The stream's error flag as well: a write that failed inside printf leaves nothing to flush.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && OutputReaderWentAway()) RequestStop(SIGPIPE);
 }
 
 void Console::Detail(const std::string& line) {
@@ -95,7 +98,7 @@ void Console::Detail(const std::string& line) {
 }
 
 bool Console::CanAsk() const {
-    return verbosity_ != Verbosity::Silent && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+    return verbosity_ != Verbosity::Silent && IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO);
 }
 
 bool Console::Ask(const std::string& question, std::string* answer) {

@@ -7,8 +7,10 @@
 #include <set>
 
 #include "include/quillon/names.h"
+#include "tools/qarc/archive_writer.h"
 #include "tools/qarc/size_text.h"
 #include "tools/qarc/text_codec.h"
+#include "tools/qarc/volume_sharing.h"
 
 namespace qarc {
 namespace {
@@ -352,12 +354,12 @@ private:
                                                    "'s name too (names are compared without regard to case)");
                 continue;
             }
-            // Continuation volumes are named by their number in place of the extension.
-            const size_t dot = archive.name.find('.');
-            const std::string stem = UpperCp1252(dot == std::string::npos ? archive.name : archive.name.substr(0, dot));
-            if (!volumes.emplace(stem, archive.key).second)
+            // Continuation volumes keep only the text before the first dot: "setup.q" and "setup.z"
+            // would both go on in "setup.002".
+            const std::string second = UpperCp1252(VolumePath(archive.name, 2));
+            if (!volumes.emplace(second, archive.key).second)
                 Problem(archive.key + ".name", Quoted(ShownText(archive.name)) + " would share its volume names (" +
-                                                   ShownText(archive.name.substr(0, dot)) + ".002, ...) with " + volumes[stem]);
+                                                   ShownText(LaterVolumeNamesText(archive.name)) + ") with " + volumes[second]);
         }
         std::map<std::string, std::string> targets;
         for (const DiscRow& row : d_->rows) {

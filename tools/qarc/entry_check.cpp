@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quillon/names.h"
+#include "tools/qarc/file_system.h"
 #include "tools/qarc/interrupt.h"
 
 namespace qarc {
@@ -16,9 +17,9 @@ std::string UnsafeNameReason(const std::string& storedName) {
 }
 
 bool StdoutSink::Write(const uint8_t* bytes, size_t count) {
-    if (std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0) return true;
+    if (std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     // The reader of the output went away: stop as SIGPIPE would, without a word.
-    if (errno == EPIPE) RequestStop(SIGPIPE);
+    if (OutputReaderWentAway()) RequestStop(SIGPIPE);
     return false;
 }
 

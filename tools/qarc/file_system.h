@@ -31,6 +31,13 @@ std::string SameNameInOtherCase(const std::string& path);
 // Standard output takes bytes as they are (no newline translation).
 void SetStdoutBinary();
 bool StdinIsTerminal();
+// Whether descriptor fd (0, 1, 2) is a terminal: a tty on POSIX, a console on Windows (Wine's
+// console in a Unix terminal included, which the C runtime's _isatty does not take for one).
+bool IsTerminal(int fd);
+// After a failed write to standard output: true when the reader of the pipe went away (EPIPE on
+// POSIX; on Windows also the pipe's own errors, which the C runtime does not always turn into EPIPE,
+// or any failure of a pipe).
+bool OutputReaderWentAway();
 // The separator between directories this system's paths use: stored names are shown with it.
 char PathSeparator();
 

@@ -55,6 +55,10 @@ bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 char PathSeparator() { return '/'; }
 
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+bool OutputReaderWentAway() { return errno == EPIPE; }
+
 std::string SameNameInOtherCase(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);

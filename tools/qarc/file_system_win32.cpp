@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <cstdio>
@@ -85,9 +86,23 @@ void SetStdoutBinary() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+bool StdinIsTerminal() { return IsTerminal(_fileno(stdin)); }
 
 char PathSeparator() { return '\\'; }
+
+bool IsTerminal(int fd) {
+    DWORD mode = 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    return (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0) || _isatty(fd) != 0;
+}
+
+bool OutputReaderWentAway() {
+    const DWORD error = GetLastError();
+    if (errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return true;
+    // The C runtime drops a failed buffer and its later flush succeeds, with the error long gone;
+    // a write to a pipe fails for nothing but its reader going away.
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
+}
 
 std::string SameNameInOtherCase(const std::string&) { return std::string(); }  // names ignore case here
 

@@ -1,6 +1,6 @@
 // launcher_copy.h — writing the disc's launcher: a copy of the prebuilt program with its resources
-// replaced. On Windows the system's resource-update calls replace them, elsewhere our own writer of
-// the resource section (pe_image.h).
+// replaced. On Windows the system's resource-update calls replace them when they fit the program's
+// resource section; elsewhere, and for resources that outgrow it, our own writer (pe_image.h).
 #pragma once
 
 #include <string>

@@ -38,6 +38,16 @@ bool Update(HANDLE update, const ResourceItem& item, bool remove) {
 
 bool WriteLauncherCopy(const PeImage& image, const ResourceSet& original, const ResourceSet& updated,
                        const std::string& path, std::string* error) {
+    // Resources that outgrow their section make the system move the sections after it (Wine also
+    // rewrites the debugging sections there); our writer then puts them in a new last section
+    // instead, so that the rest of the program keeps its bytes and places.
+    PeImage own = image;
+    if (!own.ReplaceResources(updated, error)) {
+        *error = path + ": " + *error;
+        return false;
+    }
+    if (own.SectionCount() != image.SectionCount()) return WriteNewFile(path, own.bytes(), error);
+
     if (!WriteNewFile(path, image.bytes(), error)) return false;
     auto failed = [&](const char* call) {
         *error = path + ": " + call + " failed (Windows error " + std::to_string(GetLastError()) + ")";

@@ -1,6 +1,6 @@
-// main.cpp — qarc's command line: create, list, info, test, extract. The option table below is the
-// only one: --help, the man page (--help-man) and the bash completion (--help-bash-completion) are
-// all made from it.
+// main.cpp — qarc's command line: create, list, info, test, extract, disc. The option table below is
+// the only one: --help, the man page (--help-man) and the bash completion (--help-bash-completion)
+// are all made from it.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
@@ -48,6 +48,8 @@ int QarcMain(const std::vector<std::string>& args) {
     CLI::App app{"qarc: creates, lists, tests and extracts archives (.q, with volumes .002, .003, ...)", "qarc"};
     app.footer(kExitCodeText);
     app.require_subcommand(1);
+    // CLI11 takes "/x" for an option where _WIN32 is defined: "/tmp/x.q" would be lost.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("qarc ") + QARC_VERSION);
     bool quiet = false, verbose = false;
     auto addVerbosity = [&](CLI::App* command) {

@@ -30,6 +30,7 @@ public:
     bool RefreshChecksum();
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    size_t SectionCount() const { return sections_.size(); }
 
 private:
     struct Section {
