@@ -12,7 +12,7 @@
  *   if (status != QUILLON_OK) puts(quillon_status_text(status));
  *   quillon_reader_free(r);
  *
- * Entries decode in directory order: an entry passed over (reading a later one)
+ * Entries decode in directory order: an entry passed over (read_entry or extract of a later one)
  * cannot be read again without opening the archive anew. Every call that returns int returns a
  * status of quillon_status.h. */
 #ifndef QUILLON_H
@@ -21,6 +21,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "quillon_export.h"
 #include "quillon_export.h"
 #include "quillon_status.h"
 #include "quillon_writer.h"
@@ -107,6 +108,21 @@ QUILLON_API int quillon_entry(const quillon_reader *reader, int32_t index, quill
  * failure that leaves the stream inside an entry (anything but QUILLON_CHECKSUM_ERROR and
  * QUILLON_DIGEST_MISMATCH) every later read gives the same status. */
 QUILLON_API int quillon_read_entry(quillon_reader *reader, int32_t index, quillon_write_fn write, void *context);
+
+/* Flags of quillon_extract. */
+#define QUILLON_JUNK_PATHS 1u     /* each entry by its file-name part, without its directories */
+#define QUILLON_OVERWRITE 2u      /* a file in the way is replaced (once the entry is verified) */
+#define QUILLON_KEEP_EXISTING 4u  /* a file in the way is left as it is; not a failure */
+
+/* Writes entry index (-1: every entry not yet passed) below destination (UTF-8; "" is the current
+ * directory), by its stored path unless QUILLON_JUNK_PATHS, with its stored time. Nothing is written
+ * outside destination and no link is followed below it; each file is written to a temporary beside
+ * its name and takes the name only once verified, so a failed entry leaves what was there. A file in
+ * the way fails the entry with QUILLON_FILE_IN_THE_WAY unless QUILLON_OVERWRITE or
+ * QUILLON_KEEP_EXISTING; a name that would leave destination fails it with QUILLON_UNSAFE_NAME (its
+ * bytes are still decoded); a full disk with QUILLON_NO_SPACE. With -1 extraction stops at the first
+ * entry that fails. */
+QUILLON_API int quillon_extract(quillon_reader *reader, int32_t index, const char *destination, unsigned flags);
 
 /* A short English text for a status; never null. */
 QUILLON_API const char *quillon_status_text(int status);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace testing_support;
@@ -209,6 +213,140 @@ TEST(CReader, EachStatusFromTheArchiveThatShowsIt) {
         EXPECT_STRNE(quillon_status_text(c.status), "unknown status") << c.what;
     }
 }
+
+// A UTF-8 path with letters no ANSI code page of Western Windows holds, in a directory whose name
+// has a dot: on Windows only the wide calls find it.
+TEST(CReader, OpensAUtf8PathOutsideTheAnsiCodePage) {
+    TempDir dir;
+    const auto entries = Entries();
+    const auto volumes = Encode(entries, 4000);
+    ASSERT_GE(volumes.size(), 2u);
+    const std::string folder = Native(dir.path()) + "/v.d-\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";  // Ωμέγα
+    std::filesystem::create_directories(std::filesystem::u8path(folder));
+    for (size_t v = 0; v < volumes.size(); ++v) {
+        char name[16];
+        std::snprintf(name, sizeof name, v == 0 ? "set.q" : "set.%03d", int(v + 1));
+        std::ofstream out(std::filesystem::u8path(folder + "/" + name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(volumes[v].data()), std::streamsize(volumes[v].size()));
+    }
+    quillon::Reader reader;
+    ASSERT_EQ(reader.Open(folder + "/set.q"), QUILLON_OK) << quillon_status_text(reader.LastFailure().status);
+    for (int32_t i = 0; i < reader.EntryCount(); ++i) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(quillon_read_entry(reader.get(), i, Collect, &bytes), QUILLON_OK);
+        EXPECT_TRUE(bytes == entries[size_t(i)].data) << i;
+    }
+}
+
+// The stored name caf\xE9.txt as the file helpers spell it (ListTree aside, which gives UTF-8): in the
+// ANSI code page on Windows, in UTF-8 elsewhere.
+#ifdef _WIN32
+const char* const kCafe = "caf\xE9.txt";
+#else
+const char* const kCafe = "caf\xC3\xA9.txt";
+#endif
+
+std::string ReadText(const std::string& windowsPath) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(windowsPath);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// What quillon_extract does with each kind of name and of thing in the way, by flags.
+TEST(CReaderExtract, StatusesByWhatIsInTheWayAndTheFlags) {
+    auto entries = Entries();
+    encoder::Entry unsafe;
+    unsafe.name = "..\\EVIL.TXT";
+    unsafe.data = {'x'};
+    struct Case {
+        const char* what;
+        std::vector<encoder::Entry> entries;
+        unsigned flags;
+        std::function<void(const TempDir&)> before;  // the destination is out / "d"
+        int status;
+        std::function<void(const TempDir&)> check;
+    };
+    const std::string old = "old contents";
+    const auto expectFile = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        EXPECT_TRUE(FileExists(path) && ReadFileBytes(path) == bytes) << path;
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", entries, 0, [](const TempDir&) {}, QUILLON_OK,
+         [&](const TempDir& t) {
+             expectFile(t / "d\\docs\\" + kCafe, entries[0].data);
+             expectFile(t / "d\\B.BIN", entries[1].data);
+             EXPECT_EQ(ModificationTime(t / "d\\docs\\" + kCafe), 1741955696);
+         }},
+        {"paths junked", entries, QUILLON_JUNK_PATHS, [](const TempDir&) {}, QUILLON_OK,
+         [&](const TempDir& t) { expectFile(t / "d\\" + kCafe, entries[0].data); }},
+        {"a file in the way", entries, 0, [&](const TempDir& t) { WriteFileBytes(t / "d\\B.BIN", {'o', 'l', 'd'}); },
+         QUILLON_FILE_IN_THE_WAY, [&](const TempDir& t) { EXPECT_EQ(ReadText(t / "d\\B.BIN"), "old"); }},
+        {"kept", entries, QUILLON_KEEP_EXISTING, [&](const TempDir& t) { WriteFileBytes(t / "d\\B.BIN", {'o', 'l', 'd'}); },
+         QUILLON_OK, [&](const TempDir& t) { EXPECT_EQ(ReadText(t / "d\\B.BIN"), "old"); }},
+        {"replaced", entries, QUILLON_OVERWRITE, [&](const TempDir& t) { WriteFileBytes(t / "d\\B.BIN", {'o', 'l', 'd'}); },
+         QUILLON_OK, [&](const TempDir& t) { expectFile(t / "d\\B.BIN", entries[1].data); }},
+        {"a name that leaves the destination", {entries[0], unsafe, entries[1]}, 0, [](const TempDir&) {},
+         QUILLON_UNSAFE_NAME, [](const TempDir& t) {
+             EXPECT_FALSE(FileExists(t / "EVIL.TXT"));
+             EXPECT_FALSE(FileExists(t / "d\\B.BIN"));  // extraction of all stops at the failure
+         }},
+        {"a failed digest does not replace", Entries(&entries[0].data), QUILLON_OVERWRITE,
+         [&](const TempDir& t) { WriteFileBytes(t / "d\\B.BIN", {'o', 'l', 'd'}); }, QUILLON_DIGEST_MISMATCH,
+         [](const TempDir& t) {
+             EXPECT_EQ(ReadText(t / "d\\B.BIN"), "old");
+             EXPECT_EQ(ListTree(t / "d"), (std::vector<std::string>{"B.BIN", "docs", "docs/caf\xC3\xA9.txt"}));
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDir top;
+        WriteFileBytes(top / "a.q", Encode(c.entries, 0)[0]);
+        std::filesystem::create_directories(std::filesystem::u8path(Native(top / "d")));
+        c.before(top);
+        quillon::Reader reader;
+        ASSERT_EQ(reader.Open(Native(top / "a.q")), QUILLON_OK) << c.what;
+        EXPECT_EQ(reader.Extract(-1, Native(top / "d"), c.flags), c.status) << c.what;
+        EXPECT_EQ(reader.LastFailure().status, c.status) << c.what;
+        c.check(top);
+    }
+}
+
+#ifndef _WIN32
+// A link to a directory outside, where a directory of the stored path belongs: nothing is written
+// through it; the entry fails and the next one is extracted on its own call.
+TEST(CReaderExtract, ALinkedDirectoryIsNotWrittenThrough) {
+    TempDir top, outside;
+    const auto entries = Entries();
+    WriteFileBytes(top / "a.q", Encode(entries, 0)[0]);
+    std::filesystem::create_directories(Native(top / "d"));
+    std::filesystem::create_directory_symlink(Native(outside.path()), Native(top / "d\\docs"));
+    quillon::Reader reader;
+    ASSERT_EQ(reader.Open(Native(top / "a.q")), QUILLON_OK);
+    EXPECT_EQ(reader.Extract(0, Native(top / "d"), QUILLON_OVERWRITE), QUILLON_FILE_IN_THE_WAY);
+    EXPECT_EQ(reader.LastFailure().entry, 0);
+    EXPECT_EQ(reader.Extract(1, Native(top / "d")), QUILLON_OK);
+    EXPECT_TRUE(ListTree(outside.path()).empty());
+    EXPECT_TRUE(ReadFileBytes(top / "d\\B.BIN") == entries[1].data);
+}
+
+// A full disk (a 1 MiB tmpfs, mounted as root only) gives QUILLON_NO_SPACE and leaves no partial file.
+TEST(CReaderExtract, AFullDiskSaysNoSpace) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    TempDir top, mount;
+    auto entries = Entries();
+    entries[1].data = Bytes(3 << 20, 7);
+    entries[1].extra.clear();
+    WriteFileBytes(top / "a.q", Encode(entries, 0)[0]);
+    const std::string point = Native(mount.path());
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + point + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    quillon::Reader reader;
+    ASSERT_EQ(reader.Open(Native(top / "a.q")), QUILLON_OK);
+    EXPECT_EQ(reader.Extract(-1, point), QUILLON_NO_SPACE);
+    EXPECT_EQ(reader.LastFailure().entry, 1);
+    const std::vector<std::string> left = ListTree(mount.path());
+    EXPECT_EQ(left, (std::vector<std::string>{"docs", "docs/caf\xC3\xA9.txt"}));
+    EXPECT_EQ(std::system(("umount '" + point + "'").c_str()), 0);
+}
+#endif
 
 #ifndef _WIN32
 // Opening a FIFO for reading would wait for a writer: it is refused at once.

@@ -1,9 +1,10 @@
 // archive_reader.h — CArchiveReader: opens an archive, lists its directory and decodes its entries in
 // directory order, into files (Extract) or into a sink of the caller's (ExtractTo).
 //
-// The engine behind it is process-wide: one reader is open in the process at a time (a second Open
-// fails with ARC_ALREADY_OPEN), and its calls are not to be made from two threads. A program that
-// wants archives decoded in parallel runs processes. Notifications arrive through the three virtual
+// Every CArchiveReader runs on one process-wide engine: one reader is open in the process at a time
+// (a second Open fails with ARC_ALREADY_OPEN), and its calls are not to be made from two threads. A
+// program that wants archives decoded in parallel uses the C interface (quillon.h beside this
+// folder) or quillon::Reader, one reader per thread. Notifications arrive through the three virtual
 // operations, whose defaults never retry a volume and never cancel.
 #pragma once
 

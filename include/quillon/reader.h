@@ -46,6 +46,10 @@ public:
     int ReadEntry(int32_t index, EntrySink& sink) {
         return reader_ ? quillon_read_entry(reader_, index, &Reader::Forward, &sink) : QUILLON_NO_MEMORY;
     }
+    // destination in UTF-8; flags QUILLON_JUNK_PATHS, QUILLON_OVERWRITE, QUILLON_KEEP_EXISTING.
+    int Extract(int32_t index, const std::string& destination, unsigned flags = 0) {
+        return reader_ ? quillon_extract(reader_, index, destination.c_str(), flags) : QUILLON_NO_MEMORY;
+    }
     quillon_failure LastFailure() const {
         quillon_failure failure;
         quillon_last_failure(reader_, &failure);

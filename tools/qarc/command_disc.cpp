@@ -236,6 +236,14 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
                  (rows.size() == 1 ? " row" : " rows") + "; archives in " + archiveFolder +
                  (diskFolders ? " (string 1000 is \"1\")" : ""));
 
+    // The texts the user may see: the splash's, and the three messages.
+    for (const uint16_t id : {502, 500, 501, 503}) {
+        const auto text = strings.find(id);
+        std::string shown = text != strings.end() ? Printed(text->second) : std::string("(none: an empty box)");
+        for (size_t at = shown.find("\\x0a"); at != std::string::npos; at = shown.find("\\x0a", at)) shown.replace(at, 4, "\\n");
+        console.Info("string " + std::to_string(id) + ": " + shown);
+    }
+
     int outcome = kExitOk;
     auto problem = [&](const std::string& line) {
         console.Error(line);
