@@ -2,6 +2,7 @@
 // the only one: --help, the man page (--help-man) and the bash completion (--help-bash-completion)
 // are all made from it.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/qarc/commands.h"
@@ -40,6 +41,12 @@ std::string UsageText(const CLI::App& app) {
     const CLI::App* command = parsed.empty() ? nullptr : parsed.back();
     return "usage: " + UsageLine(command) + " (" + (command == nullptr ? "qarc" : "qarc " + command->get_name()) +
            " --help tells more)";
+}
+
+// test takes several archives when every operand names one: a NAME seldom ends in .q.
+bool EndsInQ(const std::string& operand) {
+    return operand.size() > 2 && operand[operand.size() - 2] == '.' &&
+           (operand.back() == 'q' || operand.back() == 'Q');
 }
 
 }  // namespace
@@ -108,7 +115,9 @@ int QarcMain(const std::vector<std::string>& args) {
 
     ListOptions list;
     CLI::App* listCommand = app.add_subcommand("list", "Show the entries: size, date and time, name, and totals")->alias("l");
-    listCommand->add_option("ARCHIVE", list.archive, "First volume of the archive")->required();
+    std::vector<std::string> listArchives;
+    listCommand->add_option("ARCHIVE", listArchives, "First volume of the archive; several are listed one after another")
+        ->required();
     listCommand->add_flag("--json", list.json, "Print the directory as JSON");
     addVolumeDir(listCommand, list.volumeDir);
     listCommand->add_flag("-q,--quiet", quiet, "The entries only: no heading and no totals");
@@ -130,7 +139,12 @@ int QarcMain(const std::vector<std::string>& args) {
     CLI::App* testCommand =
         app.add_subcommand("test", "Decode entries, check checksums, digests and stored names; write nothing")->alias("t");
     testCommand->add_option("ARCHIVE", test.archive, "First volume of the archive")->required();
-    testCommand->add_option("NAME", test.names, kNameText);
+    testCommand->add_option("NAME", test.names,
+                            std::string(kNameText) + ". When every operand ends in .q they are all archives, "
+                            "tested at once, each reported in the order given");
+    int testThreads = 0;
+    testCommand->add_option("-T,--threads", testThreads,
+                            "Archives decoded at once when several are given, 0 for one per core (the default)");
     addVolumeDir(testCommand, test.volumeDir);
     addVerbosity(testCommand);
     testCommand->footer(kExitCodeText);
@@ -221,7 +235,21 @@ int QarcMain(const std::vector<std::string>& args) {
     if (*createCommand) return RunCreate(create, console);
     if (*listCommand) {
         list.details = verbose;
-        return RunList(list, console);
+        if (listArchives.size() == 1) {
+            list.archive = listArchives.front();
+            return RunList(list, console);
+        }
+        if (list.json) {
+            console.UsageError("list --json takes one archive");
+            return kExitUsage;
+        }
+        int result = kExitOk;
+        for (size_t i = 0; i < listArchives.size(); ++i) {
+            if (i > 0) console.Info("");  // each listing begins with its own "Archive:" heading
+            list.archive = listArchives[i];
+            result = WorseExit(result, RunList(list, console));
+        }
+        return result;
     }
     if (*infoCommand) return RunList(info, console);
     if (*discCommand) {
@@ -234,7 +262,21 @@ int QarcMain(const std::vector<std::string>& args) {
         disc.outdir = disc.check ? discFirst : discSecond;
         return RunDisc(disc, console);
     }
-    if (*testCommand) return RunTest(test, console);
+    if (*testCommand) {
+        std::vector<std::string> operands{test.archive};
+        operands.insert(operands.end(), test.names.begin(), test.names.end());
+        if (operands.size() == 1 || !std::all_of(operands.begin(), operands.end(), EndsInQ))
+            return RunTest(test, console);
+        if (!test.volumeDir.empty()) {
+            console.UsageError("--volume-dir takes one archive");
+            return kExitUsage;
+        }
+        if (testThreads < 0) {
+            console.UsageError("-T takes 0 (one per core) or more");
+            return kExitUsage;
+        }
+        return RunTestMany(operands, testThreads, console);
+    }
     extract.overwrite = overwrite ? Overwrite::Always : noOverwrite ? Overwrite::Never : Overwrite::Ask;
     return RunExtract(extract, console);
 }
