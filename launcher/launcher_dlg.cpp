@@ -154,7 +154,15 @@ void CLauncherDlg::UnpackAndLaunch() {
         const size_t recordsBefore = m_unpackedRecords.size();
         const BOOL unpacked = index == -1 ? ExtractAllEntries(archivePath, destination, -1, &m_unpackedRecords, &reason)
                                           : ExtractNamedEntry(archivePath, destination, target, &m_unpackedRecords, &reason);
-        for (size_t i = recordsBefore; i < m_unpackedRecords.size(); ++i) m_unpackedFiles.AddTail(WrittenNameOf(m_unpackedRecords[i]));
+        for (size_t i = recordsBefore; i < m_unpackedRecords.size(); ++i) {
+            const CString name = WrittenNameOf(m_unpackedRecords[i]);
+            m_unpackedFiles.AddTail(name);
+            // Only the installer is used again; every other file is let go at once, so that a later
+            // row may replace it on a system that refuses to rename over a file held open.
+            CString upper = name;
+            MakeUpper(&upper);
+            if (!(upper == "INSTALL.EXE")) m_unpackedRecords[i].held.reset();
+        }
         if (!unpacked) {
             TellFailure(platform::DescribePath(archivePath).c_str(), reason);
             succeeded = false;

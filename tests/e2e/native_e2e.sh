@@ -138,16 +138,21 @@ for f in install.exe RunLib.DLL places.dat langlib.dll; do check "$f gone, link 
 #    neither is started, deleted, truncated or made executable
 for stored in 'sub/install.exe' 'a b\install.exe'; do
   new_case "stored-below-${stored%%[/\\]*}" --installer-name "$stored"
-  printf '#!/bin/sh\necho "argument: not ours" >"%s"\n' "$log" >"$win/install.exe"; chmod 700 "$win/install.exe"
   printf 'important' >"$work/$case_name.important"; chmod 644 "$work/$case_name.important"
-  ln "$work/$case_name.important" "$win/places.dat"
+  if [[ $stored == sub/* ]]; then
+    printf '#!/bin/sh\necho "argument: not ours" >"%s"\n' "$log" >"$win/install.exe"; chmod 700 "$win/install.exe"
+    ln "$work/$case_name.important" "$win/places.dat"
+  else
+    ln "$work/$case_name.important" "$win/install.exe"
+  fi
   run_launcher; wait "$launcher_pid"; status=$?
   check "$stored: the run ends with message 501's status" test "$status" -eq 2
   check "$stored: said why" stderr_has "install.exe: not unpacked by this run"
-  check "$stored: the install.exe that was there did not run" absent "$log"
-  check "$stored: and is left as it was" grep -q "not ours" "$win/install.exe"
+  check "$stored: no install.exe that was there ran" absent "$log"
+  [[ $stored == sub/* ]] && check "$stored: and it is left as it was" grep -q "not ours" "$win/install.exe"
   check "$stored: the hard-linked file keeps its bytes" grep -qx important "$work/$case_name.important"
   check "$stored: and its mode" test "$(stat -c %a "$work/$case_name.important")" = 644
+  [[ $stored != sub/* ]] && check "$stored: and its name in the Windows directory" present "$win/install.exe"
 done
 
 # -- a hard link at a target's name: the entry replaces the name, the file it shared is untouched

@@ -95,6 +95,21 @@ for broken in "damage libs.q" "omit tables.q"; do
   check "$broken: install.exe (unpacked, not started) deleted" absent "$windows/install.exe"
 done
 
+# -- the installer stored below a directory ("/" is no separator of the file-name part, nor is a "\"
+# behind a space) beside an install.exe that was there: that one is not started, nor deleted
+for stored in 'sub/install.exe' 'a b\install.exe'; do
+  new_case "stored-below-${stored%%[/\\ ]*}" --installer-name "$stored"
+  rm -rf "$windows/sub" "$windows/a b"
+  cp "$installer" "$windows/install.exe"
+  run_launcher
+  check "$stored: message 501 in a box" answer_box
+  wait_for bash -c "! kill -0 $launcher_pid 2>/dev/null"
+  wait "$launcher_pid" 2>/dev/null; status=$?
+  check "$stored: the launcher ends with status 2" test "$status" -eq 2
+  check "$stored: the install.exe that was there did not run" absent "$log"
+  check "$stored: and is left as it was" cmp -s "$installer" "$windows/install.exe"
+done
+
 # -- the archives in Disk1 with setup.q in volumes (a launcher whose string 1000 is "1"), on a disc
 # whose directory has a space in it: the installer gets it unquoted
 new_case disk1 --disk1 --volume-size 200000

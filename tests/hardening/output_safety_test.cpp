@@ -16,6 +16,7 @@
 #include "archive/archive_reader.h"
 #include "encoder/archive_encoder.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/output_tree.h"
 #include "platform/platform.h"
 #include "tests/support/test_paths.h"
 
@@ -130,6 +131,44 @@ TEST(OutputSafety, LinksAreReplacedOrRefusedNeverWrittenThrough) {
         }
     }
 }
+
+#ifndef _WIN32
+// A named temporary swapped for a link while the entry is written: the commit refuses it instead of
+// renaming the link over the entry's name, reports no file as created, and touches neither the file
+// that had the name nor what the link points at.
+TEST(OutputSafety, ATemporarySwappedForALinkIsNeverCommitted) {
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replacing" : "new name");
+        TempDir dir;
+        fs::create_directory(Native(dir / "out"));
+        WriteFileBytes(dir / "victim", kOld);
+        if (replace) WriteFileBytes(dir / "out\\name", kOld);
+        quillon::OutputTree::Options named;
+        named.anonymousTemporaries = false;
+        quillon::OutputTree tree(named);
+        quillon::OutputFailure failure;
+        quillon::Occupant occupant;
+        ASSERT_TRUE(tree.Open(Native(dir / "out"), &failure)) << failure.reason;
+        ASSERT_TRUE(tree.Prepare("name", &occupant, &failure)) << failure.reason;
+        ASSERT_TRUE(tree.Begin(&failure)) << failure.reason;
+        ASSERT_TRUE(tree.Sink().Write(kNew.data(), kNew.size()));
+        std::string temporary;
+        for (const auto& item : fs::directory_iterator(Native(dir / "out")))
+            if (item.path().filename() != "name") temporary = item.path().string();
+        ASSERT_FALSE(temporary.empty());
+        fs::rename(temporary, Native(dir / "moved-away"));
+        fs::create_symlink(Native(dir / "victim"), temporary);
+
+        EXPECT_FALSE(tree.Commit(0x2142, 0x6021, replace, &failure));
+        EXPECT_EQ(failure.problem, quillon::OutputProblem::InTheWay);
+        EXPECT_TRUE(tree.Created().empty());
+        EXPECT_EQ(ReadFileBytes(dir / "victim"), kOld);
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(Native(dir / "out/name"))));
+        if (replace) EXPECT_EQ(ReadFileBytes(dir / "out\\name"), kOld);
+        else EXPECT_FALSE(fs::exists(fs::symlink_status(Native(dir / "out/name"))));
+    }
+}
+#endif
 
 TEST(OutputSafety, TheDestinationItselfMayBeALink) {
     TempDir dir;
