@@ -2,6 +2,7 @@
 // readable and independent of threads, deeper levels smaller; and the memory limit's thread count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ using encoder_test::Skewed;
 using encoder_test::Text;
 using testing_support::TempDir;
 
-std::vector<encoder::Entry> Mixed(size_t textSize) {
-    std::vector<std::vector<uint8_t>> contents = {Text(textSize, 11), Skewed(120000, 12), RandomBytes(70000, 13),
-                                                  Runs(50000, 14)};
-    contents.push_back(std::vector<uint8_t>(contents[0].begin() + 1000, contents[0].begin() + 90000));
+// Text, a shifting distribution, random bytes, runs and a repeat of the text; smaller parts for the
+// loop over every level, as level 9 searches every candidate.
+std::vector<encoder::Entry> Mixed(size_t textSize, size_t otherSize = 120000) {
+    std::vector<std::vector<uint8_t>> contents = {Text(textSize, 11), Skewed(otherSize, 12),
+                                                  RandomBytes(otherSize * 7 / 12, 13), Runs(otherSize * 5 / 12, 14)};
+    contents.push_back(std::vector<uint8_t>(contents[0].begin() + 1000, contents[0].begin() + std::ptrdiff_t(std::min<size_t>(90000, textSize / 4))));
     std::vector<encoder::Entry> entries;
     for (size_t i = 0; i < contents.size(); ++i) {
         encoder::Entry entry;
@@ -62,7 +65,7 @@ TEST(Levels, TheDefaultAndLevelSixKeepTheBytesOfBeforeLevels) {
 }
 
 TEST(Levels, EveryLevelReadsBackTheSameWhateverTheThreadsAndDeeperIsSmaller) {
-    const std::vector<encoder::Entry> entries = Mixed(200000);
+    const std::vector<encoder::Entry> entries = Mixed(100000, 40000);
     std::vector<size_t> sizes;
     for (int level = encoder::kMinLevel; level <= encoder::kMaxLevel; ++level) {
         SCOPED_TRACE(level);

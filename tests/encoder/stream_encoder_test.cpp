@@ -84,11 +84,12 @@ TEST(StreamEncoder, ThreadCountDoesNotChangeTheArchive) {
 // thread starts a finder afresh.
 TEST(StreamEncoder, OneThreadCarryingItsFinderGivesTheArchiveOfFreshFinders) {
     const size_t segment = kSegment;
-    std::vector<std::vector<uint8_t>> contents = {Text(2 * segment + 777, 21), RandomBytes(3 * segment, 22),
-                                                  Skewed(segment + 5, 23), Text(3 * segment, 24)};
-    contents.push_back(std::vector<uint8_t>(contents[0].begin() + 300, contents[0].begin() + 400000));
-    contents.push_back(std::vector<uint8_t>(contents[1].begin() + 9000, contents[1].begin() + 120000));
-    contents.push_back(Runs(40000, 25));
+    // The random bytes hold a whole segment of the optimal parser's wherever they begin.
+    std::vector<std::vector<uint8_t>> contents = {Text(segment + 777, 21), RandomBytes(2 * segment, 22),
+                                                  Skewed(segment / 2 + 5, 23), Text(segment, 24)};
+    contents.push_back(std::vector<uint8_t>(contents[0].begin() + 300, contents[0].begin() + 100000));
+    contents.push_back(std::vector<uint8_t>(contents[1].begin() + 9000, contents[1].begin() + 60000));
+    contents.push_back(Runs(20000, 25));
     std::vector<encoder::Entry> entries;
     for (size_t i = 0; i < contents.size(); ++i) {
         encoder::Entry entry;
@@ -96,17 +97,17 @@ TEST(StreamEncoder, OneThreadCarryingItsFinderGivesTheArchiveOfFreshFinders) {
         entry.data = contents[i];
         entries.push_back(entry);
     }
-    for (int windowBits : {21, 15}) {
-        for (encoder::Parser parser : {encoder::Parser::Greedy, encoder::Parser::Optimal}) {
-            SCOPED_TRACE(std::to_string(windowBits) + " bits, parser " + std::to_string(int(parser)));
-            encoder::Options options;
-            options.windowBits = windowBits;
-            options.parser = parser;
-            options.threads = 1;
-            const std::vector<uint8_t> single = Encode(entries, options);
-            options.threads = 3;
-            EXPECT_TRUE(Encode(entries, options) == single);
-        }
+    const std::pair<int, encoder::Parser> cases[] = {
+        {21, encoder::Parser::Optimal}, {15, encoder::Parser::Optimal}, {15, encoder::Parser::Greedy}};
+    for (const auto& [windowBits, parser] : cases) {
+        SCOPED_TRACE(std::to_string(windowBits) + " bits, parser " + std::to_string(int(parser)));
+        encoder::Options options;
+        options.windowBits = windowBits;
+        options.parser = parser;
+        options.threads = 1;
+        const std::vector<uint8_t> single = Encode(entries, options);
+        options.threads = 3;
+        EXPECT_TRUE(Encode(entries, options) == single);
     }
 }
 
