@@ -144,7 +144,9 @@ TEST_F(QarcTest, ForceTouchesNoVolumeOfAnotherSet) {
         std::string err;
     } cases[] = {
         // One volume: nothing of the other set is in the way, and nothing of it is removed as stale.
-        {{"create", "-f", "my.other.q", "small.txt"}, 0, ""},
+        {{"create", "-f", "my.other.q", "small.txt"}, 0,
+         "qarc: warning: my.002: a volume 2 of another set lies beside the new archive, left as it is: the "
+         "replaced set's stream does not reach it\n"},
         {{"create", "-f", "--volume-size", "2k", "my.other.q", "r.bin"}, 4,
          "qarc: volumes of my.other.q would be named my.002, my.003, ..., which my.disk.set.q uses "
          "(--share-volume-names writes it all the same, replacing none of that archive's volumes)\n"},
@@ -164,7 +166,10 @@ TEST_F(QarcTest, ForceTouchesNoVolumeOfAnotherSet) {
     // A file that only begins like a volume 2, beside an archive of one volume.
     WriteBytes(Path("stale.002"), {2, 0, 'm', 'i', 'n', 'e'});
     ASSERT_EQ(Qarc({"create", "stale.q", "small.txt"}).exitCode, 0);
-    EXPECT_EQ(Qarc({"create", "-f", "stale.q", "small.txt"}).exitCode, 0);
+    const RunResult forced = Qarc({"create", "-f", "stale.q", "small.txt"});
+    EXPECT_EQ(forced.exitCode, 0);
+    EXPECT_EQ(forced.err, "qarc: warning: stale.002: a volume 2 of another set lies beside the new archive, left as it "
+                          "is: the replaced set's stream does not reach it\n");
     EXPECT_EQ(Read("stale.002"), (std::vector<uint8_t>{2, 0, 'm', 'i', 'n', 'e'}));
 }
 

@@ -1,4 +1,6 @@
 // command_create.cpp — qarc create: scan, then read, encode and write as a stream; all volumes or none.
+#include <algorithm>
+
 #include "archive/directory_bytes.h"
 #include "encoder/stream_encoder.h"
 #include "tools/qarc/archive_writer.h"
@@ -162,7 +164,7 @@ int RunCreate(const CreateOptions& options, Console& console) {
         return InterruptExitCode();
     }
     if (int bad = output.Commit(console)) return bad;
-    if (!options.force) WarnOfStaleVolume(options.archive, output.VolumeCount(), console);
+    WarnOfStaleVolume(options.archive, std::max(output.VolumeCount(), ownedVolumes), options.force, console);
 
     const uint64_t archiveBytes = output.ArchiveBytes();
     const size_t volumes = static_cast<size_t>(output.VolumeCount());

@@ -36,13 +36,15 @@ int DigestInputs(std::vector<InputFile>* files, bool skipUnstorable, Console& co
     return kExitOk;
 }
 
-void WarnOfStaleVolume(const std::string& archivePath, int volumeCount, Console& console) {
+void WarnOfStaleVolume(const std::string& archivePath, int volumeCount, bool forced, Console& console) {
     VolumeNames names(archivePath);
     while (names.number() <= volumeCount) names.Next();
     uint8_t prefix[2];
     if (ReadFileStart(names.path(), prefix, 2) == 2 && (prefix[0] | prefix[1] << 8) == names.number())
         console.Warning(names.path() + ": a volume " + std::to_string(names.number()) +
-                        " of another set lies beside the new archive (--force removes such volumes)");
+                        " of another set lies beside the new archive" +
+                        (forced ? std::string(", left as it is: the replaced set's stream does not reach it")
+                                : std::string(" (--force removes such volumes)")));
 }
 
 int InputRecheck::Finish(const InputFile& file, const std::string& extra, Console& console) {

@@ -22,9 +22,11 @@ int DigestInput(const InputFile& file, Console& console, std::vector<uint8_t>* b
 int DigestInputs(std::vector<InputFile>* files, bool skipUnstorable, Console& console, std::vector<uint8_t>* buffer,
                  std::vector<encoder::EntryHeader>* directory);
 
-// Warns when a volume beside the new set carries the number of the volume after its last: another,
-// longer set's, which a reader counting volumes would take for this one's.
-void WarnOfStaleVolume(const std::string& archivePath, int volumeCount, Console& console);
+// Warns when a volume beside the new set carries the number of the volume after its last (or after
+// the replaced set's last, which --force removed): another set's, which a reader counting volumes
+// would take for this one's.
+// forced: --force was given and left it, as no volume of the set it replaced.
+void WarnOfStaleVolume(const std::string& archivePath, int volumeCount, bool forced, Console& console);
 
 // The second digest, over the bytes as they are encoded.
 class InputRecheck {
