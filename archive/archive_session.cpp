@@ -1,7 +1,6 @@
 // archive_session.cpp — an opening on a context of its own: header, directory, entries in order.
 #include "archive/archive_session.h"
 
-#include <cstring>
 #include <new>
 
 #include "archive/entry_digest.h"

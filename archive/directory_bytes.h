@@ -33,6 +33,12 @@ struct RecordFields {
     uint16_t dosDate;
 };
 
+// A counted string's length: its first length byte, and when that has its top bit set a second
+// one, the low 15 bits high part first (0x80 0x05 is 5, 0xFF 0xFF is 32767).
+constexpr bool HasSecondLengthByte(uint8_t first) { return first >= 0x80; }
+constexpr size_t CountedStringLength(uint8_t first, uint8_t second) {
+    return HasSecondLengthByte(first) ? (size_t(first & 0x7F) << 8) + second : first;
+}
 // Bytes of a counted string of this length (at most kMaxCountedStringLength).
 constexpr size_t CountedStringBytes(size_t length) { return (length < 0x80 ? 1 : 2) + length; }
 // Bytes of one directory record.

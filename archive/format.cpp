@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "archive/directory_bytes.h"
 #include "archive/volume_names.h"
 #include "decoder/bit_register.h"
 #include "platform/platform.h"
@@ -28,14 +29,10 @@ bool IsAcceptedVersion(unsigned version1, unsigned version2) {
 }
 
 char* ReadCountedString(BitRegister& bits, int32_t* length) {
-    uint8_t b = 0;
+    uint8_t b = 0, c = 0;
     bits.ReadBytes(&b, 1);
-    int32_t n = b;
-    if (b >= 0x80) {
-        uint8_t c = 0;
-        bits.ReadBytes(&c, 1);
-        n = ((b & 0x7F) << 8) + c;
-    }
+    if (quillon::HasSecondLengthByte(b)) bits.ReadBytes(&c, 1);
+    const auto n = static_cast<int32_t>(quillon::CountedStringLength(b, c));
     if (length != nullptr) *length = n;
     char* text = new (std::nothrow) char[static_cast<size_t>(n) + 1];
     if (text == nullptr) return nullptr;

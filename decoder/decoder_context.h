@@ -54,5 +54,6 @@ struct DecoderContext {
     // Counts selector symbols across entries (and, in one context, across archives): a progress
     // notification every 2048th.
     uint16_t progressCountdown = 2048;
+    // Set by the owner before the first opening: every notification goes through them.
     DecoderHooks hooks;
 };

@@ -16,8 +16,9 @@ harnesses=("$@")
 (( ${#harnesses[@]} )) || harnesses=(reader volume decoder)
 build=build-fuzz
 
+# The harnesses arm the fault seam, which only builds with the test hooks have.
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_FUZZ=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_WERROR=ON >/dev/null ||
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_FUZZ=ON -DQUILLON_TEST_HOOKS=ON -DQUILLON_BUILD_TESTS=OFF -DQUILLON_WERROR=ON >/dev/null ||
   { echo "fuzz: configure failed" >&2; exit 1; }
 targets=()
 for harness in "${harnesses[@]}"; do targets+=("${harness}_fuzzer"); done

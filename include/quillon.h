@@ -22,7 +22,6 @@
 #include <stdint.h>
 
 #include "quillon_export.h"
-#include "quillon_export.h"
 #include "quillon_status.h"
 #include "quillon_writer.h"
 

@@ -9,6 +9,7 @@
 #include "archive/stored_name.h"
 #include "decoder/window_decoder.h"
 #include "encoder/archive_encoder.h"
+#include "platform/output_tree.h"
 #include "platform/platform.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/recorder.h"
@@ -263,6 +264,38 @@ TEST(ReaderPaths, KeepPathTable) {
         EXPECT_TRUE(FileExists(out.path() + "\\" + c.result)) << c.stored << " keep " << c.keepPath;
         EXPECT_EQ(ReadFileBytes(out.path() + "\\" + c.result), entries[0].data);
     }
+}
+
+// The reader's record names each file Extract created, by its path below the destination and its
+// identity (the file there now, not one the name had before), held open when asked; an entry it
+// could not create is not in it.
+TEST(ReaderPaths, TheRecordNamesExactlyTheFilesCreated) {
+    std::vector<encoder::Entry> entries(3);
+    const char* const names[] = {"SUB\\A.DAT", "C.DAT", "..\\X.DAT"};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].name = names[i];
+        entries[i].data = Bytes(50 + i, static_cast<uint32_t>(i));
+    }
+    TempDir dir, out;
+    WriteFileBytes(out / "C.DAT", {'o', 'l', 'd'});
+    quillon::FileIdentity before;
+    ASSERT_TRUE(quillon::IdentityOfPath(Native(out / "C.DAT"), &before));
+    RecordingReader reader;
+    ASSERT_EQ(reader.Open(MakeArchive(dir, entries).c_str()), ARC_OK);
+    reader.HoldCreatedFiles(true);
+    EXPECT_EQ(reader.Extract(-1, out.path().c_str(), 1), ARC_CANNOT_CREATE_FILE);
+    const std::vector<quillon::CreatedFile> created = reader.CreatedFiles();
+    reader.Close();
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].relative, "SUB/A.DAT");
+    EXPECT_EQ(created[1].relative, "C.DAT");
+    for (const quillon::CreatedFile& file : created) {
+        quillon::FileIdentity now;
+        ASSERT_TRUE(quillon::IdentityOfPath(Native(out / file.relative), &now)) << file.relative;
+        EXPECT_EQ(now, file.identity) << file.relative;
+        EXPECT_NE(file.held, nullptr) << file.relative;
+    }
+    EXPECT_NE(created[1].identity, before);
 }
 
 // Whatever keepPath is, nothing is made outside the destination; the refused entry is still decoded,
