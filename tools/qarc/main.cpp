@@ -239,6 +239,11 @@ int QarcMain(const std::vector<std::string>& args) {
             list.archive = listArchives.front();
             return RunList(list, console);
         }
+        // As for test: several operands are archives only when each names one.
+        if (!std::all_of(listArchives.begin(), listArchives.end(), EndsInQ)) {
+            console.UsageError("list takes one ARCHIVE, or several whose names end in .q");
+            return kExitUsage;
+        }
         if (list.json) {
             console.UsageError("list --json takes one archive");
             return kExitUsage;
