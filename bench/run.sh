@@ -8,7 +8,7 @@
 # against xz -6 -T1, xz -6 -T0, zstd -19 -T0, bzip2 -9 and gzip -9 on the corpus, on RANDOM_MIB of
 # random bytes and on REPEAT_MIB of one licence text repeated, with the packed sizes and every
 # program's peak memory, in a second table, and decodes the generated inputs with ours and the peers
-# in a third.
+# in a third; last times qarc test of eight archives at -T 8 against -T 1 (bench/test_many.sh).
 #   bench/run.sh [CORPUS_DIR] [ROUNDS] [PARSER] [RANDOM_MIB] [REPEAT_MIB]
 # CORPUS_DIR defaults to /tmp/quillon-corpus (built when missing), ROUNDS to 5, PARSER (greedy, lazy,
 # optimal) to optimal, the encoder's default; RANDOM_MIB to 128 and REPEAT_MIB to 256 (1024 for the
@@ -49,3 +49,4 @@ echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknow
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 "$build/bench/qbench" run "$corpus" "$work" -n "$rounds" -p "$parser" --qarc "$build/tools/qarc" \
     --random-mib "$random_mib" --repeat-mib "$repeat_mib"
+bash "$here/test_many.sh" "$build/tools/qarc" "$corpus" "$work"
