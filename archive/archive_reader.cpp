@@ -11,6 +11,7 @@
 #include "decoder/hooks.h"
 #include "archive/output_file.h"
 #include "archive/stored_name.h"
+#include "archive/utf8_volumes.h"
 #include "archive/reader_context.h"
 #include "archive/volume_stream.h"
 #include "decoder/window_decoder.h"
@@ -147,7 +148,11 @@ quillon::ArchiveLayout CArchiveReader::Layout() const {
     return layout;
 }
 
-ArchiveStatus CArchiveReader::Open(const char* path) {
+ArchiveStatus CArchiveReader::Open(const char* path) { return OpenWith(path, false); }
+
+ArchiveStatus CArchiveReader::OpenUtf8(const char* path) { return OpenWith(path, true); }
+
+ArchiveStatus CArchiveReader::OpenWith(const char* path, bool utf8) {
     BeginCall();
     if (pCurrentReader != nullptr) {
         m_status = ARC_ALREADY_OPEN;
@@ -167,7 +172,12 @@ ArchiveStatus CArchiveReader::Open(const char* path) {
         Report(ARC_NO_ARCHIVE_NAME);
         return ARC_NO_ARCHIVE_NAME;
     }
-    Stream().Open(path);
+    // Process-wide like the context it feeds: only the current reader's stream reads through it.
+    static quillon::Utf8Volumes utf8Volumes;
+    if (utf8)
+        Stream().Open(path, &utf8Volumes, quillon::NextByte);
+    else
+        Stream().Open(path);
     m_status = Stream().Status();
     if (m_status != ARC_OK) return m_status;
 

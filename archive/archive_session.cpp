@@ -4,6 +4,7 @@
 #include <new>
 
 #include "archive/entry_digest.h"
+#include "archive/utf8_volumes.h"
 #include "archive/verdicts.h"
 #include "decoder/window_decoder.h"
 #include "platform/utf8_file.h"
@@ -38,33 +39,6 @@ public:
 private:
     bool reading_ = false;
 };
-
-namespace {
-
-// Volumes by UTF-8 path.
-class Utf8Volumes final : public VolumeFiles {
-public:
-    ~Utf8Volumes() override { Close(); }
-    bool Open(const char* path, int32_t) override {
-        Close();
-        platform::OpenFailure why = platform::OpenFailure::None;
-        file_ = platform::OpenUtf8ForReading(path, &why);
-        refused_ = why == platform::OpenFailure::NotRegular;
-        return file_ != platform::kNoFile;
-    }
-    int32_t Read(uint8_t* buffer, int32_t size) override { return platform::ReadUtf8File(file_, buffer, size); }
-    void Close() override {
-        platform::CloseUtf8File(file_);
-        file_ = platform::kNoFile;
-    }
-    bool RefusedKind() const override { return refused_; }
-
-private:
-    platform::Utf8File file_ = platform::kNoFile;
-    bool refused_ = false;
-};
-
-}  // namespace
 
 ArchiveSession::ArchiveSession() : firstBytes_(new FirstBytes) {
     context_.decoder.hooks.owner = this;

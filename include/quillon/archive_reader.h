@@ -64,6 +64,10 @@ public:
     // path: the first volume. A path of the system's own form ("/" on POSIX, either separator on
     // Windows), absolute or relative to the current directory; later volumes are looked for beside it.
     ArchiveStatus Open(const char* path);
+    // Open with path in UTF-8, on Windows through the wide calls (a path outside the ANSI code page
+    // works); later volumes are named from it byte by byte, and the texts the notifications carry
+    // are UTF-8 too.
+    ArchiveStatus OpenUtf8(const char* path);
     void Close();
     ArchiveStatus GetEntry(int32_t index, ArchiveEntry* out);
     // Decodes the entries up to index in order and writes entry index below destDir (its stored path
@@ -96,6 +100,7 @@ public:
 
 private:
     friend struct ReaderNotifications;
+    ArchiveStatus OpenWith(const char* path, bool utf8);
     ArchiveStatus CheckDecodable(int32_t index);
     ArchiveStatus PassOverUntil(int32_t index);
     ArchiveStatus ExtractEntry(int32_t index, const char* destDir, int32_t keepPath);

@@ -172,6 +172,28 @@ TEST_F(QarcVolumes, LaterVolumesInAnotherCaseAreTheSet) {
     ExpectAllExtracted("out");
 }
 
+// Greek letters have no place in the ANSI code page of a western Windows: the set must still be
+// read, its later volumes found beside the first, and extracted below a folder named alike.
+TEST_F(QarcVolumes, SetInAFolderOutsideTheAnsiCodePage) {
+    const std::string folder = "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.set";  // Ωμέγα.set
+    WriteTree(SampleTree(), "in");
+    fs::create_directories(fs::u8path(Path(folder)));
+    const RunResult create = Qarc({"create", "--volume-size", "1440", folder + "/pack.q", "in"});
+    ASSERT_EQ(create.exitCode, 0) << create.err;
+    ASSERT_TRUE(Exists(folder + "/pack.003"));
+    const RunResult list = Qarc({"list", folder + "/pack.q"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    const RunResult test = Qarc({"test", folder + "/pack.q"});
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    const RunResult extract = Qarc({"extract", folder + "/pack.q", "-d", folder + "/out"});
+    EXPECT_EQ(extract.exitCode, 0) << extract.err;
+    ExpectAllExtracted(folder + "/out");
+    fs::remove(fs::u8path(Path(folder + "/pack.003")));
+    const RunResult missing = Qarc({"test", folder + "/pack.q"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find(folder), std::string::npos) << missing.err;
+}
+
 TEST_F(QarcVolumes, ThreadCountLeavesEveryVolumeUnchanged) {
     // Several segments for the parse threads: text, then random bytes, then the text again.
     std::vector<uint8_t> data;

@@ -19,8 +19,8 @@ struct PathFacts {
 PathFacts FactsOf(const std::string& path);
 // Up to count bytes from the start of a regular file; the number read, or -1.
 long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count);
-// The path as the reader's Open takes it: the same bytes on POSIX, the ANSI code page on Windows.
-// False when the system cannot spell it that way.
+// The path as the reader's OpenUtf8 takes it (UTF-8 on both systems). False when it cannot be
+// given to the reader.
 bool ReaderPathOf(const std::string& path, std::string* readerPath);
 // The reader's spelling of a path back in UTF-8.
 std::string PathFromReader(const std::string& readerPath);

@@ -14,21 +14,6 @@
 namespace qarc {
 namespace {
 
-// In the ANSI code page, without best-fit substitutes; *exact: every character had its own byte(s).
-std::string AnsiOf(const std::wstring& wide, bool* exact) {
-    BOOL usedDefault = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
-    if (length <= 1) {
-        *exact = wide.empty();
-        return std::string();
-    }
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &text[0], length, nullptr, &usedDefault);
-    text.resize(static_cast<size_t>(length - 1));
-    *exact = !usedDefault;
-    return text;
-}
-
 std::string ErrorText(DWORD code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
@@ -71,15 +56,13 @@ long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count) {
     return done;
 }
 
+// The reader is opened by UTF-8 path (OpenUtf8), so any name the system can hold reaches it.
 bool ReaderPathOf(const std::string& path, std::string* readerPath) {
-    bool exact = false;
-    *readerPath = AnsiOf(WideOf(path), &exact);
-    return exact;
+    *readerPath = path;
+    return true;
 }
 
-std::string PathFromReader(const std::string& readerPath) {
-    return Utf8Of(WideOf(readerPath, CP_ACP));
-}
+std::string PathFromReader(const std::string& readerPath) { return readerPath; }
 
 void SetStdoutBinary() {
     std::fflush(stdout);

@@ -60,7 +60,7 @@ int QarcReader::OpenAndRead(bool copyDirectory) {
     }
     openCalled_ = true;
     opening_ = true;
-    ArchiveStatus status = Open(readerPath.c_str());
+    ArchiveStatus status = OpenUtf8(readerPath.c_str());
     opening_ = false;
     // A directory cut short still opens: the stream's failure is only in the call's record.
     if (status == ARC_OK && LastFailure().status != ARC_OK) status = LastFailure().status;

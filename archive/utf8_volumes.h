@@ -1,0 +1,36 @@
+// utf8_volumes.h — volumes opened by UTF-8 path: on Windows through the wide calls, so that a path
+// outside the ANSI code page names its file.
+#pragma once
+
+#include "archive/volume_stream.h"
+#include "platform/utf8_file.h"
+
+namespace quillon {
+
+class Utf8Volumes final : public VolumeFiles {
+public:
+    Utf8Volumes() = default;
+    ~Utf8Volumes() override { Close(); }
+    Utf8Volumes(const Utf8Volumes&) = delete;
+    Utf8Volumes& operator=(const Utf8Volumes&) = delete;
+
+    bool Open(const char* path, int32_t) override {
+        Close();
+        platform::OpenFailure why = platform::OpenFailure::None;
+        file_ = platform::OpenUtf8ForReading(path, &why);
+        refused_ = why == platform::OpenFailure::NotRegular;
+        return file_ != platform::kNoFile;
+    }
+    int32_t Read(uint8_t* buffer, int32_t size) override { return platform::ReadUtf8File(file_, buffer, size); }
+    void Close() override {
+        platform::CloseUtf8File(file_);
+        file_ = platform::kNoFile;
+    }
+    bool RefusedKind() const override { return refused_; }
+
+private:
+    platform::Utf8File file_ = platform::kNoFile;
+    bool refused_ = false;
+};
+
+}  // namespace quillon
