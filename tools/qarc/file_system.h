@@ -19,11 +19,6 @@ struct PathFacts {
 PathFacts FactsOf(const std::string& path);
 // Up to count bytes from the start of a regular file; the number read, or -1.
 long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count);
-// The path as the reader's OpenUtf8 takes it (UTF-8 on both systems). False when it cannot be
-// given to the reader.
-bool ReaderPathOf(const std::string& path, std::string* readerPath);
-// The reader's spelling of a path back in UTF-8.
-std::string PathFromReader(const std::string& readerPath);
 // A regular file in path's directory whose name equals path's file name but for the case of ASCII
 // letters ("disk.002" for "DISK.002"), or "" when there is none, or more than one, or the system
 // ignores case itself. Volumes copied from a disc often change case on the way.

@@ -42,13 +42,6 @@ long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count) {
     return done;
 }
 
-bool ReaderPathOf(const std::string& path, std::string* readerPath) {
-    *readerPath = path;
-    return true;
-}
-
-std::string PathFromReader(const std::string& readerPath) { return readerPath; }
-
 void SetStdoutBinary() {}
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }

@@ -56,14 +56,6 @@ long ReadFileStart(const std::string& path, uint8_t* bytes, size_t count) {
     return done;
 }
 
-// The reader is opened by UTF-8 path (OpenUtf8), so any name the system can hold reaches it.
-bool ReaderPathOf(const std::string& path, std::string* readerPath) {
-    *readerPath = path;
-    return true;
-}
-
-std::string PathFromReader(const std::string& readerPath) { return readerPath; }
-
 void SetStdoutBinary() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);

@@ -48,19 +48,14 @@ int QarcReader::OpenAndRead(bool copyDirectory) {
         console_.Error(archivePath_ + ": " + (refusedPath == archivePath_ ? "" : "volume " + refusedPath + ": ") + reason);
         return kExitArchive;
     }
-    std::string readerPath;
-    if (!ReaderPathOf(archivePath_, &readerPath)) {
-        console_.Error(archivePath_ + ": the reader cannot open a path with these characters on this system");
-        return kExitArchive;
-    }
-    if (readerPath.size() > kReaderPathLimit) {
+    if (archivePath_.size() > kReaderPathLimit) {
         console_.Error(archivePath_ + ": archive path too long (the reader takes " + std::to_string(kReaderPathLimit) +
                        " bytes at most)");
         return kExitArchive;
     }
     openCalled_ = true;
     opening_ = true;
-    ArchiveStatus status = OpenUtf8(readerPath.c_str());
+    ArchiveStatus status = OpenUtf8(archivePath_.c_str());
     opening_ = false;
     // A directory cut short still opens: the stream's failure is only in the call's record.
     if (status == ARC_OK && LastFailure().status != ARC_OK) status = LastFailure().status;
@@ -100,7 +95,7 @@ ArchiveStatus QarcReader::CauseOf(ArchiveStatus returned) const {
 }
 
 std::string QarcReader::EndsEarlyText() const {
-    const std::string missing = missingVolume_.empty() ? PathFromReader(LastFailure().volumePath) : missingVolume_;
+    const std::string missing = missingVolume_.empty() ? LastFailure().volumePath : missingVolume_;
     return "the archive ends early (volume " + missing + " missing, or the file is truncated)";
 }
 
@@ -154,7 +149,7 @@ std::string QarcReader::FailureTextAlone(ArchiveStatus status) const {
     if (status == ARC_BAD_DATA && failure.volume > 1) {
         // A continuation volume that does not carry its own number is another set's.
         uint8_t prefix[2] = {};
-        const std::string path = PathFromReader(failure.volumePath);
+        const std::string path = failure.volumePath;
         if (ReadFileStart(path, prefix, 2) == 2 && (prefix[0] | prefix[1] << 8) != failure.volume)
             return line + "volume " + path + " is not volume " + std::to_string(failure.volume) + " of this set";
     }
@@ -169,7 +164,7 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
     if (data == nullptr) return 0;
     const char** path = static_cast<const char**>(data);
     if (code == ARC_CANNOT_OPEN_VOLUME) {
-        missingVolume_ = askedVolume_ == Layout().currentVolume ? expectedPath_ : PathFromReader(*path);
+        missingVolume_ = askedVolume_ == Layout().currentVolume ? expectedPath_ : std::string(*path);
         return 0;
     }
     if (code != ARC_QUERY_RETRY_VOLUME) return 0;
@@ -178,7 +173,7 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
         // The first time this volume is asked for: *path is where it belongs. Wrong answers change
         // *path, never what is asked for.
         askedVolume_ = number;
-        expectedPath_ = PathFromReader(*path);
+        expectedPath_ = std::string(*path);
         triedVolumeDir_ = false;
         triedOtherCase_ = false;
     }
@@ -190,10 +185,8 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
         const std::string firstDirectory = slash == std::string::npos ? std::string() : archivePath_.substr(0, slash + 1);
         for (const std::string& candidate :
              {Below(volumeDir_, FileNameOf(expectedPath_)), firstDirectory + FileNameOf(expectedPath_)}) {
-            std::string readerPath;
-            if (candidate != expectedPath_ && FactsOf(candidate).regular && ReaderPathOf(candidate, &readerPath) &&
-                readerPath.size() < sizeof answeredPath_) {
-                std::memcpy(answeredPath_, readerPath.c_str(), readerPath.size() + 1);
+            if (candidate != expectedPath_ && FactsOf(candidate).regular && candidate.size() < sizeof answeredPath_) {
+                std::memcpy(answeredPath_, candidate.c_str(), candidate.size() + 1);
                 *path = answeredPath_;
                 return 1;
             }
@@ -203,9 +196,8 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
         // "DISK.Q" with "disk.002" beside it: the set's own volume in another case.
         triedOtherCase_ = true;
         const std::string other = SameNameInOtherCase(expectedPath_);
-        std::string readerPath;
-        if (!other.empty() && ReaderPathOf(other, &readerPath) && readerPath.size() < sizeof answeredPath_) {
-            std::memcpy(answeredPath_, readerPath.c_str(), readerPath.size() + 1);
+        if (!other.empty() && other.size() < sizeof answeredPath_) {
+            std::memcpy(answeredPath_, other.c_str(), other.size() + 1);
             *path = answeredPath_;
             return 1;
         }
@@ -261,13 +253,11 @@ int32_t QarcReader::AskForVolume(const char** path) {
             std::fprintf(stderr, "qarc: %s: %s\n", Printable(answer).c_str(), refused.c_str());
             continue;
         }
-        std::string readerPath;
-        if (!ReaderPathOf(answer, &readerPath) || readerPath.size() >= sizeof answeredPath_) {
-            std::fprintf(stderr, "qarc: path too long or not spelt in the system's code page (%zu bytes at most)\n",
-                         sizeof answeredPath_ - 1);
+        if (answer.size() >= sizeof answeredPath_) {
+            std::fprintf(stderr, "qarc: path too long (%zu bytes at most)\n", sizeof answeredPath_ - 1);
             continue;
         }
-        std::memcpy(answeredPath_, readerPath.c_str(), readerPath.size() + 1);
+        std::memcpy(answeredPath_, answer.c_str(), answer.size() + 1);
         *path = answeredPath_;
         return 1;
     }
