@@ -172,10 +172,11 @@ ArchiveStatus CArchiveReader::OpenWith(const char* path, bool utf8) {
         Report(ARC_NO_ARCHIVE_NAME);
         return ARC_NO_ARCHIVE_NAME;
     }
-    // Process-wide like the context it feeds: only the current reader's stream reads through it.
-    static quillon::Utf8Volumes utf8Volumes;
+    // Process-wide like the context it feeds, and like it never destroyed: a reader that outlives
+    // static destruction still abandons its stream through it.
+    static quillon::Utf8Volumes* const utf8Volumes = new quillon::Utf8Volumes;
     if (utf8)
-        Stream().Open(path, &utf8Volumes, quillon::NextByte);
+        Stream().Open(path, utf8Volumes, quillon::NextByte);
     else
         Stream().Open(path);
     m_status = Stream().Status();
