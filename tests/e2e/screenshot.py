@@ -34,8 +34,12 @@ class XImage(ctypes.Structure):
                 ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
 
 
-def grab():
+def grab(retry_until=None):
     display = x11.XOpenDisplay(None)
+    # A loaded X server may refuse one connection of the many a wait makes: try again while there is time.
+    while not display and retry_until is not None and time.time() < retry_until:
+        time.sleep(0.2)
+        display = x11.XOpenDisplay(None)
     if not display:
         sys.exit("screenshot.py: no display")
     screen = x11.XDefaultScreen(display)
@@ -90,7 +94,7 @@ def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--wait-white":
         deadline = time.time() + float(sys.argv[3])
         while time.time() < deadline:
-            rows = grab()
+            rows = grab(retry_until=deadline)
             if white_box(rows):
                 save_bmp(rows, sys.argv[2])
                 return 0
