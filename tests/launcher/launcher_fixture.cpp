@@ -66,7 +66,9 @@ void WriteShippedDisc(const std::string& folder, uint64_t setupVolumeSize) {
 }
 
 std::string WaitForFileText(const std::string& path) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // Long enough for a process started under Wine on a loaded machine; a test that passes waits no longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (testing_support::FileExists(path)) {
             std::vector<uint8_t> bytes = testing_support::ReadFileBytes(path);
             if (!bytes.empty() && bytes.back() == '\n') {

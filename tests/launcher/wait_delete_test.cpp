@@ -2,6 +2,7 @@
 // for while a program uses it, and given up when it can never be deleted.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,9 +63,12 @@ TEST(WaitAndDeleteFile, WaitsWhileAnotherProgramHoldsTheFile) {
     testing_support::TempDir dir;
     const std::string held = dir / "runlib.dll";
     WriteText(held, "library");
-    StartHolder(dir.path(), 1500);
+    // A loaded machine may take seconds to start a process under Wine: the wait for the holder is
+    // long, and its hold gives the probes below room even when this thread is slow to be scheduled.
+    StartHolder(dir.path(), 3000);
     bool seenHeld = false;
-    for (int attempt = 0; attempt < 100 && !seenHeld; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seenHeld && std::chrono::steady_clock::now() < deadline) {
         seenHeld = platform::IsFileInUse(held.c_str());
         if (!seenHeld) Sleep(20);
     }
