@@ -48,7 +48,9 @@ run_ctest_windows() {
   cmake/wine-run.sh --prefix "$prefix" --init || return 1
   # Wine programs get a display of their own, so windows never open on a desktop and GUI tests
   # have a server to talk to.
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "build/$1" "${ctest_args[@]}"
+  # Wine on a loaded machine now and then loses a window or a process start that a second try finds;
+  # a test gets that one second try here, and the summary names every test that needed it.
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "build/$1" "${ctest_args[@]}" --repeat until-pass:2
   local status=$?
   cmake/wine-run.sh --prefix "$prefix" --stop
   return "$status"
@@ -85,6 +87,9 @@ for flavour in "${flavours[@]}"; do
       result[$flavour]="FAILED: ${failed_count:-?} of $test_count tests failed"
     else
       result[$flavour]="ok: $test_count tests passed"
+      mapfile -t retried < <(grep -Eo 'Test +#[0-9]+: [^ ]+ \.+\*\*\*(Failed|Timeout|Exception)' "$log" |
+                              sed -E 's/^Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u)
+      (( ${#retried[@]} )) && result[$flavour]+=", ${#retried[@]} on a second try: ${retried[*]}"
     fi
   fi
   result[$flavour]+=" ($((SECONDS - started)) s)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # test_all_summary_test.sh — scripts/test-all.sh's own logic, with cmake, ctest and the fuzzers
 # stood in for: JOBS reaches every build and test run (default: the cores, however many), the
-# summary has a line for the fuzzers, a finding fails the run, and wrong steps or JOBS are refused.
+# summary has a line for the fuzzers, a finding fails the run, a test under Wine gets one second
+# try that the summary names, and wrong steps or JOBS are refused.
 #
 #   test_all_summary_test.sh SOURCE_DIR
 set -u
@@ -36,6 +37,23 @@ rm -f "$work/calls"
 JOBS=3 run "$tree/scripts/test-all.sh" native || fail "JOBS=3 failed: $(cat "$work/out")"
 grep -q -- "--build build/native -j3" "$work/calls" || fail "JOBS=3 not used: $(cat "$work/calls")"
 grep -q "fuzz JOBS" "$work/calls" && fail "fuzzed although only native was asked for"
+
+# Under Wine a test gets a second try, and the summary names each test that needed one.
+mkdir -p "$tree/cmake"
+printf '#!/bin/sh\nexit 0\n' > "$tree/cmake/wine-run.sh"
+printf '#!/bin/sh\nshift 3\nexec "$@"\n' > "$bin/xvfb-run"
+cat > "$bin/ctest" <<EOF
+#!/bin/sh
+echo "ctest \$*" >> "$work/calls"
+echo "3/7 Test #3: Wait.Holder ....***Failed    3.05 sec"
+echo "    Test #3: Wait.Holder ....   Passed    3.00 sec"
+echo "100% tests passed, 0 tests failed out of 7"
+EOF
+chmod +x "$tree/cmake/wine-run.sh" "$bin"/*
+run "$tree/scripts/test-all.sh" windows || fail "a run with a test passing on its second try failed: $(cat "$work/out")"
+grep -Eq '^windows +ok: 7 tests passed, 1 on a second try: Wait.Holder' "$work/out" ||
+  fail "the retried test is not named: $(cat "$work/out")"
+grep -q -- "ctest --test-dir build/windows .*--repeat until-pass:2" "$work/calls" || fail "no second try under Wine"
 
 printf '#!/bin/sh\nexit 1\n' > "$tree/fuzz/ci.sh"
 run "$tree/scripts/test-all.sh" fuzz && fail "a fuzz finding passed"
