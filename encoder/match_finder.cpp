@@ -23,8 +23,13 @@ uint64_t Load64(const uint8_t* p) {
 }  // namespace
 
 MatchFinder::MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, int longChainSteps,
-                         bool longOnly)
-    : data_(data), size_(size), reach_(reach), maxChainSteps_(maxChainSteps), longChainSteps_(longOnly ? 0 : longChainSteps) {
+                         bool longOnly, bool twoLinks)
+    : data_(data),
+      size_(size),
+      reach_(reach),
+      maxChainSteps_(maxChainSteps),
+      longChainSteps_(longOnly ? 0 : longChainSteps),
+      longStride_(twoLinks ? 2 : 1) {
     uint32_t chainSize = 1;
     while (chainSize < reach.longMatch) chainSize <<= 1;
     chainMask_ = chainSize - 1;
@@ -37,15 +42,15 @@ MatchFinder::MatchFinder(const uint8_t* data, size_t size, const MatchReach& rea
     previous_ = AllocateTable(chainSize, false);
     if (longChainSteps_ > 0) {
         head8_ = AllocateTable(size_t(1) << kHash8Bits, true);
-        previous8_ = AllocateTable(chainSize, false);
+        previous8_ = AllocateTable(longStride_ * size_t(chainSize), false);
     }
 }
 
-uint64_t MatchFinder::TableBytes(const MatchReach& reach, bool longChain) {
+uint64_t MatchFinder::TableBytes(const MatchReach& reach, bool longChain, bool twoLinks) {
     uint64_t chainSize = 1;
     while (chainSize < reach.longMatch) chainSize <<= 1;
     uint64_t entries = (uint64_t(1) << kHash3Bits) + (uint64_t(1) << kHash4Bits) + (uint64_t(1) << kHash5Bits) + chainSize;
-    if (longChain) entries += (uint64_t(1) << kHash8Bits) + chainSize;
+    if (longChain) entries += (uint64_t(1) << kHash8Bits) + (twoLinks ? 2 : 1) * chainSize;
     return entries * sizeof(uint32_t);
 }
 
@@ -88,6 +93,25 @@ void MatchFinder::Insert(uint32_t pos) {
         __builtin_prefetch(&head5_[Hash5(ahead)], 1);
         if (head8_) __builtin_prefetch(&head8_[Hash8(ahead)], 1);
     }
+    // Half as far ahead the heads have arrived: the first candidates they name, their links and
+    // bytes, are fetched for the search there, whose first steps would otherwise wait for them.
+    if (size_t(pos) + kPrefetchDistance / 2 + kLongHashBytes <= size_) {
+        const uint32_t ahead = pos + kPrefetchDistance / 2;
+        const uint32_t near3 = head3_[Hash3(ahead)], near4 = head4_[Hash4(ahead)], near5 = head5_[Hash5(ahead)];
+        if (near3 != 0) __builtin_prefetch(&data_[near3 - 1]);
+        if (near4 != 0) __builtin_prefetch(&data_[near4 - 1]);
+        if (near5 != 0) {
+            __builtin_prefetch(&data_[near5 - 1]);
+            __builtin_prefetch(&previous_[(near5 - 1) & chainMask_]);
+        }
+        if (head8_) {
+            const uint32_t near8 = head8_[Hash8(ahead)];
+            if (near8 != 0) {
+                __builtin_prefetch(&data_[near8 - 1]);
+                __builtin_prefetch(&previous8_[LongSlot(near8 - 1)]);
+            }
+        }
+    }
     head3_[Hash3(pos)] = pos + 1;
     head4_[Hash4(pos)] = pos + 1;
     if (size_t(pos) + 5 > size_) return;
@@ -100,18 +124,27 @@ void MatchFinder::RecordForLongMatches(uint32_t pos) {
     if (previous_) previous_[pos & chainMask_] = head;
     head = pos + 1;
     if (!head8_ || size_t(pos) + kLongHashBytes > size_) return;
+    LinkLong(pos);
+}
+
+void MatchFinder::LinkLong(uint32_t pos) {
     uint32_t& head8 = head8_[Hash8(pos)];
-    previous8_[pos & chainMask_] = head8;
+    const uint32_t older = head8;
+    uint32_t* links = &previous8_[LongSlot(pos)];
+    links[0] = older;
+    // The link of older is final: its slot is taken again only a chain span after it, when no
+    // search can reach it any more.
+    if (longStride_ == 2) links[1] = older != 0 ? previous8_[LongSlot(older - 1)] : 0;
     head8 = pos + 1;
 }
 
 void MatchFinder::Skip(uint32_t pos) {
-    lookAheadValid_ = false;
+    if (pos >= groupStart_ && pos < groupEnd_) return;  // recorded by FindLookingAhead
     Insert(pos);
 }
 
 void MatchFinder::SkipForLongMatches(uint32_t pos) {
-    lookAheadValid_ = false;
+    ForgetLookAhead();
     if (size_t(pos) + 5 > size_) return;
     // The window's positions come one after another: their head slots are fetched ahead, as each
     // is a miss in every cache.
@@ -123,7 +156,7 @@ void MatchFinder::SkipForLongMatches(uint32_t pos) {
 }
 
 void MatchFinder::Extend(const uint8_t* data, size_t size) {
-    lookAheadValid_ = false;
+    ForgetLookAhead();
     const size_t oldSize = size_;
     data_ = data;
     size_ = size;
@@ -140,16 +173,12 @@ void MatchFinder::Extend(const uint8_t* data, size_t size) {
             if (previous_) previous_[pos & chainMask_] = head;
             head = pos + 1;
         }
-        if (head8_ && p + kLongHashBytes > oldSize && p + kLongHashBytes <= size) {
-            uint32_t& head8 = head8_[Hash8(pos)];
-            previous8_[pos & chainMask_] = head8;
-            head8 = pos + 1;
-        }
+        if (head8_ && p + kLongHashBytes > oldSize && p + kLongHashBytes <= size) LinkLong(pos);
     }
 }
 
 void MatchFinder::Rebase(uint32_t delta) {
-    lookAheadValid_ = false;
+    ForgetLookAhead();
     auto rebase = [delta](Table& table, size_t count) {
         if (!table) return;
         uint32_t* entries = table.get();
@@ -160,7 +189,7 @@ void MatchFinder::Rebase(uint32_t delta) {
     rebase(head5_, size_t(1) << (64 - hash5Shift_));
     rebase(head8_, size_t(1) << kHash8Bits);
     rebase(previous_, ChainSpan());
-    rebase(previous8_, ChainSpan());
+    rebase(previous8_, longStride_ * size_t(ChainSpan()));
     size_ -= delta;
 }
 
@@ -171,6 +200,7 @@ void MatchFinder::BeginSearch(uint32_t pos, uint32_t maxLength, Match* out, Sear
     s.out = out;
     s.count = 0;
     s.bestLength = 2;
+    s.linkKnown = false;
     s.phase = Search::kDone;
     if (maxLength < 3 || size_t(pos) + 4 > size_) return;
     auto consider = [&](uint32_t candidate, uint32_t reach) {
@@ -196,8 +226,8 @@ void MatchFinder::BeginSearch(uint32_t pos, uint32_t maxLength, Match* out, Sear
     s.phase = Search::kShort;
 }
 
-// One candidate of the search's chain. On the long chain, candidates nearer than matches already
-// found replace those they outdo, so the list stays ordered by length and offset.
+// One candidate of the search's chain; the rare candidate whose next byte agrees is weighed out of
+// line, so that the walk stays a few instructions per step.
 template <bool onLong>
 inline __attribute__((always_inline)) void MatchFinder::StepOn(Search* search) const {
     Search& s = *search;
@@ -205,41 +235,73 @@ inline __attribute__((always_inline)) void MatchFinder::StepOn(Search* search) c
     const uint32_t candidate = s.next - 1;
     const uint32_t offset = s.pos - candidate;
     if (offset > reach_.longMatch) return EndChain(search);
-    const uint32_t following = (onLong ? previous8_ : previous_)[candidate & chainMask_];
-    // Cheap reject: the byte that would lengthen the best match must agree.
-    if (data_[candidate + s.bestLength] == data_[s.pos + s.bestLength]) {
-        const uint32_t length = MatchLength(s.pos, candidate, s.maxLength);
-        // A hash collision may leave a short match too far back for its kind.
-        if (length > s.bestLength && Expressible(length, offset)) {
-            if (onLong)
-                while (s.count > 0 && s.out[s.count - 1].offset >= offset) --s.count;
-            // When the list is full the longest match still takes the last place.
-            if (s.count < kMaxMatches) ++s.count;
-            s.out[s.count - 1] = {length, offset};
-            // Past a good length, longer ones rarely pay for a long search.
-            const uint32_t good = onLong ? kGoodLongLength : kGoodLength;
-            const int allSteps = onLong ? longChainSteps_ : maxChainSteps_;
-            if (!fullSearch_ && s.bestLength < good && length >= good) s.steps = std::min(s.steps, allSteps / 4 + 1);
-            s.bestLength = length;
+    uint32_t following;
+    if (onLong && s.linkKnown) {
+        following = s.knownLink;
+        s.linkKnown = false;
+    } else {
+        // The slot is shared with the position a chain span later; one recorded by a search beside
+        // this one, after s.pos, holds that position's links instead of candidate's.
+        const uint32_t sharer = candidate + ChainSpan();
+        const bool saved = sharer > s.pos && sharer < groupEnd_;
+        if (onLong) {
+            const uint32_t* links = saved ? &savedLongLinks_[2 * (sharer - groupStart_)] : &previous8_[LongSlot(candidate)];
+            following = links[0];
+            // The candidates after this one are known now: their bytes, and with two links the
+            // links after them, are fetched while this one and the next are weighed.
+            if (following != 0) __builtin_prefetch(&data_[following - 1 + s.bestLength]);
+            if (longStride_ == 2) {
+                s.knownLink = links[1];
+                s.linkKnown = true;
+                if (s.knownLink != 0) {
+                    __builtin_prefetch(&previous8_[LongSlot(s.knownLink - 1)]);
+                    __builtin_prefetch(&data_[s.knownLink - 1 + s.bestLength]);
+                }
+            }
+        } else {
+            following = saved ? savedLinks_[sharer - groupStart_] : previous_[candidate & chainMask_];
         }
     }
+    // Cheap reject: the byte that would lengthen the best match must agree.
+    if (data_[candidate + s.bestLength] == data_[s.pos + s.bestLength]) Weigh<onLong>(search, candidate, offset);
     if (following >= s.next) return EndChain(search);  // overwritten slot: the chain has run out of the window
     s.next = following;
     --s.steps;
 }
 
-inline void MatchFinder::Step(Search* search) const {
+// On the long chain, candidates nearer than matches already found replace those they outdo, so the
+// list stays ordered by length and offset.
+template <bool onLong>
+__attribute__((noinline)) void MatchFinder::Weigh(Search* search, uint32_t candidate, uint32_t offset) const {
+    Search& s = *search;
+    const uint32_t length = MatchLength(s.pos, candidate, s.maxLength);
+    // A hash collision may leave a short match too far back for its kind.
+    if (length <= s.bestLength || !Expressible(length, offset)) return;
+    if (onLong)
+        while (s.count > 0 && s.out[s.count - 1].offset >= offset) --s.count;
+    // When the list is full the longest match still takes the last place.
+    if (s.count < kMaxMatches) ++s.count;
+    s.out[s.count - 1] = {length, offset};
+    // Past a good length, longer ones rarely pay for a long search.
+    const uint32_t good = onLong ? kGoodLongLength : kGoodLength;
+    const int allSteps = onLong ? longChainSteps_ : maxChainSteps_;
+    if (!fullSearch_ && s.bestLength < good && length >= good) s.steps = std::min(s.steps, allSteps / 4 + 1);
+    s.bestLength = length;
+}
+
+inline __attribute__((always_inline)) void MatchFinder::Step(Search* search) const {
     if (search->phase == Search::kLong)
         StepOn<true>(search);
     else
         StepOn<false>(search);
 }
 
-void MatchFinder::EndChain(Search* search) const {
+__attribute__((noinline)) void MatchFinder::EndChain(Search* search) const {
     Search& s = *search;
     if (s.phase == Search::kShort && s.longChain && s.bestLength < s.enough) {
         s.phase = Search::kLong;
         s.next = s.longNext;
+        s.linkKnown = false;
         s.steps = longChainSteps_;
     } else {
         s.phase = Search::kDone;
@@ -247,7 +309,7 @@ void MatchFinder::EndChain(Search* search) const {
 }
 
 int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
-    lookAheadValid_ = false;
+    ForgetLookAhead();
     Search search;
     BeginSearch(pos, maxLength, out, &search);
     while (search.phase != Search::kDone) Step(&search);
@@ -255,30 +317,39 @@ int MatchFinder::Find(uint32_t pos, uint32_t maxLength, Match* out) {
     return search.count;
 }
 
-int MatchFinder::FindLookingAhead(uint32_t pos, uint32_t maxLength, Match* out, uint32_t nextMaxLength) {
-    Search search, ahead;
-    BeginSearch(pos, maxLength, out, &search);
-    Insert(pos);
-    // The next position's search sees the tables as its own Find would, pos recorded; this one has
-    // read its heads, and the links it follows lie before pos.
-    BeginSearch(pos + 1, nextMaxLength, lookAhead_, &ahead);
-    while (search.phase != Search::kDone || ahead.phase != Search::kDone) {
-        if (search.phase != Search::kDone) Step(&search);
-        if (ahead.phase != Search::kDone) Step(&ahead);
+int MatchFinder::FindLookingAhead(uint32_t pos, const uint32_t* maxLengths, int positions, Match* out) {
+    Search searches[kSearchedTogether];
+    // Each search sees the tables as its own Find would: its heads are read after the positions
+    // before it are recorded, and the links it follows lie before it, or were saved.
+    ForgetLookAhead();
+    for (int k = 0; k < positions; ++k) {
+        const uint32_t at = pos + uint32_t(k);
+        BeginSearch(at, maxLengths[k], k == 0 ? out : lookAhead_[k], &searches[k]);
+        savedLinks_[k] = previous_[at & chainMask_];
+        if (previous8_) std::copy_n(&previous8_[LongSlot(at)], longStride_, &savedLongLinks_[2 * k]);
+        Insert(at);
+        lookAheadMaxLength_[k] = maxLengths[k];
     }
-    lookAheadValid_ = true;
-    lookAheadPos_ = pos + 1;
-    lookAheadMaxLength_ = nextMaxLength;
-    lookAheadCount_ = ahead.count;
-    return search.count;
+    groupStart_ = pos;
+    groupEnd_ = pos + uint32_t(positions);
+    for (bool searching = true; searching;) {
+        searching = false;
+        for (int k = 0; k < positions; ++k) {
+            if (searches[k].phase == Search::kDone) continue;
+            Step(&searches[k]);
+            searching = true;
+        }
+    }
+    for (int k = 0; k < positions; ++k) lookAheadCount_[k] = searches[k].count;
+    return searches[0].count;
 }
 
 int MatchFinder::TakeLookAhead(uint32_t pos, uint32_t maxLength, Match* out) {
-    if (!lookAheadValid_ || lookAheadPos_ != pos || lookAheadMaxLength_ != maxLength) return -1;
-    lookAheadValid_ = false;
-    std::copy(lookAhead_, lookAhead_ + lookAheadCount_, out);
-    Insert(pos);
-    return lookAheadCount_;
+    if (pos <= groupStart_ || pos >= groupEnd_) return -1;
+    const uint32_t k = pos - groupStart_;
+    if (lookAheadMaxLength_[k] != maxLength) return -1;
+    std::copy(lookAhead_[k], lookAhead_[k] + lookAheadCount_[k], out);
+    return lookAheadCount_[k];
 }
 
 }  // namespace encoder

@@ -32,20 +32,25 @@ public:
     // longOnly: only SkipForLongMatches and LongCandidate will be asked for, and no chains are kept
     // (a third of the tables: clearing all of them for each segment of random bytes cost more than
     // parsing it).
+    // twoLinks: the long chain keeps two links per position (the one before and the one before
+    // that), so that its walk waits for one miss every two steps, for twice its table.
     MatchFinder(const uint8_t* data, size_t size, const MatchReach& reach, int maxChainSteps, int longChainSteps = 0,
-                bool longOnly = false);
+                bool longOnly = false, bool twoLinks = false);
 
     // Matches at pos of at most maxLength bytes (pos + maxLength <= size), ordered by increasing length
     // and offset: each the nearest one of its length that the stream can express. Then records pos.
     // Positions must be given in increasing order, each once, to Find or Skip.
     int Find(uint32_t pos, uint32_t maxLength, Match* out);
-    // Find at pos, and the search that Find at pos + 1 (of at most nextMaxLength bytes) would make next,
-    // walked alongside: the two chains' misses overlap, which halved the time of the search (one
-    // miss after another along each chain). TakeLookAhead(pos + 1, nextMaxLength) then gives its
-    // result, unless anything was recorded in between.
-    int FindLookingAhead(uint32_t pos, uint32_t maxLength, Match* out, uint32_t nextMaxLength);
-    // What Find would give at pos, from the search FindLookingAhead made, and pos recorded; -1
-    // (nothing recorded) when there is none for pos and maxLength.
+    // Positions FindLookingAhead searches at once.
+    static constexpr int kSearchedTogether = 4;
+    // Find at pos, pos + 1, ... pos + positions - 1 (positions <= kSearchedTogether), each of at most
+    // maxLengths[k] bytes, their chains walked side by side so that their misses overlap (one miss
+    // after another along each chain). All these positions are recorded; pos's matches go to out,
+    // the others' wait for TakeLookAhead. Each of the later positions must be given next to
+    // TakeLookAhead (with its maxLength) or to Skip.
+    int FindLookingAhead(uint32_t pos, const uint32_t* maxLengths, int positions, Match* out);
+    // What Find would give at pos, from the search FindLookingAhead made; -1 when it made none for
+    // pos and maxLength.
     int TakeLookAhead(uint32_t pos, uint32_t maxLength, Match* out);
     // Records pos without searching.
     void Skip(uint32_t pos);
@@ -76,7 +81,7 @@ public:
     uint32_t ChainSpan() const { return chainMask_ + 1; }
 
     // Bytes of a finder's tables, with the long chain or without.
-    static uint64_t TableBytes(const MatchReach& reach, bool longChain);
+    static uint64_t TableBytes(const MatchReach& reach, bool longChain, bool twoLinks);
 
 private:
     static constexpr int kHash3Bits = 16;
@@ -97,8 +102,9 @@ private:
     struct Search {
         enum Phase { kShort, kLong, kDone };
         uint32_t pos, maxLength, enough, shortEnough, bestLength, next, longNext;
+        uint32_t knownLink;  // on the long chain, next's link, when linkKnown
         int count, steps;
-        bool longChain;
+        bool longChain, linkKnown;
         Phase phase;
         Match* out;
     };
@@ -106,24 +112,34 @@ private:
     void Step(Search* search) const;
     template <bool onLong>
     void StepOn(Search* search) const;
+    template <bool onLong>
+    void Weigh(Search* search, uint32_t candidate, uint32_t offset) const;
     void EndChain(Search* search) const;
+    void ForgetLookAhead() { groupStart_ = groupEnd_ = 0; }
     bool Expressible(uint32_t length, uint32_t offset) const {
         return length >= kMinLongMatch || (length == 4 && offset <= reach_.match4) || (length == 3 && offset <= reach_.match3);
     }
     void Insert(uint32_t pos);
     void RecordForLongMatches(uint32_t pos);
+    void LinkLong(uint32_t pos);
+    // Where pos's links on the long chain begin.
+    size_t LongSlot(uint32_t pos) const { return longStride_ * size_t(pos & chainMask_); }
 
     const uint8_t* data_;
     size_t size_;
     MatchReach reach_;
     int maxChainSteps_;
     int longChainSteps_;
+    uint32_t longStride_;  // links per position on the long chain
     uint32_t niceLength_ = kMaxMatch;
     bool fullSearch_ = false;
-    bool lookAheadValid_ = false;
-    uint32_t lookAheadPos_ = 0, lookAheadMaxLength_ = 0;
-    int lookAheadCount_ = 0;
-    Match lookAhead_[kMaxMatches];
+    // The positions [groupStart_, groupEnd_) of the last FindLookingAhead, all recorded; the chain
+    // slots their recording overwrote, for the searches before them, which must not see them.
+    uint32_t groupStart_ = 0, groupEnd_ = 0;
+    uint32_t savedLinks_[kSearchedTogether] = {}, savedLongLinks_[2 * kSearchedTogether] = {};
+    uint32_t lookAheadMaxLength_[kSearchedTogether] = {};
+    int lookAheadCount_[kSearchedTogether] = {};
+    Match lookAhead_[kSearchedTogether][kMaxMatches];
     uint32_t chainMask_;
     int hash5Shift_;
     // Positions are stored plus one, so 0 means none.
@@ -133,7 +149,7 @@ private:
     // Left uninitialised: a slot is read only through a chain, after its position was recorded.
     Table previous_;
     Table head8_;  // of the long chain, when there is one
-    Table previous8_;
+    Table previous8_;  // longStride_ links per position
 };
 
 }  // namespace encoder

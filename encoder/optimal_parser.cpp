@@ -113,11 +113,16 @@ private:
                 finder_.Skip(pos + i);
                 found[0] = {std::min(carried.length - 1, maxLength), carried.offset};
                 count = found[0].length >= 3 ? 1 : 0;
-            } else if (i + 1 < size) {
-                count = finder_.TakeLookAhead(pos + i, maxLength, found);
-                if (count < 0) count = finder_.FindLookingAhead(pos + i, maxLength, found, std::min<uint32_t>(kMaxMatch, size - i - 1));
             } else {
-                count = finder_.Find(pos + i, maxLength, found);
+                count = finder_.TakeLookAhead(pos + i, maxLength, found);
+                if (count < 0) {
+                    // The block's next positions are searched with this one: each is searched or
+                    // skipped next, and a nice match ends the block before them.
+                    uint32_t maxLengths[MatchFinder::kSearchedTogether];
+                    const int together = int(std::min<uint32_t>(MatchFinder::kSearchedTogether, size - i));
+                    for (int k = 0; k < together; ++k) maxLengths[k] = std::min<uint32_t>(kMaxMatch, size - i - uint32_t(k));
+                    count = finder_.FindLookingAhead(pos + i, maxLengths, together, found);
+                }
             }
             carried = count > 0 ? found[count - 1] : Match{0, 0};
             if (count > 0 && found[count - 1].length >= depth_.niceLength) {

@@ -165,9 +165,9 @@ std::vector<bool> ChunkKinds(const ParseJob& job, bool* all) {
     return incompressible;
 }
 
-MatchFinder NewFinder(const ParseSettings& settings, const uint8_t* data, uint32_t size, bool longOnly) {
+MatchFinder NewFinder(const ParseSettings& settings, const uint8_t* data, uint32_t size, bool longOnly, bool twoLinks) {
     MatchFinder finder(data, size, ReachFor(settings.windowSize), settings.chainSteps,
-                       settings.parser == Parser::Optimal ? settings.longChainSteps : 0, longOnly);
+                       settings.parser == Parser::Optimal ? settings.longChainSteps : 0, longOnly, twoLinks);
     finder.SetFullSearch(settings.fullSearch);
     return finder;
 }
@@ -240,8 +240,9 @@ ParseSettings SettingsFor(const Options& options, uint32_t windowSize) {
             options.parser == Parser::Optimal ? kOptimalLongChainSteps : 0, SegmentSize(options.parser), false, {}};
 }
 
-uint64_t MatchFinderBytes(const ParseSettings& settings) {
-    return MatchFinder::TableBytes(ReachFor(settings.windowSize), settings.parser == Parser::Optimal && settings.longChainSteps > 0);
+uint64_t MatchFinderBytes(const ParseSettings& settings, bool serial) {
+    return MatchFinder::TableBytes(ReachFor(settings.windowSize), settings.parser == Parser::Optimal && settings.longChainSteps > 0,
+                                   serial);
 }
 
 void ParseSegment(const ParseSettings& settings, ParseJob* job) {
@@ -249,7 +250,7 @@ void ParseSegment(const ParseSettings& settings, ParseJob* job) {
     const std::vector<bool> incompressible = ChunkKinds(*job, &allIncompressible);
     const uint8_t* data = job->bytes.data();
     const uint32_t size = uint32_t(job->bytes.size());
-    MatchFinder finder = NewFinder(settings, data, size, allIncompressible);
+    MatchFinder finder = NewFinder(settings, data, size, allIncompressible, false);
     RecordWindow(settings, finder, data, job->historySize, allIncompressible);
     ParsePieces(settings, finder, data, job->historySize, size, incompressible, allIncompressible, job);
 }
@@ -278,7 +279,8 @@ void SerialParser::Parse(ParseJob* job) {
     uint32_t origin;
     if (!finder_) {
         data_.assign(job->bytes.begin(), job->bytes.end());
-        finder_ = std::make_unique<MatchFinder>(NewFinder(settings_, data_.data(), uint32_t(data_.size()), false));
+        // Its walks alone decide the speed of one core: two links a position on the long chain.
+        finder_ = std::make_unique<MatchFinder>(NewFinder(settings_, data_.data(), uint32_t(data_.size()), false, true));
         RecordWindow(settings_, *finder_, data_.data(), job->historySize, false);
         origin = job->historySize;
     } else {

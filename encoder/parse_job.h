@@ -33,8 +33,8 @@ struct ParseSettings {
 // What options asks of the parse: its level's parser and depths, or its parser's.
 ParseSettings SettingsFor(const Options& options, uint32_t windowSize);
 
-// Bytes of the tables of one segment's match finder.
-uint64_t MatchFinderBytes(const ParseSettings& settings);
+// Bytes of the tables of one segment's match finder, or of the serial parser's.
+uint64_t MatchFinderBytes(const ParseSettings& settings, bool serial);
 
 // Fills job->tokens: the segment's tokens with an entry end at each of job->entryEnds.
 void ParseSegment(const ParseSettings& settings, ParseJob* job);

@@ -394,11 +394,10 @@ uint64_t StreamEncoder::MemoryFor(const Options& options, int threads) {
     const ParseSettings settings = SettingsFor(options, uint32_t(1) << std::clamp(options.windowBits, kMinWindowBits, kMaxWindowBits));
     const uint64_t window = settings.windowSize, segment = settings.segmentSize;
     constexpr uint64_t kBase = uint64_t(32) << 20;
-    const uint64_t finder = MatchFinderBytes(settings);
     // One thread parses with the serial parser (two windows and a segment of data beside its finder);
     // more keep threads + 2 segments in flight, each with its window and its tokens.
-    if (threads <= 1) return kBase + finder + 2 * window + segment;
-    return kBase + uint64_t(threads) * finder + uint64_t(threads + 2) * (window + 2 * segment);
+    if (threads <= 1) return kBase + MatchFinderBytes(settings, true) + 2 * window + segment;
+    return kBase + uint64_t(threads) * MatchFinderBytes(settings, false) + uint64_t(threads + 2) * (window + 2 * segment);
 }
 
 int StreamEncoder::ThreadsWithin(const Options& options) {
