@@ -171,7 +171,7 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
 
     const qarc_testing::RunResult check = Qarc({"disc", "--check", "out"});
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_NE(check.out.find("setup.q: 3 volume(s) present"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("setup.q: 3 volumes present"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("string 500: No se pudo.\\nLlame.\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("runlib.dll: found as RunLib.DLL"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
@@ -223,7 +223,7 @@ TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
     std::remove(Path("out/setup.q").c_str());
     const qarc_testing::RunResult missing = Qarc({"disc", "--check", "out"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.out.find("setup.q: 0 volume(s) present"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("setup.q: 0 volumes present"), std::string::npos) << missing.out;
 }
 
 #ifdef QUILLON_DISC_LAUNCHER

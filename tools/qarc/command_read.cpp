@@ -80,7 +80,6 @@ int Interrupted(QarcReader& reader, ArchiveStatus last, Console& console) {
     return InterruptExitCode();
 }
 
-std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 
 std::string VerificationText(size_t verified, size_t checksumOnly) {
     if (verified == 0) return ", checksum only";
@@ -129,7 +128,7 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
     console.EndProgress();
     // Standard output carries the entries' bytes: no summary there.
     if (toStdout) return result;
-    console.Info(reader.archivePath() + ": " + Entries(done) + " OK" + (done == 0 ? "" : VerificationText(verified, done - verified)) +
+    console.Info(reader.archivePath() + ": " + Counted(done, "entry", "entries") + " OK" + (done == 0 ? "" : VerificationText(verified, done - verified)) +
                  (done == wanted.size() ? "" : ", " + std::to_string(wanted.size() - done) + " failed or not checked"));
     return result;
 }
@@ -212,9 +211,9 @@ int Extraction::Run(const std::vector<Wanted>& wanted, size_t selected, int resu
     if (InterruptRequested()) return Interrupted(reader_, last_, console_);
     console_.EndProgress();
     std::string summary = reader_.archivePath() + ": " +
-                          (done_ == selected ? std::to_string(done_) : std::to_string(done_) + " of " + std::to_string(selected)) +
-                          (selected == 1 ? " entry" : " entries") + " extracted to " + options_.destination;
-    if (kept_ > 0) summary += ", " + std::to_string(kept_) + (kept_ == 1 ? " existing file kept" : " existing files kept");
+                          (done_ == selected ? "" : std::to_string(done_) + " of ") + Counted(selected, "entry", "entries") +
+                          " extracted to " + options_.destination;
+    if (kept_ > 0) summary += ", " + Counted(kept_, "existing file", "existing files") + " kept";
     if (done_ > 0) summary += VerificationText(verified_, done_ - verified_);
     console_.Info(summary);
     return result_;

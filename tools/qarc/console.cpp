@@ -37,6 +37,10 @@ std::string JsonString(const std::string& text) {
     return "\"" + platform::EscapedText(text, json) + "\"";
 }
 
+std::string Counted(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 Console::Console(Verbosity verbosity)
     : verbosity_(verbosity),
       progressEnabled_(verbosity != Verbosity::Quiet && verbosity != Verbosity::Silent && IsTerminal(STDERR_FILENO)) {}
