@@ -362,15 +362,24 @@ void Extraction::KeepSalvage(const EntryInfo& entry, const std::string& shown) {
     console_.Warning(shown + ".damaged: what decoded of " + ShownText(entry.name) + " before the damage (not verified)");
 }
 
-}  // namespace
+// What a reading command does with the entries its names selected; result is the exit status so far.
+using SelectionWork = int (*)(QarcReader& reader, const std::vector<bool>& selected, int result,
+                              const ReadOptions& options, Console& console);
 
-int RunTest(const ReadOptions& options, Console& console) {
+// The opening test and extract share: interrupts caught, the archive opened and its directory read,
+// the entries the names select; then the command's work over them.
+int OverSelected(const ReadOptions& options, Console& console, SelectionWork work) {
     CatchInterrupts();
     QarcReader reader(options.archive, console, options.volumeDir);
     if (int bad = reader.OpenAndRead()) return bad;
-    const std::vector<EntryInfo>& entries = reader.entries();
     std::vector<bool> selected;
-    int result = SelectEntries(options, entries, console, &selected);
+    const int result = SelectEntries(options, reader.entries(), console, &selected);
+    return work(reader, selected, result, options, console);
+}
+
+int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int result, const ReadOptions& options,
+                 Console& console) {
+    const std::vector<EntryInfo>& entries = reader.entries();
     std::vector<int32_t> wanted;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!selected[i]) continue;
@@ -390,14 +399,9 @@ int RunTest(const ReadOptions& options, Console& console) {
     return result;
 }
 
-int RunExtract(const ReadOptions& options, Console& console) {
-    CatchInterrupts();
-    QarcReader reader(options.archive, console, options.volumeDir);
-    if (int bad = reader.OpenAndRead()) return bad;
+int ExtractSelected(QarcReader& reader, const std::vector<bool>& selected, int result, const ReadOptions& options,
+                    Console& console) {
     const std::vector<EntryInfo>& entries = reader.entries();
-    std::vector<bool> selected;
-    int result = SelectEntries(options, entries, console, &selected);
-
     if (options.toStdout) {
         SetStdoutBinary();
         std::vector<int32_t> wanted;
@@ -423,5 +427,11 @@ int RunExtract(const ReadOptions& options, Console& console) {
     Extraction extraction(reader, options, console);
     return extraction.Run(wanted, selectedCount, result);
 }
+
+}  // namespace
+
+int RunTest(const ReadOptions& options, Console& console) { return OverSelected(options, console, TestSelected); }
+
+int RunExtract(const ReadOptions& options, Console& console) { return OverSelected(options, console, ExtractSelected); }
 
 }  // namespace qarc
