@@ -128,6 +128,8 @@ void Sha256::Run(const uint8_t* blocks, size_t count) {
 }
 
 void Sha256::Update(const uint8_t* bytes, size_t count) {
+    // An empty vector's data() may be null, which memcpy must not be given even for no bytes.
+    if (count == 0) return;
     totalBytes_ += count;
     if (pendingCount_ > 0) {
         const size_t taken = count < 64 - pendingCount_ ? count : 64 - pendingCount_;

@@ -88,6 +88,23 @@ QUILLON_HOT_INLINE void CopyFar(uint8_t* to, const uint8_t* from, uint32_t lengt
 QUILLON_HOT_INLINE uint32_t CopyMatch(uint8_t* window, uint32_t pos, uint32_t mask, uint32_t offset, uint32_t length) {
     const uint32_t src = (pos - offset) & mask;
     const uint32_t size = mask + 1;
+#if QUILLON_LOOP_AVX2 && defined(__SSE2__)
+    // Up to 16 bytes from any distance that does not reach back past the window's start, in one path
+    // without a branch on the distance: the bytes behind pos, repeated every offset bytes by a shuffle
+    // (offset 16 and more: unchanged), stored as CopyFar stores them, the bytes past the match written
+    // back as they are. Short matches from short distances are most of dict.txt's: in one process,
+    // alternating with the loop before it (150 pairs), 2-3% faster there (median ratio 0.970, two
+    // equal builds 0.993); the other corpus files within the noise.
+    if (length <= 16 && offset <= pos && pos + length <= size) {
+        const uint32_t period = offset < 16 ? offset : 16;
+        const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRepeatShuffle[period - 1]));
+        const __m128i pattern = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(window + src)), shuffle);
+        __m128i* target = reinterpret_cast<__m128i*>(window + pos);
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLeadingBytesMask + 16 - length));
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(keep, pattern), _mm_andnot_si128(keep, _mm_loadu_si128(target))));
+        return pos + length == size ? 0 : pos + length;
+    }
+#endif
 #if defined(__SSE2__)
     if (src + length <= size && pos + length <= size && (src + 16 <= pos || pos + 16 <= src)) {
         CopyFar(window + pos, window + src, length);

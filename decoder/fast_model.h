@@ -23,6 +23,18 @@
 // after the step) or the pending match in memory to spare registers (within 1%), and one refill a
 // step instead of one a decode. The loop runs at about 3 instructions a cycle (callgrind: 295 a byte
 // of random data), yet taking out instructions off the chain gained nothing measurable.
+//
+// On the 15-core EPYC (family 26, AVX-512; one process alternating with the loop before, pairwise
+// medians of 100-150 decodes of dict.txt, two equal builds 0.99-1.01) a move of the code value into a
+// vector register and of the compares' mask back takes about 10 cycles, a third of a 64-slot
+// search's chain; ten additions on the code value after every decode cost 16%, after the selector's
+// alone 6%. Also no faster there: the selector's bounds floor(cumFreq * width / total) from the width
+// alone with top and bottom picked by three levels of conditional moves (1.028, its twelve products
+// compete for the multipliers), or the products compared and cumFreq picked that way (about 1.0);
+// the symbol after the selector decoded before any branch on it, through one 64-slot search of
+// its model (0.985, cxx-headers.tar 1.023); the raises in 16-byte stores matching the next search's
+// loads; fewer values live across steps (copyPos derived, one stop bound: 0.986); -O3 or
+// -fschedule-insns for this file; and the pending match copied on every step without a branch.
 #pragma once
 
 #include <cstddef>

@@ -112,6 +112,19 @@ uint16_t ChecksumRun(uint16_t checksum, const uint8_t* bytes, uint32_t count) {
 // First 16 bytes all ones, then 16 zeros: loaded at 16 - n, the mask of the first n bytes.
 alignas(16) const uint8_t kLeadingBytesMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Row p - 1: byte i of a run repeated every p bytes (p = 16: every byte in place).
+struct RepeatShuffles {
+    uint8_t rows[16][16];
+};
+constexpr RepeatShuffles MakeRepeatShuffles() {
+    RepeatShuffles t{};
+    for (int p = 1; p <= 16; ++p)
+        for (int i = 0; i < 16; ++i) t.rows[p - 1][i] = uint8_t(i % p);
+    return t;
+}
+alignas(16) constexpr RepeatShuffles kRepeatShuffleTable = MakeRepeatShuffles();
+constexpr const uint8_t (&kRepeatShuffle)[16][16] = kRepeatShuffleTable.rows;
 #endif
 
 // The hot state of one entry's loop.

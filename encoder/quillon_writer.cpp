@@ -2,6 +2,8 @@
 // the first byte, then the stream encoder fed in pieces and its volumes cut into files or a callback.
 #include "quillon_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_digest.h"
+#include "archive/sha256.h"
 #include "encoder/archive_encoder.h"
 #include "encoder/dos_stamp.h"
 #include "encoder/stream_encoder.h"
@@ -110,6 +114,10 @@ struct quillon_writer {
 
     encoder::Options options;
     std::vector<encoder::EntryHeader> directory;
+    // The SHA-256 each entry was added with (an empty extra string: none), checked as its bytes arrive,
+    // so that an archive never vouches for bytes other than those its digest names.
+    std::vector<std::array<uint8_t, 32>> declaredDigests;
+    std::unique_ptr<quillon::Sha256> entryDigest;  // of the current entry's bytes so far, when declared
     std::unique_ptr<VolumeOutput> output;
     std::unique_ptr<encoder::VolumeCutter> cutter;
     std::unique_ptr<encoder::StreamEncoder> encoder;
@@ -170,6 +178,13 @@ int quillon_writer::Begin() {
 int quillon_writer::EndCompleteEntries() {
     std::string message;
     while (entry < directory.size() && entryDone == directory[entry].size) {
+        if (!directory[entry].extra.empty()) {
+            if (!entryDigest) entryDigest = std::make_unique<quillon::Sha256>();  // an empty entry
+            if (entryDigest->Finish() != declaredDigests[entry])
+                return Fail(QUILLON_DIGEST_MISMATCH, quillon::Cp1252ToUtf8(directory[entry].name) +
+                                                         ": its bytes do not have the SHA-256 it was added with");
+            entryDigest.reset();
+        }
         if (!encoder->EndEntry(&message)) return EncoderFailed(message);
         ++entry;
         entryDone = 0;
@@ -263,7 +278,7 @@ int quillon_writer_to_callback(quillon_writer* writer, quillon_volume_write_fn w
     }
 }
 
-int quillon_writer_add_entry(quillon_writer* writer, const char* name, int64_t mtime, uint64_t size) {
+static int AddEntry(quillon_writer* writer, const char* name, int64_t mtime, uint64_t size, const unsigned char* sha256) {
     if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
     if (writer->stage != quillon_writer::Stage::Gathering) return writer->Begun();
     try {
@@ -285,11 +300,27 @@ int quillon_writer_add_entry(quillon_writer* writer, const char* name, int64_t m
         entry.dosDate = stamp.date;
         entry.dosTime = stamp.time;
         entry.size = size;
+        std::array<uint8_t, 32> digest{};
+        if (sha256 != nullptr) {
+            std::copy(sha256, sha256 + digest.size(), digest.begin());
+            entry.extra = quillon::DigestExtraOf(digest);
+        }
+        writer->declaredDigests.push_back(digest);
         writer->directory.push_back(std::move(entry));
         return QUILLON_OK;
     } catch (const std::bad_alloc&) {
         return writer->Refuse(QUILLON_NO_MEMORY, "out of memory");
     }
+}
+
+int quillon_writer_add_entry(quillon_writer* writer, const char* name, int64_t mtime, uint64_t size) {
+    return AddEntry(writer, name, mtime, size, nullptr);
+}
+
+int quillon_writer_add_entry_sha256(quillon_writer* writer, const char* name, int64_t mtime, uint64_t size,
+                                    const unsigned char* sha256) {
+    if (writer != nullptr && sha256 == nullptr) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "no digest given");
+    return AddEntry(writer, name, mtime, size, sha256);
 }
 
 int quillon_writer_write(quillon_writer* writer, const void* bytes, size_t count) {
@@ -309,6 +340,10 @@ int quillon_writer_write(quillon_writer* writer, const void* bytes, size_t count
                 return writer->Fail(QUILLON_INVALID_ARGUMENT, "more bytes than the entries' sizes");
             const uint64_t room = writer->directory[writer->entry].size - writer->entryDone;
             const size_t take = room < count ? static_cast<size_t>(room) : count;
+            if (!writer->directory[writer->entry].extra.empty()) {
+                if (!writer->entryDigest) writer->entryDigest = std::make_unique<quillon::Sha256>();
+                writer->entryDigest->Update(next, take);
+            }
             if (!writer->encoder->Append(next, take, &message)) return writer->EncoderFailed(message);
             writer->entryDone += take;
             next += take;

@@ -5,7 +5,7 @@
  *   quillon_writer *w = quillon_writer_new();
  *   quillon_writer_set_option(w, QUILLON_WRITER_VOLUME_SIZE, 1457664);
  *   quillon_writer_to_path(w, "disk.q");               // disk.q, disk.002, ...
- *   quillon_writer_add_entry(w, "docs/readme.txt", QUILLON_TIME_NOW, size);
+ *   quillon_writer_add_entry(w, "docs/readme.txt", QUILLON_TIME_NOW, size);  // or _add_entry_sha256
  *   quillon_writer_write(w, bytes, count);              // as often as needed
  *   if (quillon_writer_finish(w) != QUILLON_OK) puts(quillon_writer_error(w));
  *   quillon_writer_free(w);
@@ -84,6 +84,14 @@ QUILLON_API int quillon_writer_to_callback(quillon_writer *writer, quillon_volum
  * cannot hold or that the reader would refuse to extract (absolute, "..", a drive or a device name);
  * QUILLON_INVALID_ARGUMENT for a size too large or a directory too large. */
 QUILLON_API int quillon_writer_add_entry(quillon_writer *writer, const char *name, int64_t mtime, uint64_t size);
+
+/* As quillon_writer_add_entry, with the SHA-256 of the entry's bytes (32 bytes), stored in the entry's
+ * extra string where the reader (quillon_read_entry, quillon_extract) checks it. The writer checks
+ * the bytes it is given against it too: when they differ, the next quillon_writer_write or
+ * quillon_writer_finish after the entry's last byte returns QUILLON_DIGEST_MISMATCH and the archive
+ * is lost. QUILLON_INVALID_ARGUMENT for a null sha256. */
+QUILLON_API int quillon_writer_add_entry_sha256(quillon_writer *writer, const char *name, int64_t mtime, uint64_t size,
+                                                const unsigned char *sha256);
 
 /* The entries' bytes, in directory order, in pieces of any size: a piece may end one entry and begin
  * the next. QUILLON_INVALID_ARGUMENT for more bytes than the entries hold. The first call puts out the

@@ -11,7 +11,8 @@
 // temporary and leaves whatever had that name as it was.
 //
 // One implementation per system: posix/output_tree.cpp (descriptors, openat, linkat, renameat) and
-// win32/output_tree.cpp (handles, CreateFileW with CREATE_NEW, a rename by handle).
+// win32/output_tree.cpp (handles, CreateFileW with CREATE_NEW, a rename by handle), over the part
+// both do alike in output_tree_common.* (names, failures, which errors stop every later entry).
 #pragma once
 
 #include <cstdint>

@@ -29,17 +29,24 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
     return length;
 }
 
-std::string PrintableText(const std::string& text) {
+std::string EscapedText(const std::string& text, const TextEscapes& escapes) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         const size_t length = Utf8SequenceLength(text, i);
-        if (lead == '\n') {
+        if (length == 0) {
+            AppendEscape(&out, escapes.brokenBytePrefix, lead, 2);
+            ++i;
+        } else if (escapes.quoteAndBackslash && (lead == '"' || lead == '\\')) {
+            out += '\\';
+            out += static_cast<char>(lead);
+            ++i;
+        } else if (lead == '\n' && escapes.lineFeedKept) {
             out += '\n';
             ++i;
-        } else if (length == 0 || lead < 0x20 || lead == 0x7F) {
-            AppendEscape(&out, "\\x", lead, 2);
+        } else if (lead < 0x20 || lead == 0x7F) {
+            AppendEscape(&out, escapes.controlPrefix, lead, escapes.controlDigits);
             ++i;
         } else if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
             AppendEscape(&out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
@@ -51,5 +58,7 @@ std::string PrintableText(const std::string& text) {
     }
     return out;
 }
+
+std::string PrintableText(const std::string& text) { return EscapedText(text, TextEscapes{}); }
 
 }  // namespace platform

@@ -50,6 +50,10 @@ public:
     int AddEntry(const std::string& name, uint64_t size, int64_t mtime = QUILLON_TIME_NOW) {
         return writer_ ? quillon_writer_add_entry(writer_, name.c_str(), mtime, size) : QUILLON_NO_MEMORY;
     }
+    // sha256: the 32 bytes of the entry's digest, checked by the writer and stored for the reader.
+    int AddEntrySha256(const std::string& name, uint64_t size, const uint8_t* sha256, int64_t mtime = QUILLON_TIME_NOW) {
+        return writer_ ? quillon_writer_add_entry_sha256(writer_, name.c_str(), mtime, size, sha256) : QUILLON_NO_MEMORY;
+    }
     int Write(const void* bytes, size_t count) { return writer_ ? quillon_writer_write(writer_, bytes, count) : QUILLON_NO_MEMORY; }
     int Finish() { return writer_ ? quillon_writer_finish(writer_) : QUILLON_NO_MEMORY; }
 

@@ -15,31 +15,61 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/output_tree_common.h"
 #include "platform/platform.h"
 #include "platform/posix/error_codes.h"
 
 namespace quillon {
+namespace output_tree {
+
+ErrorKind KindOf(SystemError code) {
+    const int error = static_cast<int>(code);
+    if (error == ENOSPC || error == EDQUOT) return ErrorKind::Full;
+    if (error == EROFS) return ErrorKind::ReadOnly;
+    if (error == EIO) return ErrorKind::DeviceFailed;
+    if (error == EACCES || error == EPERM) return ErrorKind::Refused;
+    if (error == EEXIST || error == EISDIR || error == ENOTEMPTY) return ErrorKind::Taken;
+    if (error == ELOOP || error == ENOTDIR) return ErrorKind::NotContained;
+    return ErrorKind::Other;
+}
+
+std::string SystemText(SystemError error) { return std::strerror(static_cast<int>(error)); }
+
+uint16_t WindowsCodeOf(SystemError error) { return platform::WindowsErrorOf(static_cast<int>(error)); }
+
+std::string ShownPath(const std::string& destination, const std::string& below) {
+    std::string shown = destination;
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    if (below.empty()) return shown;
+    if (shown == "." || shown.empty()) return below;
+    return (shown == "/" ? "/" : shown + "/") + below;
+}
+
+const SystemError kNamesNoFile = EISDIR;
+
+}  // namespace output_tree
+
 namespace {
+
+using output_tree::ProblemOf;
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kFileMode = 0666;  // less the umask, as any new file
 constexpr mode_t kDirectoryMode = 0777;
 
-class DescriptorSink final : public EntrySink {
+class DescriptorSink final : public output_tree::StoppableSink {
 public:
     void Reset(int fd, bool (*stopRequested)()) {
         fd_ = fd;
-        error_ = 0;
-        stopRequested_ = stopRequested;
+        ResetSink(stopRequested);
     }
-    int error() const { return error_; }
     bool Write(const uint8_t* bytes, size_t count) override {
         if (Stopping()) return false;
         while (count > 0) {
             const ssize_t n = write(fd_, bytes, count);
             if (n < 0 && errno == EINTR && !Stopping()) continue;
             if (n <= 0) {
-                error_ = n < 0 ? errno : EIO;
+                error_ = static_cast<output_tree::SystemError>(n < 0 ? errno : EIO);
                 return false;
             }
             bytes += n;
@@ -49,23 +79,8 @@ public:
     }
 
 private:
-    bool Stopping() const { return stopRequested_ != nullptr && stopRequested_(); }
     int fd_ = -1;
-    int error_ = 0;
-    bool (*stopRequested_)() = nullptr;
 };
-
-std::vector<std::string> Components(const std::string& relative) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        const size_t slash = relative.find('/', start);
-        const size_t end = slash == std::string::npos ? relative.size() : slash;
-        if (end > start) parts.push_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 
 std::string RandomName() {
     unsigned char random[8] = {};
@@ -82,20 +97,6 @@ std::string RandomName() {
         name += hex;
     }
     return name;
-}
-
-// A full disk or a read-only file system refuses every later entry as well; so does a destination
-// that refuses new names in itself.
-bool StopsAll(int error, bool inDestination) {
-    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ||
-           (inDestination && (error == EACCES || error == EPERM));
-}
-
-OutputProblem ProblemOf(int error) {
-    if (error == ENOSPC || error == EDQUOT) return OutputProblem::NoSpace;
-    if (error == EEXIST || error == EISDIR || error == ENOTEMPTY) return OutputProblem::InTheWay;
-    if (error == ELOOP || error == ENOTDIR) return OutputProblem::NotContained;
-    return OutputProblem::CannotCreate;
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
@@ -119,18 +120,15 @@ bool ToTimespec(uint16_t dosDate, uint16_t dosTime, struct timespec* out) {
 
 }  // namespace
 
-struct OutputTree::State {
+struct OutputTree::State : output_tree::CommonState {
     struct Directory {
         std::string name;
         int fd;
     };
 
-    Options options;
-    std::string destination;
     int root = -1;
     std::vector<Directory> chain;  // the directories of the last prepared name, outermost first
-    std::string relative;          // the prepared name
-    std::string name;              // its last component
+    std::string name;              // the prepared name's last component
     int file = -1;                 // the temporary being written
     bool anonymous = false;        // made with O_TMPFILE: no name until Commit links it
     std::string temporaryName;     // its name in the final directory, while it has one
@@ -139,21 +137,6 @@ struct OutputTree::State {
 
     int Directory() const { return chain.empty() ? root : chain.back().fd; }
 
-    std::string ShownPrefix(size_t components) const {
-        std::string path;
-        const std::vector<std::string> parts = Components(relative);
-        for (size_t i = 0; i < components && i < parts.size(); ++i) path += (path.empty() ? "" : "/") + parts[i];
-        return path;
-    }
-
-    std::vector<CreatedFile> created;
-
-    void Fail(OutputFailure* failure, const std::string& below, const std::string& reason, bool stopsAll,
-              OutputProblem problem = OutputProblem::NotContained, int error = 0) const;
-    bool Fail(OutputFailure* failure, const std::string& below, int error, bool inDestination) const {
-        Fail(failure, below, std::strerror(error), StopsAll(error, inDestination), ProblemOf(error), error);
-        return false;
-    }
     bool Record(const std::string& as, int fd, OutputFailure* failure);
 
     void CloseChainFrom(size_t depth) {
@@ -175,23 +158,6 @@ struct OutputTree::State {
         return linkat(AT_FDCWD, self.c_str(), Directory(), as.c_str(), AT_SYMLINK_FOLLOW);
     }
 };
-
-void OutputTree::State::Fail(OutputFailure* failure, const std::string& below, const std::string& reason,
-                             bool stopsAll, OutputProblem problem, int error) const {
-    std::string shown = destination;
-    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    if (below.empty())
-        failure->path = shown;
-    else if (shown == "." || shown.empty())
-        failure->path = below;
-    else
-        failure->path = (shown == "/" ? "/" : shown + "/") + below;
-    failure->reason = reason;
-    failure->stopsAll = stopsAll;
-    failure->problem = problem;
-    failure->systemError = static_cast<uint32_t>(error);
-    failure->windowsError = error != 0 ? platform::WindowsErrorOf(error) : uint16_t(ERROR_ACCESS_DENIED);
-}
 
 OutputTree::OutputTree() : OutputTree(Options()) {}
 
@@ -225,17 +191,10 @@ bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
 bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, OutputFailure* failure) {
     State& s = *state_;
     Abandon();
-    const std::vector<std::string> parts = Components(relative);
-    s.relative = relative;
-    if (parts.empty()) {
-        s.Fail(failure, relative, "names no file", false, OutputProblem::NotContained, EISDIR);
-        return false;
-    }
-    // The directories the last entry used stay open: archives list a directory's files together.
-    size_t kept = 0;
-    while (kept < s.chain.size() && kept + 1 < parts.size() && s.chain[kept].name == parts[kept]) ++kept;
-    s.CloseChainFrom(kept);
-    for (size_t depth = kept; depth + 1 < parts.size(); ++depth) {
+    std::vector<std::string> parts;
+    if (!s.Name(relative, &parts, failure)) return false;
+    s.CloseChainFrom(output_tree::KeptDepth(s.chain, parts));
+    for (size_t depth = s.chain.size(); depth + 1 < parts.size(); ++depth) {
         const char* part = parts[depth].c_str();
         const int parent = s.Directory();
         int fd = openat(parent, part, kDirectoryFlags);
@@ -311,11 +270,7 @@ const std::vector<CreatedFile>& OutputTree::Created() const { return state_->cre
 
 bool OutputTree::SinkFailed(OutputFailure* failure) const {
     const State& s = *state_;
-    if (s.sink.error() == 0) return false;
-    const int error = s.sink.error();
-    s.Fail(failure, s.relative, std::string("cannot write: ") + std::strerror(error), StopsAll(error, s.chain.empty()),
-           error == ENOSPC || error == EDQUOT ? OutputProblem::NoSpace : OutputProblem::CannotWrite, error);
-    return true;
+    return s.WriteFailed(s.sink.error(), s.chain.empty(), failure);
 }
 
 bool OutputTree::Commit(uint16_t dosDate, uint16_t dosTime, bool replace, OutputFailure* failure) {
@@ -456,9 +411,7 @@ void OutputTree::Abandon() {
 }
 
 std::string OutputTree::Shown(const std::string& relative) const {
-    OutputFailure shown;
-    state_->Fail(&shown, relative, "", false);
-    return shown.path;
+    return output_tree::ShownPath(state_->destination, relative);
 }
 
 std::string OutputTree::SameFileKey(const std::string& relative) { return relative; }

@@ -12,15 +12,23 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/output_tree_common.h"
 #include "platform/win32/wide_text.h"
 
 namespace quillon {
-namespace {
+namespace output_tree {
 
-using platform::Utf8Of;
-using platform::WideOf;
+ErrorKind KindOf(SystemError error) {
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return ErrorKind::Full;
+    if (error == ERROR_WRITE_PROTECT) return ErrorKind::ReadOnly;
+    if (error == ERROR_NOT_READY) return ErrorKind::DeviceFailed;
+    if (error == ERROR_ACCESS_DENIED) return ErrorKind::Refused;
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return ErrorKind::Taken;
+    if (error == ERROR_DIRECTORY) return ErrorKind::NotContained;
+    return ErrorKind::Other;
+}
 
-std::string SystemText(DWORD error) {
+std::string SystemText(SystemError error) {
     wchar_t* text = nullptr;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -29,40 +37,36 @@ std::string SystemText(DWORD error) {
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
         message.pop_back();
-    return Utf8Of(message);
+    return platform::Utf8Of(message);
 }
 
-// A full or write-protected disk refuses every later entry as well; so does a destination that
-// refuses new names in itself.
-bool StopsAll(DWORD error, bool inDestination) {
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_WRITE_PROTECT ||
-           error == ERROR_NOT_READY || (inDestination && error == ERROR_ACCESS_DENIED);
+uint16_t WindowsCodeOf(SystemError error) { return static_cast<uint16_t>(error); }
+
+std::string ShownPath(const std::string& destination, const std::string& below) {
+    std::string shown = destination;
+    while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+    if (below.empty()) return shown;
+    if (shown == "." || shown.empty()) return below;
+    return shown + "/" + below;
 }
 
-OutputProblem ProblemOf(DWORD error) {
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return OutputProblem::NoSpace;
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return OutputProblem::InTheWay;
-    if (error == ERROR_DIRECTORY) return OutputProblem::NotContained;
-    return OutputProblem::CannotCreate;
-}
+const SystemError kNamesNoFile = ERROR_ACCESS_DENIED;
+
+}  // namespace output_tree
+
+namespace {
+
+using output_tree::Components;
+using output_tree::ProblemOf;
+using output_tree::SystemText;
+using platform::Utf8Of;
+using platform::WideOf;
 
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
     FileIdentity identity;
     identity.device = info.dwVolumeSerialNumber;
     identity.inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return identity;
-}
-
-std::vector<std::string> Components(const std::string& relative) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        const size_t slash = relative.find('/', start);
-        const size_t end = slash == std::string::npos ? relative.size() : slash;
-        if (end > start) parts.push_back(relative.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 // The path in the form that takes long names and keeps trailing dots and spaces as they are.
@@ -88,16 +92,14 @@ std::wstring RandomName() {
     return name;
 }
 
-class HandleSink final : public EntrySink {
+class HandleSink final : public output_tree::StoppableSink {
 public:
     void Reset(HANDLE file, bool (*stopRequested)()) {
         file_ = file;
-        error_ = 0;
-        stopRequested_ = stopRequested;
+        ResetSink(stopRequested);
     }
-    DWORD error() const { return error_; }
     bool Write(const uint8_t* bytes, size_t count) override {
-        if (stopRequested_ != nullptr && stopRequested_()) return false;
+        if (Stopping()) return false;
         while (count > 0) {
             const DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
             DWORD written = 0;
@@ -113,8 +115,6 @@ public:
 
 private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
-    DWORD error_ = 0;
-    bool (*stopRequested_)() = nullptr;
 };
 
 // Opens an existing directory itself, never what a reparse point at its name leads to, and keeps
@@ -137,58 +137,26 @@ HANDLE OpenDirectory(const std::wstring& path, bool* isReparsePoint) {
 
 }  // namespace
 
-struct OutputTree::State {
+struct OutputTree::State : output_tree::CommonState {
     struct Directory {
         std::string name;
         std::wstring path;
         HANDLE handle;
     };
 
-    Options options;
-    std::string destination;
     std::wstring root;
     HANDLE rootHandle = INVALID_HANDLE_VALUE;
     std::vector<Directory> chain;  // the directories of the last prepared name, outermost first
-    std::string relative;
     std::wstring name;
     HANDLE file = INVALID_HANDLE_VALUE;
     std::wstring temporaryPath;
     HandleSink sink;
-    std::vector<CreatedFile> created;
 
     std::wstring Wide(const std::string& text) const { return WideOf(text, options.ansiPaths ? CP_ACP : CP_UTF8); }
     bool Record(const FileIdentity& identity, OutputFailure* failure);
 
     const std::wstring& DirectoryPath() const { return chain.empty() ? root : chain.back().path; }
     std::wstring Target() const { return DirectoryPath() + L"\\" + name; }
-
-    std::string ShownPrefix(size_t components) const {
-        std::string path;
-        const std::vector<std::string> parts = Components(relative);
-        for (size_t i = 0; i < components && i < parts.size(); ++i) path += (path.empty() ? "" : "/") + parts[i];
-        return path;
-    }
-
-    void Fail(OutputFailure* failure, const std::string& below, const std::string& reason, bool stopsAll,
-              OutputProblem problem = OutputProblem::NotContained, DWORD error = 0) const {
-        std::string shown = destination;
-        while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
-        if (below.empty())
-            failure->path = shown;
-        else if (shown == "." || shown.empty())
-            failure->path = below;
-        else
-            failure->path = shown + "/" + below;
-        failure->reason = reason;
-        failure->stopsAll = stopsAll;
-        failure->problem = problem;
-        failure->systemError = error;
-        failure->windowsError = static_cast<uint16_t>(error != 0 ? error : ERROR_ACCESS_DENIED);
-    }
-    bool Fail(OutputFailure* failure, const std::string& below, DWORD error, bool inDestination) const {
-        Fail(failure, below, SystemText(error), StopsAll(error, inDestination), ProblemOf(error), error);
-        return false;
-    }
 
     void CloseChainFrom(size_t depth) {
         while (chain.size() > depth) {
@@ -239,16 +207,10 @@ bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
 bool OutputTree::Prepare(const std::string& relative, Occupant* occupant, OutputFailure* failure) {
     State& s = *state_;
     Abandon();
-    const std::vector<std::string> parts = Components(relative);
-    s.relative = relative;
-    if (parts.empty()) {
-        s.Fail(failure, relative, "names no file", false, OutputProblem::NotContained, ERROR_ACCESS_DENIED);
-        return false;
-    }
-    size_t kept = 0;
-    while (kept < s.chain.size() && kept + 1 < parts.size() && s.chain[kept].name == parts[kept]) ++kept;
-    s.CloseChainFrom(kept);
-    for (size_t depth = kept; depth + 1 < parts.size(); ++depth) {
+    std::vector<std::string> parts;
+    if (!s.Name(relative, &parts, failure)) return false;
+    s.CloseChainFrom(output_tree::KeptDepth(s.chain, parts));
+    for (size_t depth = s.chain.size(); depth + 1 < parts.size(); ++depth) {
         const std::wstring path = s.DirectoryPath() + L"\\" + s.Wide(parts[depth]);
         bool reparse = false;
         HANDLE handle = OpenDirectory(path, &reparse);
@@ -313,12 +275,7 @@ const std::vector<CreatedFile>& OutputTree::Created() const { return state_->cre
 
 bool OutputTree::SinkFailed(OutputFailure* failure) const {
     const State& s = *state_;
-    if (s.sink.error() == 0) return false;
-    const DWORD error = s.sink.error();
-    s.Fail(failure, s.relative, "cannot write: " + SystemText(error), StopsAll(error, s.chain.empty()),
-           error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? OutputProblem::NoSpace : OutputProblem::CannotWrite,
-           error);
-    return true;
+    return s.WriteFailed(s.sink.error(), s.chain.empty(), failure);
 }
 
 bool OutputTree::Commit(uint16_t dosDate, uint16_t dosTime, bool replace, OutputFailure* failure) {
@@ -433,9 +390,7 @@ void OutputTree::Abandon() {
 }
 
 std::string OutputTree::Shown(const std::string& relative) const {
-    OutputFailure shown;
-    state_->Fail(&shown, relative, "", false);
-    return shown.path;
+    return output_tree::ShownPath(state_->destination, relative);
 }
 
 std::string OutputTree::SameFileKey(const std::string& relative) {

@@ -88,6 +88,28 @@ protected:
         return text;
     }
 
+    // The description with payload/big.bin (written by the test) in setup.q: volumes of the medium.
+    static std::string WithBigFile() {
+        return Replaced(kDescription, "\"payload/docs\"]", "\"payload/docs\", \"payload/big.bin\"]");
+    }
+
+    // Changes the 8 bytes of the file that start at offset at.
+    void Damage(const std::string& path, size_t at) {
+        std::vector<uint8_t> bytes = Read(path);
+        for (size_t i = at; i < at + 8 && i < bytes.size(); ++i) bytes[i] ^= 0x5A;
+        Write(path, bytes);
+    }
+
+    static bool HavePefile() {
+        return qarc_testing::OnPosix() && std::system("/usr/bin/python3 -c 'import pefile' 2>/dev/null") == 0;
+    }
+    // The command that has pefile compare the disc's launcher out/QUILLON.EXE with QUILLON.exe, as
+    // check_launcher.py's options say.
+    std::string CheckLauncherCommand(const std::string& options) const {
+        return "cd '" + Path("") + "' && /usr/bin/python3 '" QUILLON_SOURCE_DIR
+               "/tests/disc/check_launcher.py' out/QUILLON.EXE QUILLON.exe " + options;
+    }
+
     qarc::StringTable LauncherStrings(const std::string& path, qarc::ResourceSet* set) {
         qarc::PeImage image;
         std::string error;
@@ -101,8 +123,7 @@ protected:
 
 TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     Write("payload/big.bin", RandomBytes(3000000, 9), 820000300);
-    const std::string description = Replaced(kDescription, "\"payload/docs\"]", "\"payload/docs\", \"payload/big.bin\"]");
-    const qarc_testing::RunResult run = Disc("disk_folders = true\n" + description, {"--autorun"});
+    const qarc_testing::RunResult run = Disc("disk_folders = true\n" + WithBigFile(), {"--autorun"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Tree("out"), (std::vector<std::string>{"Disk1", "Disk1/libs.q", "Disk1/setup.002", "Disk1/setup.003",
                                                       "Disk1/setup.q", "QUILLON.EXE", "autorun.inf"}));
@@ -140,19 +161,17 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     EXPECT_EQ(Read("x/RunLib.DLL"), RandomBytes(5000, 3));
     EXPECT_EQ(ModificationTime("x/RunLib.DLL"), 820000200);
 
-    if (qarc_testing::OnPosix() && std::system("/usr/bin/python3 -c 'import pefile' 2>/dev/null") == 0) {
-        const std::string command = "cd '" + Path("") + "' && /usr/bin/python3 '" QUILLON_SOURCE_DIR
-                                    "/tests/disc/check_launcher.py' out/QUILLON.EXE QUILLON.exe"
-                                    " --string 100=200,201 --string '500=No se pudo.\\nLlame.' --string 1000=1"
-                                    " --bitmap 132=art/logo.bmp --bitmap 134=art/banner.bmp --icon art/app.ico"
-                                    " --version 'ProductName=Tandeo 96' --version 'FileVersion=2, 1, 0, 0'"
-                                    " --file-version 2.1.0.0";
+    if (HavePefile()) {
+        const std::string command = CheckLauncherCommand(
+            "--string 100=200,201 --string '500=No se pudo.\\nLlame.' --string 1000=1"
+            " --bitmap 132=art/logo.bmp --bitmap 134=art/banner.bmp --icon art/app.ico"
+            " --version 'ProductName=Tandeo 96' --version 'FileVersion=2, 1, 0, 0' --file-version 2.1.0.0");
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
 
     const qarc_testing::RunResult check = Qarc({"disc", "--check", "out"});
     EXPECT_EQ(check.exitCode, 0) << check.err;
-    EXPECT_NE(check.out.find("setup.q: 3 volume(s) present"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("setup.q: 3 volumes present"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("string 500: No se pudo.\\nLlame.\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("runlib.dll: found as RunLib.DLL"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
@@ -162,17 +181,15 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
 // copy's new table, pictures and version, and every other section as it was.
 TEST_F(DiscTest, TheWindowsBuildsLauncherKeepsEveryOtherSection) {
     const std::string real = QUILLON_SOURCE_DIR "/build/windows/launcher/QUILLON.exe";
-    if (!qarc_testing::OnPosix() || !testing_support::FileExists(real) ||
-        std::system("/usr/bin/python3 -c 'import pefile' 2>/dev/null") != 0)
-        GTEST_SKIP() << "needs " << real << " and python3-pefile";
+    if (!testing_support::FileExists(real) || !HavePefile()) GTEST_SKIP() << "needs " << real << " and python3-pefile";
     Write("QUILLON.exe", testing_support::ReadFileBytes(real));
     const std::string long500 = std::string(3000, 'x');  // more than the section's spare room
     ASSERT_EQ(Disc(Replaced(kDescription, "\"No se pudo.\\nLlame.\"", "\"" + long500 + "\"")).exitCode, 0);
-    const std::string command = "cd '" + Path("") + "' && /usr/bin/python3 '" QUILLON_SOURCE_DIR
-                                "/tests/disc/check_launcher.py' out/QUILLON.EXE QUILLON.exe"
-                                " --string 100=200,201 --string 500=" + long500 + " --string '502=Un instant...'"
-                                " --bitmap 132=art/logo.bmp --bitmap 134=art/banner.bmp --icon art/app.ico"
-                                " --version 'ProductName=Tandeo 96' --file-version 2.1.0.0";
+    const std::string command = CheckLauncherCommand("--string 100=200,201 --string 500=" + long500 +
+                                                     " --string '502=Un instant...'"
+                                                     " --bitmap 132=art/logo.bmp --bitmap 134=art/banner.bmp"
+                                                     " --icon art/app.ico --version 'ProductName=Tandeo 96'"
+                                                     " --file-version 2.1.0.0");
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -197,9 +214,7 @@ TEST_F(DiscTest, TheReadmeExampleMakesADisc) {
 
 TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
     ASSERT_EQ(Disc(kDescription).exitCode, 0);
-    std::vector<uint8_t> libs = Read("out/libs.q");
-    for (size_t i = libs.size() / 2; i < libs.size() / 2 + 8; ++i) libs[i] ^= 0x5A;
-    Write("out/libs.q", libs);
+    Damage("out/libs.q", Read("out/libs.q").size() / 2);
     const qarc_testing::RunResult check = Qarc({"disc", "--check", "out"});
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_NE(check.err.find("row 201 \"runlib.dll,libs.q,1\": libs.q cannot be read; the launcher would show message 500"),
@@ -208,7 +223,7 @@ TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
     std::remove(Path("out/setup.q").c_str());
     const qarc_testing::RunResult missing = Qarc({"disc", "--check", "out"});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.out.find("setup.q: 0 volume(s) present"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("setup.q: 0 volumes present"), std::string::npos) << missing.out;
 }
 
 #ifdef QUILLON_DISC_LAUNCHER
@@ -224,8 +239,7 @@ TEST_F(DiscTest, AFullDiskLeavesNothing) {
         ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
     } unmount{Path("full")};
     Write("payload/big.bin", RandomBytes(3000000, 5));
-    const std::string description = Replaced(kDescription, "\"payload/docs\"]", "\"payload/docs\", \"payload/big.bin\"]");
-    Write("disc.toml", Bytes(description));
+    Write("disc.toml", Bytes(WithBigFile()));
     for (const char* out : {"full/out", "full"}) {
         const qarc_testing::RunResult run = Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", out});
         EXPECT_EQ(run.exitCode, 4) << run.err;
@@ -260,9 +274,7 @@ TEST_F(DiscTest, NativeLauncherRunsTheDiscWithItsResources) {
     EXPECT_EQ(ModificationTime("windows-out/readme.txt"), 820000100);
 
     ASSERT_EQ(Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", "damaged"}).exitCode, 0);
-    std::vector<uint8_t> libs = Read("damaged/libs.q");
-    for (size_t i = libs.size() - 200; i < libs.size() - 192; ++i) libs[i] ^= 0x5A;
-    Write("damaged/libs.q", libs);
+    Damage("damaged/libs.q", Read("damaged/libs.q").size() - 200);
     EXPECT_EQ(runLauncher("damaged"), 1);
     const std::vector<uint8_t> err = Read("damaged.err");
     EXPECT_NE(std::string(err.begin(), err.end()).find("No se pudo.\nLlame."), std::string::npos)
@@ -274,35 +286,39 @@ TEST_F(DiscTest, NativeLauncherRunsTheDiscWithItsResources) {
 TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
     Write("payload/other/install.exe", Bytes("another"));
     Write("payload/my docs/x.txt", Bytes("x"));
-    const std::string longName(256, 'a');
     struct Case {
         std::string from, to;  // the change to the description
         int exitCode;
         std::string line;
     };
+    // A key added on the line before the description's key at.
+    const auto keyBefore = [](const std::string& at, const std::string& key, const std::string& line) {
+        return Case{at, key + "\n" + at, 2, line};
+    };
+    // The second [[unpack]] row's target, a name in quotes, refused for why.
+    const auto target = [](const std::string& name, const std::string& why) {
+        return Case{"\"runlib.dll\"", "\"" + name + "\"", 2, "unpack[2].target: \"" + name + "\": " + why};
+    };
     const std::vector<Case> cases = {
-        {"media", "disk_folder = true\nmedia", 2, "disk_folder: unknown key"},
+        keyBefore("media", "disk_folder = true", "disk_folder: unknown key"),
         {"\"1.44m\"", "\"2.88m\"", 2,
          "media: \"2.88m\" is not a medium (1.44m, 1.2m, 720k, 360k, cd650, cd700), a byte count or \"none\""},
         {"media = \"1.44m\"", "media = 2", 2, "media: a volume of 2 bytes cannot hold an archive's start"},
-        {"media", "installer = \"setup.exe\"\nmedia", 2, "installer: \"setup.exe\": the launcher starts only install.exe (in any case)"},
+        keyBefore("media", "installer = \"setup.exe\"", "installer: \"setup.exe\": the launcher starts only install.exe (in any case)"),
         {"Llame.\"", "Llame \xCE\xA9.\"", 2, "texts.500: holds a character that code page 1252 lacks (the launcher shows its texts in it)"},
         {"\"No se pudo.\\nLlame.\"", "\"" + std::string(4096, 'x') + "\"", 2, "texts.500: 4096 characters; the launcher reads at most 4095"},
         {"\"No se pudo.\\nLlame.\"", "\"\"", 2, "texts.500: is empty; the launcher would show nothing"},
-        {"500 =", "100 = \"1,2\"\n500 =", 2, "texts.100: is made by qarc disc from the [[unpack]] rows"},
-        {"500 =", "1000 = \"1\"\n500 =", 2, "texts.1000: is made by qarc disc from disk_folders"},
-        {"500 =", "201 = \"a,b,1\"\n500 =", 2, "texts.201: is row 2 of the file list, made from [[unpack]]"},
-        {"500 =", "x500 = \"a\"\n500 =", 2, "texts.x500: not a string id (0 to 65535)"},
-        {"\"runlib.dll\"", "\"run,lib.dll\"", 2, "unpack[2].target: \"run,lib.dll\": holds a comma, which separates a row's fields"},
+        keyBefore("500 =", "100 = \"1,2\"", "texts.100: is made by qarc disc from the [[unpack]] rows"),
+        keyBefore("500 =", "1000 = \"1\"", "texts.1000: is made by qarc disc from disk_folders"),
+        keyBefore("500 =", "201 = \"a,b,1\"", "texts.201: is row 2 of the file list, made from [[unpack]]"),
+        keyBefore("500 =", "x500 = \"a\"", "texts.x500: not a string id (0 to 65535)"),
+        target("run,lib.dll", "holds a comma, which separates a row's fields"),
         {"\"runlib.dll\"", "'sys\\runlib.dll'", 2, "unpack[2].target: \"sys\\runlib.dll\": must be a plain file name, without \\, / or :"},
-        {"\"runlib.dll\"", "\"c:runlib.dll\"", 2, "unpack[2].target: \"c:runlib.dll\": must be a plain file name, without \\, / or :"},
-        {"\"runlib.dll\"", "\"runlib.dll \"", 2,
-         "unpack[2].target: \"runlib.dll \": ends in a space or a dot, which Windows drops from the file's name"},
-        {"\"runlib.dll\"", "\"" + longName + "\"", 2,
-         "unpack[2].target: \"" + longName + "\": 256 characters; a row field holds at most 255"},
-        {"\"runlib.dll\"", "\"\"", 2, "unpack[2].target: \"\": is empty; a row cannot hold an empty field"},
-        {"\"runlib.dll\"", "\"r\xE2\x82\xACnlib\xE2\x98\x83\"", 2,
-         "unpack[2].target: \"r\xE2\x82\xACnlib\xE2\x98\x83\": holds a character that code page 1252 lacks"},
+        target("c:runlib.dll", "must be a plain file name, without \\, / or :"),
+        target("runlib.dll ", "ends in a space or a dot, which Windows drops from the file's name"),
+        target(std::string(256, 'a'), "256 characters; a row field holds at most 255"),
+        target("", "is empty; a row cannot hold an empty field"),
+        target("r\xE2\x82\xACnlib\xE2\x98\x83", "holds a character that code page 1252 lacks"),
         {"target = \"runlib.dll\"\narchive = \"libs.q\"", "target = \"INSTALL.EXE\"\narchive = \"setup.q\"", 2,
          "unpack[2].target: \"INSTALL.EXE\" is unpack[1]'s target too (targets are compared without regard to case)"},
         {"\"runlib.dll\"", "\"langlib.dll\"", 2,
@@ -325,16 +341,16 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
          "archive[3].name: \"setup.z\" would share its volume names (setup.002, setup.003, ...) with archive[1]"},
         {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"LIBS.Q\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
          "archive[3].name: \"LIBS.Q\" is archive[2]'s name too (names are compared without regard to case)"},
-        {"media", "launcher_name = \"LIBS.Q\"\nmedia", 2, "archive[2].name: \"libs.q\" is the launcher's name (launcher_name)"},
+        keyBefore("media", "launcher_name = \"LIBS.Q\"", "archive[2].name: \"libs.q\" is the launcher's name (launcher_name)"),
         {"window_bits = 16", "window_bits = 25", 2, "archive[2].window_bits: must be a whole number 9 to 21"},
         {"window_bits = 16", "window_bits = 16\nlevel = 9", 2, "archive[2].level: unknown key"},
         {"files = [\"payload/RunLib.DLL\"]", "files = []", 2, "archive[2].files: must be a list of one or more paths in quotes"},
         {"mode = 1", "mode = -1", 2, "unpack[2].mode: must be a whole number, 0 or more (0: every entry; else the target alone)"},
         {"mode = 1", "mode = \"1\"", 2, "unpack[2].mode: must be a whole number, 0 or more (0: every entry; else the target alone)"},
         {"target = \"runlib.dll\"\n", "", 2, "unpack[2].target: missing"},
-        {"product_name", "product = \"x\"\nproduct_name", 2, "version.product: unknown key"},
+        keyBefore("product_name", "product = \"x\"", "version.product: unknown key"),
         {"\"2.1.0.0\"", "\"2.1.0.0.0\"", 2, "version.file_version: \"2.1.0.0.0\" is not one to four numbers 0 to 65535 between dots"},
-        {"icon =", "picture = \"x.bmp\"\nicon =", 2, "images.picture: unknown key (logo, banner or icon)"},
+        keyBefore("icon =", "picture = \"x.bmp\"", "images.picture: unknown key (logo, banner or icon)"),
         {"\"payload/docs\"]", "\"payload/docs\", \"payload/other/install.exe\"]", 2,
          "archive[1].files: two files would be stored as \"install.exe\" (names are compared without regard to case)"},
         {"\"payload/docs\"]", "\"payload/my docs\"]", 2,

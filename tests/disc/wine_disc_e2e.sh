@@ -13,18 +13,8 @@ wine_run=$1 prefix=$2 qarc=$3 launcher=$4 installer=$5 probe=$6 source_dir=$7
 source "$source_dir/tests/e2e/e2e_lib.sh"
 e2e=$source_dir/tests/e2e
 
-work=$(mktemp -d /tmp/quillon-disc-e2e.XXXXXX)
-xvfb_pid=
-cleanup() {
-  stop_wine
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 export LANG=en_US.UTF-8
-
-start_xvfb 400x300x24
-use_wine_prefix
+start_wine_session quillon-disc-e2e
 
 # -- the author's files: payload with known times, new pictures, the description
 mkdir -p "$work/payload/docs" "$work/art"
@@ -165,16 +155,8 @@ splash_is_new() {
   return 1
 }
 check "the splash shows the new logo and banner" splash_is_new
-log_has() { [[ -f $log ]] && tr -d '\r' <"$log" | grep -qxF -- "$1"; }
-wait_long() {  # wait_for, for up to 90 s: a loaded machine unpacks the 3 MB slowly under Wine
-  local i
-  for ((i = 0; i < 900; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-check "installer started with the disc's folder" wait_long log_has "argument: $(zpath "$disc")"
+# A loaded machine unpacks the 3 MB slowly under Wine.
+check "installer started with the disc's folder" wait_seconds 90 log_has "argument: $(zpath "$disc")"
 for name in "${!stored[@]}"; do
   check "$name beside the installer with its stored time" mtime_is "$windows/$name" "$(utc "${stored[$name]}")"
 done
@@ -199,13 +181,6 @@ WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all timeout 60 wine reg add 'HKCU\S
 (cd "$work/damaged" && WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all,+relay timeout 90 wine QUILLON.EXE \
   >/dev/null 2>"$work/relay.txt") &
 launcher_pid=$!
-answer_box() {
-  local id
-  id=$(timeout 60 xdotool search --sync --onlyvisible --name '^QUILLON$' | head -1) || return 1
-  [[ -n $id ]] || return 1
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id" >/dev/null 2>&1
-  xdotool key --clearmodifiers Return
-}
 check "a message box opens and is answered" answer_box
 wait "$launcher_pid"; status=$?
 check "the launcher ends with status 1" test "$status" -eq 1

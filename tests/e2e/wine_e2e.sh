@@ -10,18 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e_lib.sh"
 wine_run=$1 prefix=$2 launcher=$3 launcher_disk1=$4 make_disc=$5 installer=$6
 
-work=$(mktemp -d /tmp/quillon-wine-e2e.XXXXXX)
-xvfb_pid=
-cleanup() {
-  stop_wine
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 export LANG=en_US.UTF-8
-
-start_xvfb 400x300x24
-use_wine_prefix
+start_wine_session quillon-wine-e2e
 
 # The first screenshot can come while the paint is still on its way to the screen (a loaded
 # machine): look again for a few seconds before calling the layout wrong.
@@ -49,7 +39,6 @@ run_launcher() {
   launcher_pid=$!
 }
 running() { kill -0 "$launcher_pid" 2>/dev/null; }
-log_has() { [[ -f $log ]] && tr -d '\r' <"$log" | grep -qxF -- "$1"; }  # the installer writes CR LF
 
 # -- a whole run, with the splash on the screen while setup.q unpacks
 new_case success --big
@@ -72,20 +61,12 @@ check "langlib.dll deleted at last" absent "$windows/langlib.dll"
 check "files beside the targets stay" test -e "$windows/readme.txt" -a -e "$windows/setup.dat"
 
 # -- a damaged archive: message 500 in a box, answered with the keyboard
-answer_box() {  # waits for the launcher's message box and presses Return in it
-  local id
-  id=$(timeout 60 xdotool search --sync --onlyvisible --name '^QUILLON$' | head -1) || return 1
-  [[ -n $id ]] || return 1
-  python3 "$here/screenshot.py" "$work/box.bmp"
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id" >/dev/null 2>&1
-  xdotool key --clearmodifiers Return
-}
 for broken in "damage libs.q" "omit tables.q"; do
   new_case "${broken// /-}" --$broken
   # A file of the name that the damaged entry would take: only a verified entry may replace it.
   [[ $broken == damage* ]] && printf 'mine' >"$windows/RunLib.DLL"
   run_launcher
-  check "$broken: a message box opens and is answered" answer_box
+  check "$broken: a message box opens and is answered" answer_box "$work/box.bmp"
   wait_for bash -c "! kill -0 $launcher_pid 2>/dev/null"
   check "$broken: the launcher ends once the box is closed" bash -c "! kill -0 $launcher_pid 2>/dev/null"
   wait "$launcher_pid" 2>/dev/null; status=$?
@@ -102,7 +83,7 @@ for stored in 'sub/install.exe' 'a b\install.exe'; do
   rm -rf "$windows/sub" "$windows/a b"
   cp "$installer" "$windows/install.exe"
   run_launcher
-  check "$stored: message 501 in a box" answer_box
+  check "$stored: message 501 in a box" answer_box "$work/box.bmp"
   wait_for bash -c "! kill -0 $launcher_pid 2>/dev/null"
   wait "$launcher_pid" 2>/dev/null; status=$?
   check "$stored: the launcher ends with status 2" test "$status" -eq 2

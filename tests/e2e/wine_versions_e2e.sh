@@ -10,17 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e_lib.sh"
 wine_run=$1 prefix=$2 launcher=$3 make_disc=$4 installer=$5
 
-work=$(mktemp -d /tmp/quillon-wine-versions.XXXXXX)
-xvfb_pid=
-cleanup() {
-  stop_wine
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# The start screen is a window: Wine needs a display to make it.
-start_xvfb 400x300x24
-use_wine_prefix
+start_wine_session quillon-wine-versions
 
 mkdir -p "$work/disc"
 (cd "$work/disc" && wine "$make_disc" "$(zpath "$installer")") || fail "make_disc"

@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_reader.h"
 #include "archive/sha256.h"
 #include "encoder/archive_encoder.h"
 #include "encoder/stream_encoder.h"
 #include "sample_data.h"
-#include "tests/support/test_paths.h"
+#include "stream_check.h"
 
 namespace {
 
+using encoder_test::Encode;
+using encoder_test::ExpectReadsBack;
 using encoder_test::RandomBytes;
 using encoder_test::Runs;
 using encoder_test::Skewed;
 using encoder_test::Text;
-using testing_support::TempDir;
 
 // Text, a shifting distribution, random bytes, runs and a repeat of the text; smaller parts for the
 // loop over every level, as level 9 searches every candidate.
@@ -27,21 +27,7 @@ std::vector<encoder::Entry> Mixed(size_t textSize, size_t otherSize = 120000) {
     std::vector<std::vector<uint8_t>> contents = {Text(textSize, 11), Skewed(otherSize, 12),
                                                   RandomBytes(otherSize * 7 / 12, 13), Runs(otherSize * 5 / 12, 14)};
     contents.push_back(std::vector<uint8_t>(contents[0].begin() + 1000, contents[0].begin() + std::ptrdiff_t(std::min<size_t>(90000, textSize / 4))));
-    std::vector<encoder::Entry> entries;
-    for (size_t i = 0; i < contents.size(); ++i) {
-        encoder::Entry entry;
-        entry.name = "E" + std::to_string(i);
-        entry.data = contents[i];
-        entries.push_back(entry);
-    }
-    return entries;
-}
-
-std::vector<uint8_t> Encode(const std::vector<encoder::Entry>& entries, const encoder::Options& options) {
-    std::vector<uint8_t> stream;
-    std::string error;
-    EXPECT_TRUE(encoder::EncodeArchiveStream(entries, options, &stream, &error)) << error;
-    return stream;
+    return encoder_test::NamedEntries(contents, "E");
 }
 
 std::string DigestOf(const std::vector<uint8_t>& bytes) {
@@ -76,17 +62,7 @@ TEST(Levels, EveryLevelReadsBackTheSameWhateverTheThreadsAndDeeperIsSmaller) {
         options.threads = 3;
         EXPECT_TRUE(Encode(entries, options) == single);
         sizes.push_back(single.size());
-
-        TempDir dir;
-        std::string error;
-        ASSERT_TRUE(encoder::WriteVolumes(testing_support::Native(dir / "L.Q"), {single}, &error)) << error;
-        CArchiveReader reader;
-        ASSERT_EQ(reader.Open((dir / "L.Q").c_str()), ARC_OK);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            ASSERT_EQ(reader.Extract(int32_t(i), dir.path().c_str(), 0), ARC_OK) << i;
-            EXPECT_TRUE(testing_support::ReadFileBytes(dir / entries[i].name) == entries[i].data) << i;
-        }
-        reader.Close();
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsBack(entries, single));
     }
     EXPECT_LT(sizes[9], sizes[6]);
     EXPECT_LT(sizes[6], sizes[1]);

@@ -7,20 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_reader.h"
 #include "encoder/archive_encoder.h"
 #include "encoder/range_encoder.h"
 #include "encoder/stream_encoder.h"
 #include "sample_data.h"
-#include "tests/support/test_paths.h"
+#include "stream_check.h"
 
 namespace {
 
+using encoder_test::Encode;
+using encoder_test::ExpectReadsBack;
+using encoder_test::NamedEntries;
 using encoder_test::RandomBytes;
 using encoder_test::Runs;
 using encoder_test::Skewed;
 using encoder_test::Text;
-using testing_support::TempDir;
 
 const size_t kSegment = encoder::SegmentSize(encoder::Parser::Optimal);
 
@@ -33,21 +34,7 @@ std::vector<encoder::Entry> SegmentCrossingEntries() {
         Runs(300000, 5), Text(100, 6)};
     // A repeat, across a segment boundary, of text from the first segment.
     contents.push_back(std::vector<uint8_t>(contents[0].begin() + 5000, contents[0].begin() + 200000));
-    std::vector<encoder::Entry> entries;
-    for (size_t i = 0; i < contents.size(); ++i) {
-        encoder::Entry entry;
-        entry.name = "E" + std::to_string(i);
-        entry.data = contents[i];
-        entries.push_back(entry);
-    }
-    return entries;
-}
-
-std::vector<uint8_t> Encode(const std::vector<encoder::Entry>& entries, encoder::Options options) {
-    std::vector<uint8_t> stream;
-    std::string error;
-    EXPECT_TRUE(encoder::EncodeArchiveStream(entries, options, &stream, &error)) << error;
-    return stream;
+    return NamedEntries(contents, "E");
 }
 
 TEST(StreamEncoder, ThreadCountDoesNotChangeTheArchive) {
@@ -64,16 +51,7 @@ TEST(StreamEncoder, ThreadCountDoesNotChangeTheArchive) {
         }
 
         // And the reader takes it: every entry, the one after the boundary-ending one included.
-        TempDir dir;
-        std::string error;
-        ASSERT_TRUE(encoder::WriteVolumes(testing_support::Native(dir / "T.Q"), {single}, &error)) << error;
-        CArchiveReader reader;
-        ASSERT_EQ(reader.Open((dir / "T.Q").c_str()), ARC_OK);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            ASSERT_EQ(reader.Extract(int32_t(i), dir.path().c_str(), 0), ARC_OK) << i;
-            EXPECT_TRUE(testing_support::ReadFileBytes(dir / entries[i].name) == entries[i].data) << i;
-        }
-        reader.Close();
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsBack(entries, single));
     }
 }
 
@@ -90,13 +68,7 @@ TEST(StreamEncoder, OneThreadCarryingItsFinderGivesTheArchiveOfFreshFinders) {
     contents.push_back(std::vector<uint8_t>(contents[0].begin() + 300, contents[0].begin() + 100000));
     contents.push_back(std::vector<uint8_t>(contents[1].begin() + 9000, contents[1].begin() + 60000));
     contents.push_back(Runs(20000, 25));
-    std::vector<encoder::Entry> entries;
-    for (size_t i = 0; i < contents.size(); ++i) {
-        encoder::Entry entry;
-        entry.name = "L" + std::to_string(i);
-        entry.data = contents[i];
-        entries.push_back(entry);
-    }
+    const std::vector<encoder::Entry> entries = NamedEntries(contents, "L");
     const std::pair<int, encoder::Parser> cases[] = {
         {21, encoder::Parser::Optimal}, {15, encoder::Parser::Optimal}, {15, encoder::Parser::Greedy}};
     for (const auto& [windowBits, parser] : cases) {

@@ -58,6 +58,39 @@ std::string Slurp(const std::wstring& path) {
     return text.str();
 }
 
+// A name of this run's own in the temporary folder, for the files kind names.
+std::wstring RunFileBase(const wchar_t* kind) {
+    wchar_t tempDirectory[MAX_PATH];
+    GetTempPathW(MAX_PATH, tempDirectory);
+    return std::wstring(tempDirectory) + kind + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount());
+}
+
+// qarc.exe with args in cwd, its standard handles the inheritable ones given.
+bool StartQarc(const std::vector<std::string>& args, const std::string& cwd, HANDLE input, HANDLE output, HANDLE error,
+               PROCESS_INFORMATION* process) {
+    const std::wstring program = ProgramPath();
+    std::wstring commandLine = Quoted(program);
+    for (const std::string& a : args) commandLine += L" " + Quoted(WideOf(a));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    return CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, WideOf(cwd).c_str(),
+                          &startup, process);
+}
+
+// Waits for a started run (ending it after the time limit) and takes its exit code.
+void AwaitExit(PROCESS_INFORMATION* process, RunResult* result) {
+    if (WaitForSingleObject(process->hProcess, kTimeoutMilliseconds) != WAIT_OBJECT_0) TerminateProcess(process->hProcess, 255);
+    DWORD code = 255;
+    GetExitCodeProcess(process->hProcess, &code);
+    result->exitCode = static_cast<int>(code);
+    CloseHandle(process->hThread), CloseHandle(process->hProcess);
+}
+
 }  // namespace
 
 bool OnPosix() { return false; }
@@ -82,36 +115,17 @@ int64_t ModificationTimeOf(const std::string& path) {
 bool MakeFifo(const std::string&) { return false; }
 
 RunResult RunQarc(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdinText) {
-    wchar_t tempDirectory[MAX_PATH];
-    GetTempPathW(MAX_PATH, tempDirectory);
-    const std::wstring base = std::wstring(tempDirectory) + L"qarc-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(GetTickCount());
+    const std::wstring base = RunFileBase(L"qarc-run-");
     const std::wstring in = base + L".in", out = base + L".out", err = base + L".err";
     std::ofstream(in.c_str(), std::ios::binary) << stdinText;
     const HANDLE inHandle = Inheritable(in, false), outHandle = Inheritable(out, true), errHandle = Inheritable(err, true);
     if (inHandle == INVALID_HANDLE_VALUE || outHandle == INVALID_HANDLE_VALUE || errHandle == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot make the run's files");
-    const std::wstring program = ProgramPath();
-    std::wstring commandLine = Quoted(program);
-    for (const std::string& a : args) commandLine += L" " + Quoted(WideOf(a));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inHandle;
-    startup.hStdOutput = outHandle;
-    startup.hStdError = errHandle;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        WideOf(cwd).c_str(), &startup, &process);
+    const bool started = StartQarc(args, cwd, inHandle, outHandle, errHandle, &process);
     CloseHandle(inHandle), CloseHandle(outHandle), CloseHandle(errHandle);
     RunResult result;
-    if (started) {
-        if (WaitForSingleObject(process.hProcess, kTimeoutMilliseconds) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 255);
-        DWORD code = 255;
-        GetExitCodeProcess(process.hProcess, &code);
-        result.exitCode = static_cast<int>(code);
-        CloseHandle(process.hThread), CloseHandle(process.hProcess);
-    }
+    if (started) AwaitExit(&process, &result);
     result.out = Slurp(out);
     result.err = Slurp(err);
     DeleteFileW(in.c_str()), DeleteFileW(out.c_str()), DeleteFileW(err.c_str());
@@ -132,41 +146,22 @@ std::string SlashPathOf(const std::string& path) {
 }
 
 RunResult RunQarcIntoClosedPipe(const std::vector<std::string>& args, const std::string& cwd) {
-    wchar_t tempDirectory[MAX_PATH];
-    GetTempPathW(MAX_PATH, tempDirectory);
-    const std::wstring err = std::wstring(tempDirectory) + L"qarc-pipe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                             std::to_wstring(GetTickCount()) + L".err";
+    const std::wstring err = RunFileBase(L"qarc-pipe-") + L".err";
     SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &security, 0)) throw std::runtime_error("CreatePipe");
     // Only the writing end goes to qarc: the pipe breaks when this side closes its reading end.
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     const HANDLE errHandle = Inheritable(err, true);
-    const std::wstring program = ProgramPath();
-    std::wstring commandLine = Quoted(program);
-    for (const std::string& a : args) commandLine += L" " + Quoted(WideOf(a));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = errHandle;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        WideOf(cwd).c_str(), &startup, &process);
+    const bool started = StartQarc(args, cwd, INVALID_HANDLE_VALUE, writeEnd, errHandle, &process);
     CloseHandle(writeEnd), CloseHandle(errHandle);
     RunResult result;
     char c;
     DWORD got = 0;
     while (ReadFile(readEnd, &c, 1, &got, nullptr) && got == 1 && c != '\n') result.out += c;
     CloseHandle(readEnd);
-    if (started) {
-        if (WaitForSingleObject(process.hProcess, kTimeoutMilliseconds) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 255);
-        DWORD code = 255;
-        GetExitCodeProcess(process.hProcess, &code);
-        result.exitCode = static_cast<int>(code);
-        CloseHandle(process.hThread), CloseHandle(process.hProcess);
-    }
+    if (started) AwaitExit(&process, &result);
     result.err = Slurp(err);
     DeleteFileW(err.c_str());
     return result;

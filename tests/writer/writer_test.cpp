@@ -1,8 +1,10 @@
 // writer_test.cpp — archives made through the writer's C and C++ interface, read back by the reader:
 // every byte, name and time; volumes to files and to a callback; the time an entry gets by default;
-// what the interface refuses, and that a failed or abandoned archive leaves no volume behind.
+// what the interface refuses, that a failed or abandoned archive leaves no volume behind, and that a
+// digest given with an entry is stored and held to its bytes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/sha256.h"
 #include "encoder/dos_stamp.h"
 #include "quillon/quillon.h"
 #include "quillon/reader.h"
@@ -322,6 +325,75 @@ TEST(Writer, NoVolumeLeftBehindWhenTheArchiveIsNotFinished) {
         EXPECT_NE(writer.Error().find("fail.003"), std::string::npos) << writer.Error();
     }
     EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"fail.003"});
+}
+
+// A digest given with an entry is stored where the reader checks it, and held to the bytes given: an
+// archive never vouches for bytes its digest does not name.
+TEST(Writer, ADigestGivenIsStoredForTheReaderAndHeldToTheBytes) {
+    const std::vector<uint8_t> a = Sample(50000, 8), other = Sample(50000, 9);
+    auto sha256Of = [](const std::vector<uint8_t>& bytes) {
+        quillon::Sha256 sha;
+        sha.Update(bytes.data(), bytes.size());
+        return sha.Finish();
+    };
+    const std::array<uint8_t, 32> digestOfA = sha256Of(a), digestOfNothing = sha256Of({});
+    TempDir dir;
+    {
+        quillon::Writer writer;
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, 9000), QUILLON_OK);
+        ASSERT_EQ(writer.ToPath(Native(dir / "good.q")), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntrySha256("a.bin", a.size(), digestOfA.data(), kTime), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntrySha256("empty", 0, digestOfNothing.data(), kTime), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntry("plain.bin", a.size(), kTime), QUILLON_OK);
+        for (size_t at = 0; at < 2 * a.size(); at += 6000) {
+            const size_t count = std::min<size_t>(6000, 2 * a.size() - at);
+            std::vector<uint8_t> piece;
+            for (size_t i = at; i < at + count; ++i) piece.push_back(a[i % a.size()]);
+            ASSERT_EQ(writer.Write(piece.data(), piece.size()), QUILLON_OK) << writer.Error();
+        }
+        ASSERT_EQ(writer.Finish(), QUILLON_OK) << writer.Error();
+    }
+    quillon_reader* reader = quillon_reader_new();
+    ASSERT_EQ(quillon_open(reader, Native(dir / "good.q").c_str()), QUILLON_OK);
+    const std::vector<std::string> extras = {"sha256=" + quillon::HexOf(digestOfA.data(), 32),
+                                             "sha256=" + quillon::HexOf(digestOfNothing.data(), 32), ""};
+    for (int32_t i = 0; i < 3; ++i) {
+        quillon_entry_info info;
+        ASSERT_EQ(quillon_entry(reader, i, &info), QUILLON_OK);
+        EXPECT_EQ(std::string(info.extra, info.extra_length), extras[i]) << info.name;
+        std::vector<uint8_t> got;
+        auto keep = [](void* context, const void* bytes, size_t count) {
+            auto* into = static_cast<std::vector<uint8_t>*>(context);
+            into->insert(into->end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+            return 1;
+        };
+        EXPECT_EQ(quillon_read_entry(reader, i, keep, &got), QUILLON_OK) << info.name;
+        EXPECT_EQ(got, i == 1 ? std::vector<uint8_t>{} : a) << info.name;
+    }
+    quillon_reader_free(reader);
+
+    // Bytes other than the digest's, whether the entry ends inside a write or at the finish.
+    for (bool lastEntry : {false, true}) {
+        SCOPED_TRACE(lastEntry);
+        quillon::Writer writer;
+        ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, 9000), QUILLON_OK);
+        ASSERT_EQ(writer.ToPath(Native(dir / "bad.q")), QUILLON_OK);
+        ASSERT_EQ(writer.AddEntrySha256("a.bin", other.size(), digestOfA.data(), kTime), QUILLON_OK);
+        if (!lastEntry) {
+            ASSERT_EQ(writer.AddEntry("after", 1, kTime), QUILLON_OK);
+        }
+        int status = writer.Write(other.data(), other.size());
+        if (status == QUILLON_OK && !lastEntry) status = writer.Write("x", 1);
+        if (status == QUILLON_OK) status = writer.Finish();
+        EXPECT_EQ(status, QUILLON_DIGEST_MISMATCH);
+        EXPECT_NE(writer.Error().find("a.bin"), std::string::npos) << writer.Error();
+        EXPECT_EQ(writer.Finish(), QUILLON_DIGEST_MISMATCH);  // the archive is lost for good
+    }
+    EXPECT_FALSE(FileExists(dir / "bad.q"));
+    EXPECT_FALSE(FileExists(dir / "bad.002"));
+
+    quillon::Writer writer;
+    EXPECT_EQ(writer.AddEntrySha256("a.bin", 1, nullptr), QUILLON_INVALID_ARGUMENT);
 }
 
 // A callback that refuses stops the writer with QUILLON_WRITE_ERROR, and the failure sticks.

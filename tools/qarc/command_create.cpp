@@ -176,10 +176,10 @@ int RunCreate(const CreateOptions& options, Console& console) {
     const uint64_t compressed = archiveBytes >= overhead ? archiveBytes - overhead : 0;
     for (const encoder::EntryHeader& entry : directory)
         console.Detail("stored " + Cp1252ToUtf8(entry.name) + " (" + std::to_string(entry.size) + " bytes)");
-    console.Info(options.archive + ": " + std::to_string(directory.size()) + (directory.size() == 1 ? " entry, " : " entries, ") +
+    console.Info(options.archive + ": " + Counted(directory.size(), "entry", "entries") + ", " +
                  std::to_string(totalSize) + " bytes compressed to " + std::to_string(compressed) + " (" +
                  PercentText(compressed, totalSize) + "), " + std::to_string(archiveBytes) + " bytes in " +
-                 std::to_string(volumes) + (volumes == 1 ? " volume" : " volumes"));
+                 Counted(volumes, "volume", "volumes"));
     return kExitOk;
 }
 

@@ -114,8 +114,8 @@ int WriteArchive(const PlannedArchive& planned, const std::string& path, uint64_
     if (InterruptRequested()) return kExitInterrupted;
     if (int bad = output.Commit(console)) return bad;
     for (int n = 1; n <= output.VolumeCount(); ++n) created->File(VolumePath(path, n));
-    console.Info(path + ": " + std::to_string(directory.size()) + (directory.size() == 1 ? " entry, " : " entries, ") +
-                 std::to_string(output.VolumeCount()) + (output.VolumeCount() == 1 ? " volume" : " volumes"));
+    console.Info(path + ": " + Counted(directory.size(), "entry", "entries") + ", " +
+                 Counted(static_cast<uint64_t>(output.VolumeCount()), "volume", "volumes"));
     return kExitOk;
 }
 
@@ -168,7 +168,7 @@ int RunDisc(const DiscOptions& options, Console& console) {
     }
     created.File(launcherPath);
     console.Info(launcherPath + ": the launcher, from " + plan.launcherPath + ", with " +
-                 std::to_string(description.rows.size()) + (description.rows.size() == 1 ? " row" : " rows"));
+                 Counted(description.rows.size(), "row", "rows"));
     for (const PlannedArchive& archive : plan.archives) {
         const std::string path = Join(archiveFolder, Cp1252ToUtf8(archive.archive->name));
         const int bad = WriteArchive(archive, path, description.volumeSize, console, &created);
@@ -232,8 +232,8 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
     const std::string archiveFolder = diskFolders ? Join(folder, "Disk1") : folder;
     const std::vector<LauncherRow> rows = LauncherRows(strings);
     console.Info("launcher: " + launcherPath);
-    console.Info("file list: string 100 \"" + Printed(strings[100]) + "\", " + std::to_string(rows.size()) +
-                 (rows.size() == 1 ? " row" : " rows") + "; archives in " + archiveFolder +
+    console.Info("file list: string 100 \"" + Printed(strings[100]) + "\", " + Counted(rows.size(), "row", "rows") +
+                 "; archives in " + archiveFolder +
                  (diskFolders ? " (string 1000 is \"1\")" : ""));
 
     // The texts the user may see: the splash's, and the three messages.
@@ -276,7 +276,7 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
                 if (!sys::Stat(names.path(), &st)) break;
                 volumes += (volumes.empty() ? "" : ", ") + names.path() + " (" + std::to_string(st.size) + " bytes)";
             }
-            console.Info("  " + Printed(row.archive) + ": " + std::to_string(names.number() - 1) + " volume(s) present" +
+            console.Info("  " + Printed(row.archive) + ": " + Counted(static_cast<uint64_t>(names.number() - 1), "volume", "volumes") + " present" +
                          (volumes.empty() ? "" : ": " + volumes));
             {
                 QarcReader reader(path, console);
@@ -288,7 +288,7 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
                 test.archive = path;
                 Console quiet(Verbosity::Quiet);
                 archive.exit = RunTest(test, quiet);
-                console.Info("  " + Printed(row.archive) + ": " + std::to_string(archive.entries.size()) + " entries, " +
+                console.Info("  " + Printed(row.archive) + ": " + Counted(archive.entries.size(), "entry", "entries") + ", " +
                              (archive.exit == kExitOk ? "every one decodes and checks" : "damaged (see above)"));
             }
             known = archives.emplace(row.archive, std::move(archive)).first;

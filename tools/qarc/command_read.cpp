@@ -80,7 +80,6 @@ int Interrupted(QarcReader& reader, ArchiveStatus last, Console& console) {
     return InterruptExitCode();
 }
 
-std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 
 std::string VerificationText(size_t verified, size_t checksumOnly) {
     if (verified == 0) return ", checksum only";
@@ -129,7 +128,7 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
     console.EndProgress();
     // Standard output carries the entries' bytes: no summary there.
     if (toStdout) return result;
-    console.Info(reader.archivePath() + ": " + Entries(done) + " OK" + (done == 0 ? "" : VerificationText(verified, done - verified)) +
+    console.Info(reader.archivePath() + ": " + Counted(done, "entry", "entries") + " OK" + (done == 0 ? "" : VerificationText(verified, done - verified)) +
                  (done == wanted.size() ? "" : ", " + std::to_string(wanted.size() - done) + " failed or not checked"));
     return result;
 }
@@ -212,9 +211,9 @@ int Extraction::Run(const std::vector<Wanted>& wanted, size_t selected, int resu
     if (InterruptRequested()) return Interrupted(reader_, last_, console_);
     console_.EndProgress();
     std::string summary = reader_.archivePath() + ": " +
-                          (done_ == selected ? std::to_string(done_) : std::to_string(done_) + " of " + std::to_string(selected)) +
-                          (selected == 1 ? " entry" : " entries") + " extracted to " + options_.destination;
-    if (kept_ > 0) summary += ", " + std::to_string(kept_) + (kept_ == 1 ? " existing file kept" : " existing files kept");
+                          (done_ == selected ? "" : std::to_string(done_) + " of ") + Counted(selected, "entry", "entries") +
+                          " extracted to " + options_.destination;
+    if (kept_ > 0) summary += ", " + Counted(kept_, "existing file", "existing files") + " kept";
     if (done_ > 0) summary += VerificationText(verified_, done_ - verified_);
     console_.Info(summary);
     return result_;
@@ -363,15 +362,24 @@ void Extraction::KeepSalvage(const EntryInfo& entry, const std::string& shown) {
     console_.Warning(shown + ".damaged: what decoded of " + ShownText(entry.name) + " before the damage (not verified)");
 }
 
-}  // namespace
+// What a reading command does with the entries its names selected; result is the exit status so far.
+using SelectionWork = int (*)(QarcReader& reader, const std::vector<bool>& selected, int result,
+                              const ReadOptions& options, Console& console);
 
-int RunTest(const ReadOptions& options, Console& console) {
+// The opening test and extract share: interrupts caught, the archive opened and its directory read,
+// the entries the names select; then the command's work over them.
+int OverSelected(const ReadOptions& options, Console& console, SelectionWork work) {
     CatchInterrupts();
     QarcReader reader(options.archive, console, options.volumeDir);
     if (int bad = reader.OpenAndRead()) return bad;
-    const std::vector<EntryInfo>& entries = reader.entries();
     std::vector<bool> selected;
-    int result = SelectEntries(options, entries, console, &selected);
+    const int result = SelectEntries(options, reader.entries(), console, &selected);
+    return work(reader, selected, result, options, console);
+}
+
+int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int result, const ReadOptions& options,
+                 Console& console) {
+    const std::vector<EntryInfo>& entries = reader.entries();
     std::vector<int32_t> wanted;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!selected[i]) continue;
@@ -391,14 +399,9 @@ int RunTest(const ReadOptions& options, Console& console) {
     return result;
 }
 
-int RunExtract(const ReadOptions& options, Console& console) {
-    CatchInterrupts();
-    QarcReader reader(options.archive, console, options.volumeDir);
-    if (int bad = reader.OpenAndRead()) return bad;
+int ExtractSelected(QarcReader& reader, const std::vector<bool>& selected, int result, const ReadOptions& options,
+                    Console& console) {
     const std::vector<EntryInfo>& entries = reader.entries();
-    std::vector<bool> selected;
-    int result = SelectEntries(options, entries, console, &selected);
-
     if (options.toStdout) {
         SetStdoutBinary();
         std::vector<int32_t> wanted;
@@ -424,5 +427,11 @@ int RunExtract(const ReadOptions& options, Console& console) {
     Extraction extraction(reader, options, console);
     return extraction.Run(wanted, selectedCount, result);
 }
+
+}  // namespace
+
+int RunTest(const ReadOptions& options, Console& console) { return OverSelected(options, console, TestSelected); }
+
+int RunExtract(const ReadOptions& options, Console& console) { return OverSelected(options, console, ExtractSelected); }
 
 }  // namespace qarc

@@ -36,7 +36,6 @@ public:
     bool Write(const uint8_t*, size_t) override { return !InterruptRequested(); }
 };
 
-std::string Entries(size_t count) { return std::to_string(count) + (count == 1 ? " entry" : " entries"); }
 
 std::string VerificationText(size_t verified, size_t checksumOnly) {
     if (verified == 0) return ", checksum only";
@@ -108,7 +107,7 @@ void TestOne(const std::string& archive, Outcome* out) {
         return;
     }
     const size_t wanted = static_cast<size_t>(count);
-    add(Line::Info, archive + ": " + Entries(done) + " OK" + (done == 0 ? "" : VerificationText(verified, done - verified)) +
+    add(Line::Info, archive + ": " + Counted(done, "entry", "entries") + " OK" + (done == 0 ? "" : VerificationText(verified, done - verified)) +
                         (done == wanted ? "" : ", " + std::to_string(wanted - done) + " failed or not checked"));
 }
 

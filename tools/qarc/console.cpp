@@ -18,53 +18,27 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 constexpr int kBarWidth = 30;
 constexpr size_t kLabelWidth = 36;
 
-void AppendEscape(std::string* out, const char* prefix, unsigned value, int digits) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%s%0*x", prefix, digits, value);
-    *out += text;
-}
-
-size_t SequenceLength(const std::string& text, size_t i) { return platform::Utf8SequenceLength(text, i); }
-
 }  // namespace
 
 // The one escaping of the library, the launcher and qarc: a line feed inside a line is escaped too.
 std::string Printable(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n')
-            out += "\\x0a";
-        else
-            out += c;
-    }
-    return platform::PrintableText(out);
+    platform::TextEscapes oneLine;
+    oneLine.lineFeedKept = false;
+    return platform::EscapedText(text, oneLine);
 }
 
 std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    out.reserve(text.size() + 2);
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = SequenceLength(text, i);
-        if (length == 0) {
-            AppendEscape(&out, "\\\\x", lead, 2);
-            ++i;
-        } else if (lead == '"' || lead == '\\') {
-            out += '\\';
-            out += static_cast<char>(lead);
-            ++i;
-        } else if (lead < 0x20 || lead == 0x7F) {
-            AppendEscape(&out, "\\u", lead, 4);
-            ++i;
-        } else if (lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            AppendEscape(&out, "\\u", static_cast<unsigned char>(text[i + 1]), 4);
-            i += 2;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out + "\"";
+    platform::TextEscapes json;
+    json.brokenBytePrefix = "\\\\x";
+    json.controlPrefix = "\\u";
+    json.controlDigits = 4;
+    json.lineFeedKept = false;
+    json.quoteAndBackslash = true;
+    return "\"" + platform::EscapedText(text, json) + "\"";
+}
+
+std::string Counted(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 Console::Console(Verbosity verbosity)

@@ -20,6 +20,8 @@ std::string Printable(const std::string& text);
 // each byte that is not UTF-8 (a path a system gave) as the six characters \\xHH, as Printable
 // shows it, so that any byte string prints and the output always parses.
 std::string JsonString(const std::string& text);
+// "1 entry", "2 entries": count and the noun that agrees with it.
+std::string Counted(uint64_t count, const char* one, const char* many);
 
 class Console {
 public:
