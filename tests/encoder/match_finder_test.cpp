@@ -23,8 +23,9 @@ bool Skipped(uint32_t pos) { return pos % 7 == 3 || pos % 13 == 0; }
 
 uint32_t MaxLengthAt(uint32_t pos, size_t size) { return std::min<uint32_t>(kMaxMatch, uint32_t(size - pos)); }
 
-// Every position searched alone, but those Skipped.
-std::vector<Found> OneAtATime(MatchFinder& finder, size_t size) {
+// Every position's matches from search(pos, out), but those Skipped, which are only recorded.
+template <typename Search>
+std::vector<Found> EveryPosition(MatchFinder& finder, size_t size, Search search) {
     std::vector<Found> found(size);
     Match out[MatchFinder::kMaxMatches];
     for (uint32_t pos = 0; pos < size; ++pos) {
@@ -32,33 +33,28 @@ std::vector<Found> OneAtATime(MatchFinder& finder, size_t size) {
             finder.Skip(pos);
             continue;
         }
-        found[pos].count = finder.Find(pos, MaxLengthAt(pos, size), out);
+        found[pos].count = search(pos, out);
         found[pos].matches.assign(out, out + found[pos].count);
     }
     return found;
 }
 
+// Every position searched alone.
+std::vector<Found> OneAtATime(MatchFinder& finder, size_t size) {
+    return EveryPosition(finder, size, [&](uint32_t pos, Match* out) { return finder.Find(pos, MaxLengthAt(pos, size), out); });
+}
+
 // As the optimal parser asks: each position taken from the last side-by-side search when it made
 // one, else searched with the next ones.
 std::vector<Found> SideBySide(MatchFinder& finder, size_t size) {
-    std::vector<Found> found(size);
-    Match out[MatchFinder::kMaxMatches];
-    for (uint32_t pos = 0; pos < size; ++pos) {
-        if (Skipped(pos)) {
-            finder.Skip(pos);
-            continue;
-        }
-        int count = finder.TakeLookAhead(pos, MaxLengthAt(pos, size), out);
-        if (count < 0) {
-            uint32_t maxLengths[MatchFinder::kSearchedTogether];
-            const int together = int(std::min<size_t>(MatchFinder::kSearchedTogether, size - pos));
-            for (int k = 0; k < together; ++k) maxLengths[k] = MaxLengthAt(pos + uint32_t(k), size);
-            count = finder.FindLookingAhead(pos, maxLengths, together, out);
-        }
-        found[pos].count = count;
-        found[pos].matches.assign(out, out + count);
-    }
-    return found;
+    return EveryPosition(finder, size, [&](uint32_t pos, Match* out) {
+        const int taken = finder.TakeLookAhead(pos, MaxLengthAt(pos, size), out);
+        if (taken >= 0) return taken;
+        uint32_t maxLengths[MatchFinder::kSearchedTogether];
+        const int together = int(std::min<size_t>(MatchFinder::kSearchedTogether, size - pos));
+        for (int k = 0; k < together; ++k) maxLengths[k] = MaxLengthAt(pos + uint32_t(k), size);
+        return finder.FindLookingAhead(pos, maxLengths, together, out);
+    });
 }
 
 // Runs of one byte, each with its own tail, and now and then a run with its tail again a little less
