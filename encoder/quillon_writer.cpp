@@ -118,6 +118,10 @@ struct quillon_writer {
     // so that an archive never vouches for bytes other than those its digest names.
     std::vector<std::array<uint8_t, 32>> declaredDigests;
     std::unique_ptr<quillon::Sha256> entryDigest;  // of the current entry's bytes so far, when declared
+    quillon::Sha256& EntryDigest() {
+        if (!entryDigest) entryDigest = std::make_unique<quillon::Sha256>();
+        return *entryDigest;
+    }
     std::unique_ptr<VolumeOutput> output;
     std::unique_ptr<encoder::VolumeCutter> cutter;
     std::unique_ptr<encoder::StreamEncoder> encoder;
@@ -179,8 +183,7 @@ int quillon_writer::EndCompleteEntries() {
     std::string message;
     while (entry < directory.size() && entryDone == directory[entry].size) {
         if (!directory[entry].extra.empty()) {
-            if (!entryDigest) entryDigest = std::make_unique<quillon::Sha256>();  // an empty entry
-            if (entryDigest->Finish() != declaredDigests[entry])
+            if (EntryDigest().Finish() != declaredDigests[entry])
                 return Fail(QUILLON_DIGEST_MISMATCH, quillon::Cp1252ToUtf8(directory[entry].name) +
                                                          ": its bytes do not have the SHA-256 it was added with");
             entryDigest.reset();
@@ -341,8 +344,7 @@ int quillon_writer_write(quillon_writer* writer, const void* bytes, size_t count
             const uint64_t room = writer->directory[writer->entry].size - writer->entryDone;
             const size_t take = room < count ? static_cast<size_t>(room) : count;
             if (!writer->directory[writer->entry].extra.empty()) {
-                if (!writer->entryDigest) writer->entryDigest = std::make_unique<quillon::Sha256>();
-                writer->entryDigest->Update(next, take);
+                writer->EntryDigest().Update(next, take);
             }
             if (!writer->encoder->Append(next, take, &message)) return writer->EncoderFailed(message);
             writer->entryDone += take;
