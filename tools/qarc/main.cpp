@@ -63,9 +63,13 @@ int QarcMain(const std::vector<std::string>& args) {
         command->add_flag("-q,--quiet", quiet, "No progress and no summary; failures only");
         command->add_flag("-v,--verbose", verbose, "Name every entry and volume");
     };
-    auto addVolumeDir = [](CLI::App* command, std::string& into) {
-        command->add_option("--volume-dir", into, "Look for later volumes in DIR when they are not beside the one before")
-            ->type_name("DIR");
+    auto addVolumeDir = [](CLI::App* command, std::vector<std::string>& into) {
+        command->add_option("--volume-dir", into,
+                            "Look for later volumes in DIR when they are not beside the one before; may be given "
+                            "several times, the folders are tried in order")
+            ->type_name("DIR")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->allow_extra_args(false);
     };
 
     CreateOptions create;
@@ -119,7 +123,7 @@ int QarcMain(const std::vector<std::string>& args) {
     listCommand->add_option("ARCHIVE", listArchives, "First volume of the archive; several are listed one after another")
         ->required();
     listCommand->add_flag("--json", list.json, "Print the directory as JSON");
-    addVolumeDir(listCommand, list.volumeDir);
+    addVolumeDir(listCommand, list.volumeDirs);
     listCommand->add_flag("-q,--quiet", quiet, "The entries only: no heading and no totals");
     listCommand->add_flag("-v,--verbose", verbose, "As info: the header, the volumes and each entry's offset");
     listCommand->footer(kExitCodeText);
@@ -132,7 +136,7 @@ int QarcMain(const std::vector<std::string>& args) {
     infoCommand->add_flag("--full", info.fullRead,
                           "Decode everything first, to learn where each entry begins and how many volumes the stream uses");
     infoCommand->add_flag("--json", info.json, "Print it as JSON");
-    addVolumeDir(infoCommand, info.volumeDir);
+    addVolumeDir(infoCommand, info.volumeDirs);
     infoCommand->footer(kExitCodeText);
 
     ReadOptions test;
@@ -145,7 +149,7 @@ int QarcMain(const std::vector<std::string>& args) {
     int testThreads = 0;
     testCommand->add_option("-T,--threads", testThreads,
                             "Archives decoded at once when several are given, 0 for one per core (the default)");
-    addVolumeDir(testCommand, test.volumeDir);
+    addVolumeDir(testCommand, test.volumeDirs);
     addVerbosity(testCommand);
     testCommand->footer(kExitCodeText);
 
@@ -172,7 +176,7 @@ int QarcMain(const std::vector<std::string>& args) {
     extractCommand->add_flag("--salvage", extract.salvage,
                              "Keep what decodes of a damaged entry, before the damage, as NAME.damaged (never under "
                              "its own name)");
-    addVolumeDir(extractCommand, extract.volumeDir);
+    addVolumeDir(extractCommand, extract.volumeDirs);
     addVerbosity(extractCommand);
     extractCommand->footer(kExitCodeText);
 
@@ -272,7 +276,7 @@ int QarcMain(const std::vector<std::string>& args) {
         operands.insert(operands.end(), test.names.begin(), test.names.end());
         if (operands.size() == 1 || !std::all_of(operands.begin(), operands.end(), EndsInQ))
             return RunTest(test, console);
-        if (!test.volumeDir.empty()) {
+        if (!test.volumeDirs.empty()) {
             console.UsageError("--volume-dir takes one archive");
             return kExitUsage;
         }
