@@ -68,9 +68,13 @@ struct CommandLine {
         command->add_flag("-q,--quiet", quiet, "No progress and no summary; failures only");
         command->add_flag("-v,--verbose", verbose, "Name every entry and volume");
     }
-    static void AddVolumeDir(CLI::App* command, std::string& into) {
-        command->add_option("--volume-dir", into, "Look for later volumes in DIR when they are not beside the one before")
-            ->type_name("DIR");
+    static void AddVolumeDir(CLI::App* command, std::vector<std::string>& into) {
+        command->add_option("--volume-dir", into,
+                            "Look for later volumes in DIR when they are not beside the one before; may be given "
+                            "several times, the folders are tried in order")
+            ->type_name("DIR")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+            ->allow_extra_args(false);
     }
 };
 
@@ -130,7 +134,7 @@ void AddListCommands(CommandLine& line) {
     listCommand->add_option("ARCHIVE", line.listArchives, "First volume of the archive; several are listed one after another")
         ->required();
     listCommand->add_flag("--json", list.json, "Print the directory as JSON");
-    CommandLine::AddVolumeDir(listCommand, list.volumeDir);
+    CommandLine::AddVolumeDir(listCommand, list.volumeDirs);
     listCommand->add_flag("-q,--quiet", line.quiet, "The entries only: no heading and no totals");
     listCommand->add_flag("-v,--verbose", line.verbose, "As info: the header, the volumes and each entry's offset");
     listCommand->footer(kExitCodeText);
@@ -144,7 +148,7 @@ void AddListCommands(CommandLine& line) {
     infoCommand->add_flag("--full", info.fullRead,
                           "Decode everything first, to learn where each entry begins and how many volumes the stream uses");
     infoCommand->add_flag("--json", info.json, "Print it as JSON");
-    CommandLine::AddVolumeDir(infoCommand, info.volumeDir);
+    CommandLine::AddVolumeDir(infoCommand, info.volumeDirs);
     infoCommand->footer(kExitCodeText);
 
 }
@@ -160,7 +164,7 @@ void AddReadCommands(CommandLine& line) {
                             "tested at once, each reported in the order given");
     testCommand->add_option("-T,--threads", line.testThreads,
                             "Archives decoded at once when several are given, 0 for one per core (the default)");
-    CommandLine::AddVolumeDir(testCommand, test.volumeDir);
+    CommandLine::AddVolumeDir(testCommand, test.volumeDirs);
     line.AddVerbosity(testCommand);
     testCommand->footer(kExitCodeText);
 
@@ -187,7 +191,7 @@ void AddReadCommands(CommandLine& line) {
     extractCommand->add_flag("--salvage", extract.salvage,
                              "Keep what decodes of a damaged entry, before the damage, as NAME.damaged (never under "
                              "its own name)");
-    CommandLine::AddVolumeDir(extractCommand, extract.volumeDir);
+    CommandLine::AddVolumeDir(extractCommand, extract.volumeDirs);
     line.AddVerbosity(extractCommand);
     extractCommand->footer(kExitCodeText);
 
@@ -285,7 +289,7 @@ int RunTestOperands(CommandLine& line, Console& console) {
     std::vector<std::string> operands{test.archive};
     operands.insert(operands.end(), test.names.begin(), test.names.end());
     if (operands.size() == 1 || !std::all_of(operands.begin(), operands.end(), EndsInQ)) return RunTest(test, console);
-    if (!test.volumeDir.empty()) {
+    if (!test.volumeDirs.empty()) {
         console.UsageError("--volume-dir takes one archive");
         return kExitUsage;
     }
