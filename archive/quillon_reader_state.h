@@ -116,8 +116,8 @@ struct quillon_reader {
         ownSystemError = systemError;
         return lastStatus = status;
     }
-    // Writes entry index through tree (quillon_extract).
-    int ExtractOne(quillon::OutputTree& tree, int32_t index, unsigned flags);
+    // quillon_extract's part of the core's walk over entries.
+    class ExtractTarget;
 
     int Opened(ArchiveStatus returned) {
         names.clear();
