@@ -4,7 +4,7 @@
 #include "archive/volume_stream.h"
 
 #include "archive/format.h"
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 #include "platform/platform.h"
 
 bool PathVolumes::Open(const char* path, int32_t) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "archive/status.h"
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 #include "decoder/byte_source.h"
 #include "decoder/decoder_context.h"
 
