@@ -27,6 +27,13 @@ const char* ExtractedPartOf(const char* name, bool keepPath) {
     return NamesAFile(part) && IsContainedName(part) ? part : nullptr;
 }
 
+const char* LastComponentOf(const char* name) { return quillon::LastComponentOf(name); }
+
+const char* ExtractedLastComponentOf(const char* name) {
+    const char* part = LastComponentOf(name);
+    return NamesAFile(part) && IsContainedName(part) ? part : nullptr;
+}
+
 namespace {
 
 enum class Verdict { Extractable, NamesNoFile, Leaves };
