@@ -158,6 +158,7 @@ int Usage() {
 struct Input {
     std::string name;
     std::string archive;
+    bool made = false;  // encoded here, into the work folder
     long bytes = 0;  // the decoded size
     uint64_t decodes = 0;
 };
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
         const std::string archive = work + "/" + in.name + ".q";
         if (!Encode(in.archive, archive, windowBits, &in.bytes)) return 1;
         in.archive = archive;
+        in.made = true;
     }
     for (Input& in : inputs) {
         countedDecodes = 0;
@@ -245,7 +247,8 @@ int main(int argc, char** argv) {
             }
     }
     if (!temporary.empty()) {
-        for (const Input& in : inputs) std::remove(in.archive.c_str());
+        for (const Input& in : inputs)
+            if (in.made) std::remove(in.archive.c_str());
         rmdir(temporary.c_str());
     }
 

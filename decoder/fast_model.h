@@ -114,6 +114,9 @@ struct alignas(64) SelectorModel : FastModel {
     // After every change of the frequencies.
     void Rescaled() {
         const uint64_t reciprocal = reciprocals.total[cum[0]];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
         for (int k = 0; k < kEntries; ++k) scaled[k] = cum[k] * reciprocal;
     }
 };
@@ -139,10 +142,23 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
 #pragma GCC unroll 8
 #endif
     for (int k = 1; k < SelectorModel::kEntries; ++k) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        // Written out: the compiler made branches of the first and last picks, which the data
+        // decides at random.
+        const uint32_t entry = uint32_t(k);
+        __asm__("cmpl %[bound], %[offset]\n\t"
+                "cmovbl %[bound], %[top]\n\t"
+                "cmovbl %[next], %[bottom]\n\t"
+                "cmovbl %[k], %[entry]"
+                : [top] "+r"(found.top), [bottom] "+r"(found.bottom), [entry] "+r"(found.entry)
+                : [bound] "r"(bound[k]), [next] "r"(bound[k + 1]), [offset] "r"(offset), [k] "r"(entry)
+                : "cc");
+#else
         const bool above = bound[k] > offset;
         found.entry = above ? uint32_t(k) : found.entry;
         found.top = above ? bound[k] : found.top;
         found.bottom = above ? bound[k + 1] : found.bottom;
+#endif
     }
     return found;
 }
