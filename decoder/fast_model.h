@@ -142,7 +142,7 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
 #pragma GCC unroll 8
 #endif
     for (int k = 1; k < SelectorModel::kEntries; ++k) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && defined(__x86_64__)
         // Written out: the compiler made branches of the first and last picks, which the data
         // decides at random.
         const uint32_t entry = uint32_t(k);
