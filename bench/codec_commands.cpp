@@ -1,4 +1,5 @@
-// codec_commands.cpp — encoding and decoding through the library, as the benchmark's children run them.
+// codec_commands.cpp — encoding and decoding through the library, as the benchmark's children run them:
+// decoding through the public reader, and the reference loop beside it for the comparison.
 #include "bench/codec_commands.h"
 
 #include <algorithm>
@@ -13,8 +14,7 @@
 #include "archive/reader_context.h"
 #include "decoder/reference_decoder.h"
 #include "encoder/archive_encoder.h"
-#include "platform/output_tree.h"
-#include "quillon/names.h"
+#include "quillon/reader.h"
 
 namespace bench {
 
@@ -25,39 +25,37 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Opens, decodes every entry (into nothing when destDir is empty), closes. The product's loop runs
-// as any user of the library runs it, through ExtractTo; the reference loop, which only tests and
-// this benchmark have, is driven directly on the reader's opening. A window the reader refused is a
-// failure of the opening.
-ArchiveStatus DecodeEntries(const std::string& archive, bool reference, const std::string& destDir = "") {
+// The product's loop, as any user of the library runs it: every entry read through the C interface
+// into nothing, or the whole archive extracted by the library below destDir.
+int DecodePublic(const std::string& archive, const std::string& destDir) {
+    quillon::Reader reader;
+    int status = reader.Open(archive);
+    if (status != QUILLON_OK) return status;
+    if (!destDir.empty()) return reader.Extract(-1, destDir, QUILLON_OVERWRITE);
+    quillon::DiscardSink discard;
+    for (int32_t i = 0; status == QUILLON_OK && i < reader.EntryCount(); ++i) status = reader.ReadEntry(i, discard);
+    return status;
+}
+
+// The straightforward loop, which only tests and this benchmark have, driven directly on an opening
+// of the compatibility reader (whose engine is the one the loop can reach); into nothing.
+int DecodeReference(const std::string& archive) {
     CArchiveReader reader;
     ArchiveStatus status = reader.Open(archive.c_str());
-    if (status == ARC_OK) status = reader.m_status;
-    quillon::OutputTree tree;
-    quillon::OutputFailure opened;
-    if (status == ARC_OK && !destDir.empty() && !tree.Open(destDir, &opened)) status = ARC_CANNOT_CREATE_FILE;
-    const int32_t entryCount = status == ARC_OK ? reader.Layout().entryCount : 0;
-    for (int32_t i = 0; status == ARC_OK && i < entryCount; ++i) {
+    if (status == ARC_OK) status = reader.m_status;  // a window the reader refused
+    for (int32_t i = 0; status == ARC_OK && i < reader.m_entryCount; ++i) {
         ArchiveEntry e;
         reader.GetEntry(i, &e);
         quillon::DiscardSink discard;
-        // With a destination, each entry goes through the library's output tree, as extraction
-        // writes it: a temporary in the entry's directory, committed once verified.
-        const char* part = destDir.empty() ? nullptr : quillon::ExtractedPart(e.name, false);
-        quillon::OutputFailure failure;
-        quillon::Occupant occupant;
-        if (!destDir.empty() && (part == nullptr || !tree.Prepare(part, &occupant, &failure) || !tree.Begin(&failure))) {
-            status = ARC_CANNOT_CREATE_FILE;
-            break;
-        }
-        quillon::EntrySink& sink = destDir.empty() ? static_cast<quillon::EntrySink&>(discard) : tree.Sink();
-        status = reference ? WindowDecoder::DecodeEntryReference(ProcessReaderContext().decoder, &sink, e.size, NOTIFY_EXTRACTING, e.name)
-                           : reader.ExtractTo(i, sink);
-        if (!destDir.empty() && status == ARC_OK && !tree.Commit(e.dosDate, e.dosTime, true, &failure))
-            status = ARC_CANNOT_CREATE_FILE;
+        status = WindowDecoder::DecodeEntryReference(ProcessReaderContext().decoder, &discard, e.size, NOTIFY_EXTRACTING,
+                                                     e.name);
     }
     reader.Close();
     return status;
+}
+
+int DecodeEntries(const std::string& archive, bool reference, const std::string& destDir = "") {
+    return reference ? DecodeReference(archive) : DecodePublic(archive, destDir);
 }
 
 double Median(std::vector<double> v) {
@@ -98,17 +96,13 @@ int EncodeCommand(const std::string& archive, const std::string& file, int windo
 }
 
 int DecodeCommand(const std::string& archive, const std::string& destDir, bool reference) {
-    ArchiveStatus status;
-    if (destDir.empty() || reference) {
-        status = DecodeEntries(archive, reference, destDir);
-    } else {
-        CArchiveReader reader;
-        status = reader.Open(archive.c_str());
-        if (status == ARC_OK) status = reader.Extract(-1, destDir.c_str(), 0);
-        reader.Close();
+    if (reference && !destDir.empty()) {
+        std::fprintf(stderr, "the reference loop decodes into nothing: no destination\n");
+        return 1;
     }
-    if (status != ARC_OK) std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), ArchiveStatusText(status), status);
-    return status == ARC_OK ? 0 : 1;
+    const int status = DecodeEntries(archive, reference, destDir);
+    if (status != QUILLON_OK) std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), quillon_status_text(status), status);
+    return status == QUILLON_OK ? 0 : 1;
 }
 
 int CompareCommand(const std::string& archive, int rounds) {
@@ -117,10 +111,10 @@ int CompareCommand(const std::string& archive, int rounds) {
         for (int k = 0; k < 2; ++k) {
             const int which = (r + k) % 2;  // alternate which loop goes first
             const auto start = std::chrono::steady_clock::now();
-            const ArchiveStatus status = DecodeEntries(archive, which == 0);
+            const int status = DecodeEntries(archive, which == 0);
             times[which].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (status != ARC_OK) {
-                std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), ArchiveStatusText(status), status);
+                std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), quillon_status_text(status), status);
                 return 1;
             }
         }

@@ -454,23 +454,30 @@ TEST_F(QarcTest, InfoShowsTheLayoutAndAfterAFullReadWhereEntriesBegin) {
     EXPECT_NE(missing.err.find("the archive ends early (volume pack.004 missing"), std::string::npos) << missing.err;
 }
 
-TEST_F(QarcTest, VolumeDirIsWhereLaterVolumesAreLookedFor) {
+TEST_F(QarcTest, VolumeDirsAreWhereLaterVolumesAreLookedForInOrder) {
     WriteTree(SampleTree(), "in");
     ASSERT_EQ(Qarc({"create", "--volume-size", "1440", "pack.q", "in"}).exitCode, 0);
-    fs::create_directories(Path("disc"));
-    int moved = 0;
+    fs::create_directories(Path("disc2"));
+    fs::create_directories(Path("disc3"));
+    int moved[2] = {0, 0};
     for (int n = 2;; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "pack.%03d", n);
         if (!Exists(name)) break;
-        // Every other volume goes away: each is looked for beside the one before, then in DIR.
-        if (n % 2 == 0) fs::rename(Path(name), Path(std::string("disc/") + name)), ++moved;
+        // A set over three folders: each volume is looked for beside the one before, then in each DIR.
+        if (n % 3 == 0) continue;
+        const int folder = n % 3 == 1 ? 0 : 1;
+        fs::rename(Path(name), Path(std::string(folder == 0 ? "disc2/" : "disc3/") + name));
+        ++moved[folder];
     }
-    ASSERT_GT(moved, 1);
+    ASSERT_GT(moved[0], 0);
+    ASSERT_GT(moved[1], 0);
     EXPECT_EQ(Qarc({"test", "pack.q"}).exitCode, 1);
-    const RunResult tested = Qarc({"test", "--volume-dir", "disc", "pack.q"});
+    EXPECT_EQ(Qarc({"test", "--volume-dir", "disc2", "pack.q"}).exitCode, 1);
+    const RunResult tested = Qarc({"test", "--volume-dir", "disc3", "--volume-dir", "disc2", "pack.q"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
-    const RunResult extracted = Qarc({"extract", "--volume-dir", Path("disc"), "-d", "out", "--keep-paths", "pack.q"});
+    const RunResult extracted =
+        Qarc({"extract", "--volume-dir", Path("disc2"), "--volume-dir", Path("disc3"), "-d", "out", "--keep-paths", "pack.q"});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
     for (const SampleFile& f : SampleTree()) EXPECT_EQ(Read("out/in/" + f.path), f.data) << f.path;
 }

@@ -99,13 +99,13 @@ int RunList(const ListOptions& options, Console& console) {
         Console quiet(Verbosity::Quiet);
         ReadOptions test;
         test.archive = options.archive;
-        test.volumeDir = options.volumeDir;
+        test.volumeDirs = options.volumeDirs;
         test.startVolumes = &startVolumes;
         fullReadResult = RunTest(test, quiet);
         if (startVolumes.empty()) return fullReadResult;
     }
 
-    QarcReader reader(options.archive, console, options.volumeDir);
+    QarcReader reader(options.archive, console, options.volumeDirs);
     if (int bad = reader.OpenAndRead(false)) return bad;
     const quillon::ArchiveLayout layout = reader.Layout();
     uint64_t totalSize = 0;

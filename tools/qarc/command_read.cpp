@@ -105,7 +105,7 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
         const EntryInfo& entry = entries[static_cast<size_t>(index)];
         reader.SetProgressSpan(index);
         if (startVolumes != nullptr && reader.NextEntry() == index)
-            (*startVolumes)[static_cast<size_t>(index)] = reader.Layout().currentVolume;
+            (*startVolumes)[static_cast<size_t>(index)] = reader.CurrentVolume();
         CheckingSink sink(entry.extra, toStdout ? &out : nullptr);
         const ArchiveStatus r = Decode(reader, index, sink, &reported, &result, console, toStdout);
         if (InterruptRequested()) return Interrupted(reader, r, console);
@@ -370,7 +370,7 @@ using SelectionWork = int (*)(QarcReader& reader, const std::vector<bool>& selec
 // the entries the names select; then the command's work over them.
 int OverSelected(const ReadOptions& options, Console& console, SelectionWork work) {
     CatchInterrupts();
-    QarcReader reader(options.archive, console, options.volumeDir);
+    QarcReader reader(options.archive, console, options.volumeDirs);
     if (int bad = reader.OpenAndRead()) return bad;
     std::vector<bool> selected;
     const int result = SelectEntries(options, reader.entries(), console, &selected);
@@ -395,7 +395,7 @@ int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int resu
     // One slot per entry, and one for the volume the stream was in at the end.
     if (options.startVolumes != nullptr) options.startVolumes->assign(entries.size() + 1, 0);
     result = DecodeEntries(reader, wanted, false, result, console, options.startVolumes);
-    if (options.startVolumes != nullptr) options.startVolumes->back() = reader.Layout().currentVolume;
+    if (options.startVolumes != nullptr) options.startVolumes->back() = reader.CurrentVolume();
     return result;
 }
 

@@ -27,7 +27,7 @@ struct CreateOptions {
 
 struct ListOptions {
     std::string archive;
-    std::string volumeDir;
+    std::vector<std::string> volumeDirs;  // --volume-dir, in the order given
     bool json = false;
     bool details = false;  // info, or list -v: the header, the volumes and each entry's place
     bool fullRead = false;  // info --full: decode everything to learn what only the stream tells
@@ -43,7 +43,7 @@ enum class Overwrite {
 struct ReadOptions {
     std::string archive;
     std::string destination = ".";
-    std::string volumeDir;
+    std::vector<std::string> volumeDirs;  // --volume-dir, in the order given
     bool junkPaths = false;  // the file-name part of each stored name only
     Overwrite overwrite = Overwrite::Ask;
     bool toStdout = false;

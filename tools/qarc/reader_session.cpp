@@ -34,8 +34,8 @@ std::string Below(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-QarcReader::QarcReader(const std::string& archivePath, Console& console, const std::string& volumeDir)
-    : archivePath_(archivePath), volumeDir_(volumeDir), console_(console) {}
+QarcReader::QarcReader(const std::string& archivePath, Console& console, const std::vector<std::string>& volumeDirs)
+    : archivePath_(archivePath), volumeDirs_(volumeDirs), console_(console) {}
 
 QarcReader::~QarcReader() {
     if (openCalled_) Close();
@@ -177,14 +177,16 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
         triedVolumeDir_ = false;
         triedOtherCase_ = false;
     }
-    if (!volumeDir_.empty() && !triedVolumeDir_) {
-        // The stream names each volume after the one before, wherever that was found: so DIR, and
-        // then the first volume's directory, for sets spread over both.
+    if (!volumeDirs_.empty() && !triedVolumeDir_) {
+        // The stream names each volume after the one before, wherever that was found: so each DIR in
+        // turn, and then the first volume's directory, for sets spread over several.
         triedVolumeDir_ = true;
         const size_t slash = archivePath_.find_last_of("/\\");
         const std::string firstDirectory = slash == std::string::npos ? std::string() : archivePath_.substr(0, slash + 1);
-        for (const std::string& candidate :
-             {Below(volumeDir_, FileNameOf(expectedPath_)), firstDirectory + FileNameOf(expectedPath_)}) {
+        std::vector<std::string> candidates;
+        for (const std::string& directory : volumeDirs_) candidates.push_back(Below(directory, FileNameOf(expectedPath_)));
+        candidates.push_back(firstDirectory + FileNameOf(expectedPath_));
+        for (const std::string& candidate : candidates) {
             if (candidate != expectedPath_ && FactsOf(candidate).regular && candidate.size() < sizeof answeredPath_) {
                 std::memcpy(answeredPath_, candidate.c_str(), candidate.size() + 1);
                 *path = answeredPath_;
@@ -211,7 +213,9 @@ int32_t QarcReader::OnArchiveError(int32_t code, void* data) {
 
 void QarcReader::OnArchiveStatus(int32_t kind, const char* name) {
     if (kind == NOTIFY_EXTRACTING || kind == NOTIFY_SKIPPING) skipping_ = kind == NOTIFY_SKIPPING;
-    if (kind == NOTIFY_VOLUME_OPEN && Layout().currentVolume > 1) console_.Detail("volume " + ShownText(name));
+    if (kind != NOTIFY_VOLUME_OPEN) return;
+    currentVolume_ = Layout().currentVolume;
+    if (currentVolume_ > 1) console_.Detail("volume " + ShownText(name));
 }
 
 int32_t QarcReader::OnArchiveProgress(int32_t done, int32_t) {

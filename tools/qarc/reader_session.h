@@ -22,9 +22,10 @@ struct EntryInfo {
 
 class QarcReader : public CArchiveReader {
 public:
-    // archivePath: the first volume, as the user gave it (UTF-8). volumeDir: where later volumes
-    // are looked for first when they are not beside the one before ("" for nowhere else).
-    QarcReader(const std::string& archivePath, Console& console, const std::string& volumeDir = std::string());
+    // archivePath: the first volume, as the user gave it (UTF-8). volumeDirs: where later volumes
+    // are looked for, in order, when they are not beside the one before.
+    QarcReader(const std::string& archivePath, Console& console,
+               const std::vector<std::string>& volumeDirs = std::vector<std::string>());
     // Closes the opening, if there was one.
     ~QarcReader();
 
@@ -46,6 +47,8 @@ public:
     // The cause of a failed call: a missing or unreadable volume outranks the decoder's complaint
     // about the zeros it was given after it.
     ArchiveStatus CauseOf(ArchiveStatus returned) const;
+    // The volume the stream is in, kept as volumes open: Layout() walks the whole directory.
+    int32_t CurrentVolume() const { return currentVolume_; }
 
 private:
     int32_t AskForVolume(const char** path);
@@ -56,7 +59,8 @@ private:
     std::string FailureTextAlone(ArchiveStatus status) const;
 
     std::string archivePath_;
-    std::string volumeDir_;
+    std::vector<std::string> volumeDirs_;
+    int32_t currentVolume_ = 0;
     Console& console_;
     std::vector<EntryInfo> entries_;
     std::vector<uint64_t> bytesBefore_;  // bytesBefore_[i]: sizes of entries 0..i-1
