@@ -10,7 +10,7 @@
 #include <string>
 
 #include "archive/archive_session.h"
-#include "archive/directory_bytes.h"
+#include "format/directory_bytes.h"
 #include "archive/format.h"
 #include "decoder/hooks.h"
 #include "archive/output_file.h"

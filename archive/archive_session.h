@@ -12,7 +12,7 @@
 
 #include "archive/format.h"
 #include "archive/reader_context.h"
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 #include "quillon/entry_sink.h"
 #include "quillon/status.h"
 
@@ -115,6 +115,10 @@ public:
     // Where the last Open stopped, and the window's failure an opening under openOnWhatTheHeaderSays kept.
     OpenStage Stage() const { return stage_; }
     ArchiveStatus WindowStatus() const { return windowStatus_; }
+    // Salvage: a failing entry's sink gets every byte decoded from real input but the last 16 KiB
+    // (the decoder's salvage setting); kept across openings.
+    void SetSalvage(bool salvage) { context_->decoder.salvage = salvage; }
+    bool Salvaging() const { return context_->decoder.salvage; }
 
     // What the header says (valid once the header was read).
     const ArchiveHeader& Header() const { return header_; }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/quillon_reader_state.h"
-#include "archive/verdicts.h"
+#include "archive/verdict_text.h"
 #include "platform/platform.h"
 #include "quillon/names.h"
 
@@ -135,6 +135,13 @@ int quillon_set_progress_callback(quillon_reader* reader, quillon_progress_fn ca
     reader->session.SetProgress([callback, context](uint64_t done, uint64_t total, int32_t entry) {
         return callback(context, done, total, entry) != 0;
     });
+    return QUILLON_OK;
+}
+
+int quillon_set_salvage(quillon_reader* reader, int salvage) {
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
+    reader->session.SetSalvage(salvage != 0);
     return QUILLON_OK;
 }
 
