@@ -2,7 +2,7 @@
 // it (bindings, listings) without knowing how the extra string is laid out.
 #include <string>
 
-#include "archive/entry_digest.h"
+#include "format/entry_digest.h"
 #include "quillon.h"
 
 int quillon_entry_sha256(const quillon_reader* reader, int32_t index, unsigned char* sha256, int* present) {
