@@ -24,11 +24,11 @@ from ._errors import (AlreadyOpen, BadData, BadIndex, BadVersion, Cancelled, Can
                       NoMoreEntries, NoSpace, NotAnArchive, ReadError, UnsafeName, WriteError,
                       WrongVolume, status_class)
 from ._native import lib as _lib
-from ._reader import Archive, Entry, EntryStream, open
+from ._reader import TRY_AGAIN, Archive, ArchiveInfo, Entry, EntryStream, open
 from ._writer import Writer
 
 __all__ = [
-    "open", "Archive", "Entry", "EntryStream", "Writer", "Error", "status_class", "library_version",
+    "open", "Archive", "ArchiveInfo", "Entry", "EntryStream", "TRY_AGAIN", "Writer", "Error", "status_class", "library_version",
     "AlreadyOpen", "BadData", "BadIndex", "BadVersion", "Cancelled", "CannotCreateFile", "CannotOpenVolume",
     "ChecksumError", "DigestMismatch", "EndsEarly", "FileInTheWay", "FlushError", "InvalidArgument",
     "LaterVolumeFirst", "NoArchiveName", "NoMemory", "NoMoreEntries", "NoSpace", "NotAnArchive", "ReadError",

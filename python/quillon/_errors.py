@@ -3,7 +3,7 @@ quillon.Error. The numbers come from the library (quillon_status_name), never fr
 
 from __future__ import annotations
 
-from typing import Dict, Optional, Type
+from typing import Dict, List, Optional, Type
 
 from . import _native
 
@@ -14,13 +14,17 @@ class Error(Exception):
     ``status`` is the library's number, ``name`` its name (``"QUILLON_DIGEST_MISMATCH"``), the
     message the library's text. Where the reader knows it: ``entry`` (the entry's index, or None
     while opening), ``entry_name``, ``volume`` (1 = the first; 0 before any), ``path`` (that
-    volume's path; "" for volumes given by the caller).
+    volume's path; "" for volumes given by the caller), ``file`` (the file the failure is about: a
+    file extracted, a volume, the archive), ``reason`` and ``system_error`` (the system's words and
+    errno, or GetLastError() on Windows; "" and 0 when the system gave none). ``failures`` lists
+    every entry's failure of an extractall() that went on past them, this one first.
     """
 
     status_name = ""
 
     def __init__(self, message: str, *, status: int = -1, entry: Optional[int] = None,
-                 entry_name: Optional[str] = None, volume: int = 0, path: str = "") -> None:
+                 entry_name: Optional[str] = None, volume: int = 0, path: str = "", file: str = "",
+                 reason: str = "", system_error: int = 0) -> None:
         super().__init__(message)
         self.status = status
         self.name = _native.text(_native.lib.quillon_status_name(status)) if status >= 0 else ""
@@ -28,6 +32,10 @@ class Error(Exception):
         self.entry_name = entry_name
         self.volume = volume
         self.path = path
+        self.file = file
+        self.reason = reason
+        self.system_error = system_error
+        self.failures: List["Error"] = [self]
 
 
 class NoMemory(Error): status_name = "QUILLON_NO_MEMORY"

@@ -14,6 +14,13 @@ from pathlib import Path
 JUNK_PATHS = 1
 OVERWRITE = 2
 KEEP_EXISTING = 4
+GO_ON = 8
+
+# quillon.h's answers of the volume callback.
+VOLUME_GIVE_UP = 0
+VOLUME_TRY_AGAIN = 1
+VOLUME_PATH = 2
+VOLUME_SOURCE = 3
 
 # quillon_writer.h's options.
 WRITER_WINDOW_BITS = 1
@@ -97,6 +104,42 @@ class VolumeSource(ctypes.Structure):
     ]
 
 
+class VolumeAnswer(ctypes.Structure):
+    _fields_ = [("path", ctypes.c_char_p), ("source", VolumeSource)]
+
+
+class ArchiveInfo(ctypes.Structure):
+    _fields_ = [
+        ("header", ctypes.c_uint8 * 8),
+        ("version1", ctypes.c_uint8),
+        ("version2", ctypes.c_uint8),
+        ("window_byte", ctypes.c_uint8),
+        ("reserved", ctypes.c_uint8),
+        ("window_size", ctypes.c_uint64),
+        ("entry_count", ctypes.c_int32),
+        ("directory_size", ctypes.c_uint64),
+        ("total_size", ctypes.c_uint64),
+        ("volumes_opened", ctypes.c_int32),
+        ("current_volume", ctypes.c_int32),
+        ("next_entry", ctypes.c_int32),
+    ]
+
+
+class FailureDetail(ctypes.Structure):
+    _fields_ = [("file", ctypes.c_char_p), ("reason", ctypes.c_char_p), ("system_error", ctypes.c_int)]
+
+
+VOLUME_ASKED = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int32, ctypes.c_char_p,
+                                ctypes.POINTER(VolumeAnswer))
+PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_uint64, ctypes.c_uint64, ctypes.c_int32)
+IN_THE_WAY = ctypes.CFUNCTYPE(ctypes.c_uint, ctypes.c_void_p, ctypes.c_int32, ctypes.c_char_p)
+DONE = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int)
+
+
+class ExtractHooks(ctypes.Structure):
+    _fields_ = [("context", ctypes.c_void_p), ("in_the_way", IN_THE_WAY), ("done", DONE)]
+
+
 WRITE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
 
 _reader = ctypes.c_void_p
@@ -123,6 +166,13 @@ _declare("quillon_status_text", ctypes.c_char_p, ctypes.c_int)
 _declare("quillon_status_name", ctypes.c_char_p, ctypes.c_int)
 _declare("quillon_last_failure", None, _reader, ctypes.POINTER(Failure))
 _declare("quillon_version_string", ctypes.c_char_p)
+_declare("quillon_set_volume_callback", ctypes.c_int, _reader, VOLUME_ASKED, ctypes.c_void_p)
+_declare("quillon_set_volume_folders", ctypes.c_int, _reader, ctypes.POINTER(ctypes.c_char_p), ctypes.c_size_t)
+_declare("quillon_set_progress_callback", ctypes.c_int, _reader, PROGRESS, ctypes.c_void_p)
+_declare("quillon_archive_information", ctypes.c_int, _reader, ctypes.POINTER(ArchiveInfo))
+_declare("quillon_volume_path", ctypes.c_char_p, _reader, ctypes.c_int32)
+_declare("quillon_set_extract_hooks", ctypes.c_int, _reader, ctypes.POINTER(ExtractHooks))
+_declare("quillon_failure_details", None, _reader, ctypes.POINTER(FailureDetail))
 
 _declare("quillon_writer_new", _writer)
 _declare("quillon_writer_free", None, _writer)

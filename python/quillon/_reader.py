@@ -63,10 +63,12 @@ class Entry:
 
 
 class _CallerVolumes:
-    """quillon_volume_source over a sequence of bytes-like objects or binary files."""
+    """quillon_volume_source over bytes-like objects or binary files: a sequence (volume 1 first), or
+    one volume given by the volume callback for the number asked (first_number)."""
 
-    def __init__(self, volumes: Sequence[Volume], trap: _Trap) -> None:
+    def __init__(self, volumes: Sequence[Volume], trap: _Trap, first_number: int = 1) -> None:
         self.volumes = list(volumes)
+        self.first_number = first_number
         self.views: dict = {}
         self.used = set()
         self.source = _native.VolumeSource(
@@ -76,9 +78,9 @@ class _CallerVolumes:
             _native.VOLUME_CLOSE(trap.guard(self.close, None)))
 
     def open(self, _context, number: int) -> Optional[int]:
-        if not 1 <= number <= len(self.volumes):
+        if not 0 <= number - self.first_number < len(self.volumes):
             return None
-        volume = self.volumes[number - 1]
+        volume = self.volumes[number - self.first_number]
         if isinstance(volume, (bytes, bytearray, memoryview)):
             self.views[number] = [memoryview(volume).cast("B"), 0]
         elif number in self.used or getattr(volume, "tell", lambda: 0)() != 0:
@@ -94,7 +96,7 @@ class _CallerVolumes:
             ctypes.memmove(buffer, bytes(view[offset:offset + count]), count)
             self.views[handle][1] = offset + count
             return count
-        volume = self.volumes[handle - 1]
+        volume = self.volumes[handle - self.first_number]
         target = (ctypes.c_char * size).from_address(buffer)
         readinto = getattr(volume, "readinto", None)
         if readinto is not None:
@@ -106,6 +108,26 @@ class _CallerVolumes:
 
     def close(self, _context, handle: int) -> None:
         self.views.pop(handle, None)
+
+
+TRY_AGAIN = object()
+"""The volume callback's answer "look where you looked again" (say, once a disc was inserted)."""
+
+
+@dataclass(frozen=True)
+class ArchiveInfo:
+    """What the archive's header and directory say, and how far its volumes were read."""
+
+    header: bytes              # the header's bytes as stored
+    version1: int
+    version2: int
+    window_size: int           # bytes of the decoder's window
+    entry_count: int
+    directory_size: int        # bytes of the directory after the header
+    total_size: int            # bytes of every entry, decoded
+    volume_paths: List[str]    # the volumes opened so far ("" for the caller's), the first first
+    current_volume: int        # the volume being read (1 = the first)
+    next_entry: int            # the entry the decoder is at; those before it are passed
 
 
 def _entry_datetime(mtime: int) -> Optional[_datetime.datetime]:
@@ -123,7 +145,10 @@ class Archive:
     library decodes without holding the GIL.
     """
 
-    def __init__(self, path: Optional[PathLike] = None, *, volumes: Optional[Sequence[Volume]] = None) -> None:
+    def __init__(self, path: Optional[PathLike] = None, *, volumes: Optional[Sequence[Volume]] = None,
+                 volume: Optional[Callable[[int, str], object]] = None,
+                 volume_dirs: Sequence[PathLike] = (),
+                 progress: Optional[Callable[[int, int, int], object]] = None) -> None:
         if (path is None) == (volumes is None):
             raise TypeError("quillon.open takes a path or volumes=[...], one of them")
         self._lock = threading.Lock()
@@ -138,7 +163,22 @@ class Archive:
             raise MemoryError("quillon_reader_new")
         self._next = 0
         self._stale = False
+        self._answered: List[_CallerVolumes] = []  # volumes the callback gave, alive while read
+        self._callbacks = []
         try:
+            if volume is not None:
+                asked = _native.VOLUME_ASKED(self._trap.guard(self._volume_asked(volume), _native.VOLUME_GIVE_UP))
+                self._callbacks.append(asked)
+                lib.quillon_set_volume_callback(self._reader, asked, None)
+            if volume_dirs:
+                folders = [_native.path_bytes(folder) for folder in volume_dirs]
+                lib.quillon_set_volume_folders(self._reader, (ctypes.c_char_p * len(folders))(*folders), len(folders))
+            if progress is not None:
+                def told(_context, done, total, entry):
+                    return 0 if progress(done, total, entry) is False else 1
+                reported = _native.PROGRESS(self._trap.guard(told, 0))
+                self._callbacks.append(reported)
+                lib.quillon_set_progress_callback(self._reader, reported, None)
             with self._using():
                 self._open()
             self.entries: List[Entry] = [self._read_entry_info(i) for i in range(lib.quillon_entry_count(self._reader))]
@@ -148,7 +188,27 @@ class Archive:
 
     # -- the reader's state -------------------------------------------------------------------
 
+    def _volume_asked(self, answer_for: Callable[[int, str], object]):
+        def asked(_context, number, path_tried, answer):
+            given = answer_for(number, _native.text(path_tried))
+            if given is None or given is False:
+                return _native.VOLUME_GIVE_UP
+            if given is TRY_AGAIN:
+                return _native.VOLUME_TRY_AGAIN
+            if isinstance(given, (str, os.PathLike)):
+                answer.contents.path = _native.path_bytes(given)  # the library copies it
+                return _native.VOLUME_PATH
+            if isinstance(given, (bytes, bytearray, memoryview)) or hasattr(given, "read"):
+                source = _CallerVolumes([given], self._trap, first_number=number)
+                self._answered.append(source)
+                answer.contents.source = source.source
+                return _native.VOLUME_SOURCE
+            raise TypeError(f"the volume callback answered {type(given).__name__}: give a path, bytes or a "
+                            "binary file, quillon.TRY_AGAIN, or None to give up")
+        return asked
+
     def _open(self) -> None:
+        self._answered = []
         if self._path is not None:
             status = lib.quillon_open(self._reader, self._path)
         else:
@@ -163,11 +223,19 @@ class Archive:
         lib.quillon_last_failure(self._reader, ctypes.byref(failure))
         entry = failure.entry if failure.entry >= 0 else None
         entry_name = self.entries[entry].name if entry is not None and entry < len(getattr(self, "entries", ())) else None
+        detail = _native.FailureDetail()
+        lib.quillon_failure_details(self._reader, ctypes.byref(detail))
         where = self.name or "archive"
         if entry_name is not None:
             where += ": " + entry_name
-        return error_for(status, context=where, entry=entry, entry_name=entry_name, volume=failure.volume,
-                         path=_native.text(failure.volume_path))
+        error = error_for(status, context=where, entry=entry, entry_name=entry_name, volume=failure.volume,
+                          path=_native.text(failure.volume_path), file=_native.text(detail.file),
+                          reason=_native.text(detail.reason), system_error=detail.system_error)
+        said = [error.file] if error.file not in ("", self.name, entry_name) else []
+        said += [error.reason] if error.reason else []
+        if said:
+            error.args = (f"{error.args[0]} ({': '.join(said)})",)
+        return error
 
     def _read_entry_info(self, index: int) -> Entry:
         info = _native.EntryInfo()
@@ -203,6 +271,14 @@ class Archive:
         if self._stale or index < self._next:
             self._open()
 
+    def _passed(self, status: int) -> None:
+        """After a call that decoded: where the decoder now is, and whether a failure stopped it."""
+        info = _native.ArchiveInfo()
+        if lib.quillon_archive_information(self._reader, ctypes.byref(info)) == 0:
+            self._next = info.next_entry
+        if status != 0 or self._trap.error is not None:
+            self._stale = True
+
     def _index(self, entry: Union[Entry, str, int]) -> int:
         if isinstance(entry, Entry):
             if not (0 <= entry.index < len(self.entries) and self.entries[entry.index] == entry):
@@ -225,9 +301,7 @@ class Archive:
         callback = _native.WRITE(self._trap.guard(write, 0))
         self._at(index)
         status = lib.quillon_read_entry(self._reader, index, callback, None)
-        self._next = index + 1
-        if status != 0 or self._trap.error is not None:
-            self._stale = True
+        self._passed(status)
         self._trap.raise_caught()
         if status != 0:
             raise self._error(status, "reading")
@@ -274,23 +348,52 @@ class Archive:
             self._extract(self._index(entry), destination, overwrite, keep_existing, junk_paths)
 
     def extractall(self, destination: PathLike = "", *, overwrite: bool = False, keep_existing: bool = False,
-                   junk_paths: bool = False) -> None:
-        """Writes every entry below destination, as extract does; raises the first failure."""
+                   junk_paths: bool = False, go_on: bool = True) -> None:
+        """Writes every entry below destination, as extract does. With go_on (the default) an entry
+        that fails on its own account (a file in the way, an unsafe name, its checksum or digest) does
+        not stop the others while the archive can be read on; the first failure is raised at the end,
+        its ``failures`` listing each entry's. Without go_on the first failure stops the run."""
         with self._using():
-            self._extract(-1, destination, overwrite, keep_existing, junk_paths)
+            self._extract(-1, destination, overwrite, keep_existing, junk_paths, go_on)
 
     def _extract(self, index: int, destination: PathLike, overwrite: bool, keep_existing: bool,
-                 junk_paths: bool) -> None:
+                 junk_paths: bool, go_on: bool = False) -> None:
         flags = ((_native.OVERWRITE if overwrite else 0) | (_native.KEEP_EXISTING if keep_existing else 0)
-                 | (_native.JUNK_PATHS if junk_paths else 0))
-        self._at(0 if index < 0 else index)
-        status = lib.quillon_extract(self._reader, index, _native.path_bytes(destination), flags)
-        self._next = len(self.entries) if index < 0 else index + 1
-        if status != 0 or self._trap.error is not None:
-            self._stale = True
+                 | (_native.JUNK_PATHS if junk_paths else 0) | (_native.GO_ON if go_on and index < 0 else 0))
+        failures: List[Error] = []
+
+        def done(_context, entry, status):
+            if status != 0:
+                failures.append(self._error(status, "extracting"))
+        hooks = _native.ExtractHooks(None, _native.IN_THE_WAY(), _native.DONE(self._trap.guard(done, None)))
+        lib.quillon_set_extract_hooks(self._reader, ctypes.byref(hooks))
+        try:
+            self._at(0 if index < 0 else index)
+            status = lib.quillon_extract(self._reader, index, _native.path_bytes(destination), flags)
+        finally:
+            lib.quillon_set_extract_hooks(self._reader, None)
+        self._passed(status)
         self._trap.raise_caught()
         if status != 0:
-            raise self._error(status, "extracting")
+            error = self._error(status, "extracting")
+            if failures and failures[0].status == status and failures[0].entry == error.entry:
+                error = failures[0]  # its record as it was when that entry failed
+            error.failures = failures or [error]
+            raise error
+
+    @property
+    def info(self) -> ArchiveInfo:
+        """The archive's header, window, directory and how far its volumes were read."""
+        with self._using():
+            info = _native.ArchiveInfo()
+            status = lib.quillon_archive_information(self._reader, ctypes.byref(info))
+            if status != 0:
+                raise self._error(status, "information")
+            paths = [_native.text(lib.quillon_volume_path(self._reader, i)) for i in range(info.volumes_opened)]
+            return ArchiveInfo(header=bytes(info.header), version1=info.version1, version2=info.version2,
+                               window_size=info.window_size, entry_count=info.entry_count,
+                               directory_size=info.directory_size, total_size=info.total_size,
+                               volume_paths=paths, current_volume=info.current_volume, next_entry=info.next_entry)
 
     # -- lifetime -----------------------------------------------------------------------------
 
@@ -413,8 +516,17 @@ class EntryStream(io.RawIOBase):
         super().close()
 
 
-def open(path: Optional[PathLike] = None, *, volumes: Optional[Sequence[Volume]] = None) -> Archive:
+def open(path: Optional[PathLike] = None, *, volumes: Optional[Sequence[Volume]] = None,
+         volume: Optional[Callable[[int, str], object]] = None, volume_dirs: Sequence[PathLike] = (),
+         progress: Optional[Callable[[int, int, int], object]] = None) -> Archive:
     """Opens an archive: by the path of its first volume (later volumes are looked for beside it:
-    disk.q, disk.002, ...), or from volumes=[...] given as bytes or binary file objects, the first
-    volume first. Raises quillon.NotAnArchive, EndsEarly, ... (all quillon.Error)."""
-    return Archive(path, volumes=volumes)
+    disk.q, disk.002, ..., then in volume_dirs in order), or from volumes=[...] given as bytes or
+    binary file objects, the first volume first. Raises quillon.NotAnArchive, EndsEarly, ... (all
+    quillon.Error).
+
+    volume(number, path_tried) is asked for a later volume that was not found: it answers a path to
+    try, the volume itself (bytes or a binary file), quillon.TRY_AGAIN, or None to give up
+    (EndsEarly). progress(done, total, entry) is told the bytes decoded so far of all the entries'
+    bytes; returning False cancels (quillon.Cancelled). An exception raised in either ends the call
+    and propagates from it."""
+    return Archive(path, volumes=volumes, volume=volume, volume_dirs=volume_dirs, progress=progress)

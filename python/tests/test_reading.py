@@ -133,7 +133,7 @@ def test_damaged_archives_raise_named_statuses(tmp_path, what, make, as_files, a
         error = caught.value
         assert isinstance(error, quillon.Error) and error.name == expected.status_name
         assert quillon.status_class(error.status) is expected
-        assert str(error).endswith(quillon._errors.status_text(error.status))
+        assert quillon._errors.status_text(error.status) in str(error)
         if when == "read":
             assert error.entry_name in contents and error.volume >= 1
         else:
