@@ -3,8 +3,6 @@
 #include "archive/quillon_reader_state.h"
 #include "archive/stored_name.h"
 #include "platform/output_tree.h"
-
-#include <memory>
 #include "quillon/names.h"
 
 namespace {
@@ -45,47 +43,10 @@ bool FailsOnlyTheEntry(int status) {
     }
 }
 
-// Failures of the entry's data, whose bytes a salvage keeps.
-bool FailsOnTheData(int status) {
-    switch (status) {
-        case QUILLON_BAD_DATA:
-        case QUILLON_CHECKSUM_ERROR:
-        case QUILLON_DIGEST_MISMATCH:
-        case QUILLON_ENDS_EARLY:
-        case QUILLON_WRONG_VOLUME:
-        case QUILLON_READ_ERROR:
-        case QUILLON_CANNOT_OPEN_VOLUME: return true;
-        default: return false;
-    }
-}
-
-// The same bytes into two sinks: the entry's temporary and its salvage.
-class TeeSink final : public quillon::EntrySink {
-public:
-    TeeSink(quillon::EntrySink& first, quillon::EntrySink& second) : first_(first), second_(second) {}
-    bool Write(const uint8_t* bytes, size_t count) override { return first_.Write(bytes, count) && second_.Write(bytes, count); }
-
-private:
-    quillon::EntrySink& first_;
-    quillon::EntrySink& second_;
-};
-
 }  // namespace
 
-// Salvage: a second temporary, for NAME.damaged, beside the entry's. False (and nothing kept) when
-// that name is taken by anything but a file that may be replaced.
-bool quillon_reader::BeginSalvage(quillon::OutputTree& salvageTree, const std::string& relative, unsigned policy,
-                                  bool* replace) {
-    quillon::OutputFailure failure;
-    quillon::Occupant occupant = quillon::Occupant::Nothing;
-    if (!salvageTree.Prepare(relative + ".damaged", &occupant, &failure)) return false;
-    *replace = occupant == quillon::Occupant::File && policy == QUILLON_OVERWRITE;
-    if (occupant != quillon::Occupant::Nothing && !*replace) return false;
-    return salvageTree.Begin(&failure);
-}
-
 // One entry; QUILLON_OK also for an entry left alone under QUILLON_KEEP_EXISTING.
-int quillon_reader::ExtractOne(quillon::OutputTree& tree, quillon::OutputTree* salvageTree, int32_t index, unsigned flags) {
+int quillon_reader::ExtractOne(quillon::OutputTree& tree, int32_t index, unsigned flags) {
     const quillon::DirectoryRecord& record = session.Entry(index);
     const std::string relative = RelativePathOf(record.name, (flags & QUILLON_JUNK_PATHS) == 0);
     // An entry that is not written is still decoded, so that the stream stays at the next one.
@@ -115,22 +76,13 @@ int quillon_reader::ExtractOne(quillon::OutputTree& tree, quillon::OutputTree* s
         if (!replaceable || policy != QUILLON_OVERWRITE) return passOver(QUILLON_FILE_IN_THE_WAY, &failure);
     }
     if (!tree.Begin(&failure)) return passOver(StatusOfProblem(failure.problem), &failure);
-    bool salvageReplaces = false;
-    const bool salvaging = salvageTree != nullptr && BeginSalvage(*salvageTree, relative, policy, &salvageReplaces);
-    TeeSink both(tree.Sink(), salvaging ? salvageTree->Sink() : tree.Sink());
-    const ArchiveStatus decoded = session.Decode(index, salvaging ? static_cast<quillon::EntrySink*>(&both) : &tree.Sink());
+    const ArchiveStatus decoded = session.Decode(index, &tree.Sink());
     if (decoded != ARC_OK) {
-        const bool sinkFailed = tree.SinkFailed(&failure) || (salvaging && salvageTree->SinkFailed(&failure));
+        const bool sinkFailed = tree.SinkFailed(&failure);
         tree.Abandon();
-        const int status = sinkFailed ? treeFailure(failure) : Finish(decoded);
-        // What salvage keeps is never verified: it takes the name NAME.damaged, not the entry's.
-        quillon::OutputFailure ignored;
-        if (salvaging && (sinkFailed || !FailsOnTheData(status) ||
-                          !salvageTree->Commit(record.dosDate, record.dosTime, salvageReplaces, &ignored)))
-            salvageTree->Abandon();
-        return status;
+        if (sinkFailed) return treeFailure(failure);
+        return Finish(decoded);
     }
-    if (salvaging) salvageTree->Abandon();
     if (!tree.Commit(record.dosDate, record.dosTime, policy == QUILLON_OVERWRITE, &failure)) {
         tree.Abandon();
         return treeFailure(failure);
@@ -154,13 +106,6 @@ extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char
     quillon::OutputFailure failure;
     if (!tree.Open(*destination != '\0' ? destination : ".", &failure))
         return reader->Own(StatusOfProblem(failure.problem), -1, failure.path, failure.reason, failure.systemError);
-    // Salvage writes through a second tree, so that a damaged entry's bytes can take another name.
-    std::unique_ptr<quillon::OutputTree> salvageTree;
-    if (session.Salvaging()) {
-        salvageTree.reset(new quillon::OutputTree);
-        if (!salvageTree->Open(*destination != '\0' ? destination : ".", &failure))
-            return reader->Own(StatusOfProblem(failure.problem), -1, failure.path, failure.reason, failure.systemError);
-    }
     const int32_t first = all ? session.NextEntry() : index;
     const int32_t last = all ? session.EntryCount() - 1 : index;
     const bool goOn = all && (flags & QUILLON_GO_ON) != 0;
@@ -168,7 +113,7 @@ extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char
     int firstStatus = QUILLON_OK;
     quillon_reader::FailureRecord firstFailure;
     for (int32_t i = first; i <= last; ++i) {
-        const int status = reader->ExtractOne(tree, salvageTree.get(), i, flags);
+        const int status = reader->ExtractOne(tree, i, flags);
         if (reader->extractHooks.done != nullptr) reader->extractHooks.done(reader->extractHooks.context, i, status);
         if (status == QUILLON_OK) continue;
         if (firstStatus == QUILLON_OK) {

@@ -117,8 +117,7 @@ struct quillon_reader {
         return lastStatus = status;
     }
     // Writes entry index through tree (quillon_extract).
-    int ExtractOne(quillon::OutputTree& tree, quillon::OutputTree* salvageTree, int32_t index, unsigned flags);
-    bool BeginSalvage(quillon::OutputTree& salvageTree, const std::string& relative, unsigned policy, bool* replace);
+    int ExtractOne(quillon::OutputTree& tree, int32_t index, unsigned flags);
 
     int Opened(ArchiveStatus returned) {
         names.clear();

@@ -1,5 +1,5 @@
 // Salvage through the C interface: an entry whose set is missing its second volume still gives the
-// bytes its first volume holds, to the caller's write and as NAME.damaged, and never under its name.
+// bytes its first volume holds to the caller's write.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +55,7 @@ void MakeSet(SalvageSet* set) {
     ASSERT_EQ(std::remove(Native(VolumeName(set->first, 2)).c_str()), 0);
 }
 
-TEST(CSalvage, ReadAndExtractKeepWhatTheFirstVolumeHolds) {
+TEST(CSalvage, ReadKeepsWhatTheFirstVolumeHolds) {
     SalvageSet set;
     MakeSet(&set);
     const std::string path = Native(set.first);
@@ -73,24 +73,6 @@ TEST(CSalvage, ReadAndExtractKeepWhatTheFirstVolumeHolds) {
     ASSERT_GT(readWith.size(), set.data.size() / 3);
     ASSERT_LT(readWith.size(), set.data.size());
     EXPECT_TRUE(std::equal(readWith.begin(), readWith.end(), set.data.begin()));
-
-    // Extraction: the sound entry under its name and nothing beside it; the damaged one only as
-    // BIG.TXT.damaged, with the bytes the read gave; without salvage neither name.
-    for (const int salvage : {0, 1}) {
-        SCOPED_TRACE(salvage ? "salvage" : "no salvage");
-        TempDir out;
-        quillon_reader* reader = quillon_reader_new();
-        ASSERT_EQ(quillon_set_salvage(reader, salvage), QUILLON_OK);
-        ASSERT_EQ(quillon_open(reader, path.c_str()), QUILLON_OK);
-        EXPECT_EQ(quillon_extract(reader, -1, Native(out.path()).c_str(), QUILLON_GO_ON), QUILLON_ENDS_EARLY);
-        quillon_reader_free(reader);
-        const std::vector<std::string> expected =
-            salvage ? std::vector<std::string>{"BIG.TXT.damaged", "SOUND.TXT"} : std::vector<std::string>{"SOUND.TXT"};
-        EXPECT_EQ(ListTree(out.path()), expected);
-        if (salvage) {
-            EXPECT_TRUE(ReadFileBytes(out / "BIG.TXT.damaged") == readWith);
-        }
-    }
 }
 
 }  // namespace
