@@ -1,9 +1,8 @@
-// entry_check.h — what test and extract verify beyond the format's checksum: that every stored name
-// can be extracted safely, and the strong digest qarc keeps in the extra string.
+// entry_check.h — what test and extract check beside the reader: that every stored name can be
+// extracted safely; the sinks qarc decodes into; the digest rules create uses.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "quillon/entry_sink.h"
@@ -13,7 +12,6 @@
 namespace qarc {
 
 // The digest rules are the library's.
-using quillon::CheckingSink;
 using quillon::DigestExtraOf;
 using quillon::HexOf;
 using quillon::Sha256;
@@ -41,8 +39,5 @@ class StdoutSink final : public quillon::EntrySink {
 public:
     bool Write(const uint8_t* bytes, size_t count) override;
 };
-
-// The digest of a file already written, for entries the reader wrote itself.
-bool FileMatchesDigest(const std::string& path, const StoredDigest& stored);
 
 }  // namespace qarc

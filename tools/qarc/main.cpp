@@ -276,15 +276,11 @@ int QarcMain(const std::vector<std::string>& args) {
         operands.insert(operands.end(), test.names.begin(), test.names.end());
         if (operands.size() == 1 || !std::all_of(operands.begin(), operands.end(), EndsInQ))
             return RunTest(test, console);
-        if (!test.volumeDirs.empty()) {
-            console.UsageError("--volume-dir takes one archive");
-            return kExitUsage;
-        }
         if (testThreads < 0) {
             console.UsageError("-T takes 0 (one per core) or more");
             return kExitUsage;
         }
-        return RunTestMany(operands, testThreads, console);
+        return RunTestMany(operands, test.volumeDirs, testThreads, console);
     }
     extract.overwrite = overwrite ? Overwrite::Always : noOverwrite ? Overwrite::Never : Overwrite::Ask;
     return RunExtract(extract, console);
