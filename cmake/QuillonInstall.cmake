@@ -23,6 +23,18 @@ if(TARGET quillon_encoder)
   add_library(Quillon::writer ALIAS quillon_writer)
 endif()
 
+# The static parts are C++: a program linked by the C compiler (a project(x C)) gets the C++ runtime
+# from the package, as the libraries the C++ compiler adds beyond the C compiler's own (stdc++ and m
+# with g++), and threads for the encoder's parse threads and the runtime's.
+set(quillon_cxx_runtime ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+if(CMAKE_C_IMPLICIT_LINK_LIBRARIES)
+  list(REMOVE_ITEM quillon_cxx_runtime ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
+endif()
+list(REMOVE_DUPLICATES quillon_cxx_runtime)
+find_package(Threads REQUIRED)
+target_link_libraries(quillon_platform INTERFACE
+                      "$<INSTALL_INTERFACE:$<$<LINK_LANGUAGE:C>:${quillon_cxx_runtime}>>" Threads::Threads)
+
 install(TARGETS ${quillon_installed_libraries} quillon_shared EXPORT QuillonTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -40,8 +52,13 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuillonConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/QuillonConfig.cmake ${PROJECT_BINARY_DIR}/QuillonConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Quillon)
 
-# The way from the .pc file up to the prefix, as many steps as the library directory has parts
-# (lib/x86_64-linux-gnu/pkgconfig is three below it).
-file(RELATIVE_PATH quillon_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/quillon.pc.in ${PROJECT_BINARY_DIR}/quillon.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quillon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# quillon.pc names the prefix it is installed into (cmake --install --prefix included), as a clean
+# absolute path: pkg-config prints it as it stands, and one relative to the .pc file would come out
+# as .../lib/pkgconfig/../../include. A prefix moved later: pkgconf's --define-prefix.
+set(quillon_pc_prefix "@quillon_install_prefix@")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quillon.pc.in ${PROJECT_BINARY_DIR}/quillon.pc.in @ONLY)
+install(CODE "
+  get_filename_component(quillon_install_prefix \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  configure_file(\"${PROJECT_BINARY_DIR}/quillon.pc.in\" \"${PROJECT_BINARY_DIR}/installed/quillon.pc\" @ONLY)
+")
+install(FILES ${PROJECT_BINARY_DIR}/installed/quillon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -125,6 +125,9 @@ QUILLON_API int quillon_extract(quillon_reader *reader, int32_t index, const cha
 
 /* A short English text for a status; never null. */
 QUILLON_API const char *quillon_status_text(int status);
+/* The status's name as quillon_status.h spells it ("QUILLON_DIGEST_MISMATCH"), or null for a value
+ * that is no status. Every status is below 256: a binding builds its table by asking for 0 to 255. */
+QUILLON_API const char *quillon_status_name(int status);
 /* The last failed call's status and where it stopped; failure->status is QUILLON_OK when the last
  * call succeeded. */
 QUILLON_API void quillon_last_failure(const quillon_reader *reader, quillon_failure *failure);

@@ -13,9 +13,9 @@
 
 #include "tests/disc/tiny_launcher.h"
 #include "tests/tools/qarc_fixture.h"
-#include "tools/qarc/pe_image.h"
-#include "tools/qarc/string_table.h"
-#include "tools/qarc/version_resource.h"
+#include "tools/disc/pe_image.h"
+#include "tools/disc/string_table.h"
+#include "tools/disc/version_resource.h"
 
 namespace {
 
@@ -175,6 +175,29 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     EXPECT_NE(check.out.find("string 500: No se pudo.\\nLlame.\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("runlib.dll: found as RunLib.DLL"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
+}
+
+// Discs that the maker wrote before its image checks were made stricter (tests/disc/data: one whose
+// resources were rewritten in place, one that got a new last section) still read back, and their
+// launchers still take a disc's resources again.
+TEST_F(DiscTest, ReadsTheDiscsAnEarlierMakerWrote) {
+    for (const std::string folder : {"disc_in_place", "disc_new_section"}) {
+        SCOPED_TRACE(folder);
+        for (const char* name : {"QUILLON.EXE", "setup.q", "libs.q"})
+            Write("earlier/" + folder + "/" + name,
+                  testing_support::ReadFileBytes(testing_support::SourceFile("tests/disc/data/" + folder + "/" + name)));
+        const qarc_testing::RunResult check = Qarc({"disc", "--check", "earlier/" + folder});
+        EXPECT_EQ(check.exitCode, 0) << check.err;
+        EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
+
+        Write("disc.toml", Bytes(kDescription));
+        const std::string out = "again_" + folder;
+        const qarc_testing::RunResult again =
+            Qarc({"disc", "--launcher", "earlier/" + folder + "/QUILLON.EXE", "disc.toml", out});
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        qarc::ResourceSet set;
+        EXPECT_EQ(LauncherStrings(out + "/QUILLON.EXE", &set).at(500), "No se pudo.\nLlame.");
+    }
 }
 
 // The Windows build's own launcher, where that build exists beside this one: pefile reads the

@@ -9,11 +9,11 @@
 
 #include "launcher/launcher_app.h"
 #include "platform/framework/resource_module.h"
-#include "tools/qarc/byte_order.h"
-#include "tools/qarc/disc_plan.h"
-#include "tools/qarc/pe_image.h"
-#include "tools/qarc/string_table.h"
-#include "tools/qarc/version_resource.h"
+#include "tools/disc/byte_order.h"
+#include "tools/disc/disc_plan.h"
+#include "tools/disc/pe_image.h"
+#include "tools/disc/string_table.h"
+#include "tools/disc/version_resource.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "tests/disc/tiny_launcher.h"
 #include "tests/support/test_paths.h"
-#include "tools/qarc/byte_order.h"
-#include "tools/qarc/pe_image.h"
-#include "tools/qarc/picture_resources.h"
-#include "tools/qarc/string_table.h"
-#include "tools/qarc/version_resource.h"
+#include "tools/disc/byte_order.h"
+#include "tools/disc/pe_image.h"
+#include "tools/disc/picture_resources.h"
+#include "tools/disc/string_table.h"
+#include "tools/disc/version_resource.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "tests/support/test_paths.h"
-#include "tools/qarc/byte_order.h"
-#include "tools/qarc/picture_resources.h"
-#include "tools/qarc/string_table.h"
-#include "tools/qarc/version_resource.h"
+#include "tools/disc/byte_order.h"
+#include "tools/disc/picture_resources.h"
+#include "tools/disc/string_table.h"
+#include "tools/disc/version_resource.h"
 
 namespace disc_testing {
 namespace {

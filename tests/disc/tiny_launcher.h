@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/qarc/resource_tree.h"
+#include "tools/disc/resource_tree.h"
 
 namespace disc_testing {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and builds examples/read_c (C, not C++) against its shared
-# library, with the CMake package and with pkg-config. Each build then reads a two-volume archive in a directory whose
+# library, with the CMake package and with pkg-config, and as a C-only CMake project against the
+# static reader. Each build then reads a two-volume archive in a directory whose
 # name has a dot and letters beyond ASCII into memory, and extracts it into a destination that holds
 # a link to a directory outside and an older file whose entry fails its digest: every byte right,
 # nothing written outside, the old file intact, the statuses as quillon.h documents them.
@@ -23,6 +24,13 @@ export LD_LIBRARY_PATH
 cmake -S "$source/examples/read_c" -B "$work/example" -G Ninja -DCMAKE_C_COMPILER="$cc" \
     -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "configuring the C example against the package failed"
 cmake --build "$work/example" >/dev/null || fail "building the C example against the package failed"
+# The same C-only project on the static Quillon::reader: the package brings the C++ runtime itself.
+cmake -S "$source/examples/read_c" -B "$work/example-static" -G Ninja -DCMAKE_C_COMPILER="$cc" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DQUILLON_EXAMPLE_STATIC=ON >/dev/null \
+    || fail "configuring the C example on the static reader failed"
+cmake --build "$work/example-static" >"$work/static-build.log" 2>&1 \
+    || { tail -n 20 "$work/static-build.log"; fail "linking the C example with Quillon::reader failed"; }
+if ldd "$work/example-static/quillon_read" | grep -q libquillon; then fail "the static example uses libquillon.so"; fi
 # pkg-config of the prefix links the same program, compiled as C99.
 # shellcheck disable=SC2046  # the flags are words
 "$cc" -std=c99 -pedantic-errors -Wall -Werror -o "$work/example-pc" "$source/examples/read_c/read.c" \
@@ -54,7 +62,7 @@ data[digit] = ord('1') if data[digit] != ord('1') else ord('2')
 open(path, 'wb').write(data)
 PY
 
-for program in "$work/example/quillon_read" "$work/example-pc"; do
+for program in "$work/example/quillon_read" "$work/example-pc" "$work/example-static/quillon_read"; do
     rm -rf "$work/mem" "$work/dest" "$work/outside"
     mkdir -p "$work/mem" "$work/dest" "$work/outside"
     ln -s "$work/outside" "$work/dest/sub"

@@ -26,6 +26,12 @@ export PKG_CONFIG_PATH
 libdir=$(pkg-config --variable=libdir quillon)
 [ -e "$libdir/libquillon.so.1" ] || fail "quillon.pc's libdir ($libdir) has no libquillon.so.1"
 [ -f "$(pkg-config --variable=includedir quillon)/quillon_writer.h" ] || fail "quillon.pc's includedir has no quillon_writer.h"
+# Clean paths: the prefix as installed, never ".../lib/pkgconfig/../../include".
+for flags in "$(pkg-config --cflags quillon)" "$(pkg-config --libs quillon)"; do
+    case $flags in *..*|*//*) fail "quillon.pc gives unnormalised paths: $flags" ;; esac
+done
+cflags=$(pkg-config --cflags quillon)
+[ "${cflags% }" = "-I$prefix/include" ] || fail "pkg-config --cflags gives '$cflags', not the prefix's include folder"
 pkg-config --static --libs quillon | grep -q -- -pthread || fail "quillon.pc: no -pthread for a static link"
 LD_LIBRARY_PATH=$libdir
 export LD_LIBRARY_PATH
@@ -37,6 +43,12 @@ export LD_LIBRARY_PATH
 cmake -S "$source/examples/write" -B "$work/write" -G Ninja -DCMAKE_C_COMPILER="$cc" \
     -DCMAKE_PREFIX_PATH="$prefix" >/dev/null || fail "configuring the C example against the package failed"
 cmake --build "$work/write" >/dev/null || fail "building the C example against the package failed"
+# The C-only project on the static Quillon::writer, which brings the C++ runtime and threads itself.
+cmake -S "$source/examples/write" -B "$work/write-static-cmake" -G Ninja -DCMAKE_C_COMPILER="$cc" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DQUILLON_EXAMPLE_STATIC=ON >/dev/null \
+    || fail "configuring the C example on the static writer failed"
+cmake --build "$work/write-static-cmake" >"$work/static-build.log" 2>&1 \
+    || { tail -n 20 "$work/static-build.log"; fail "linking the C example with Quillon::writer failed"; }
 # shellcheck disable=SC2046
 "$cc" -std=c99 -pedantic -Wall -Werror -o "$work/write-pc" "$source/examples/write/write.c" $(pkg-config --cflags --libs quillon) \
     || fail "building the C example with pkg-config failed"
@@ -50,8 +62,10 @@ done
 "$cc" -std=c99 -o "$work/write-static" "$source/examples/write/write.c" $(pkg-config --cflags quillon) \
     $(pkg-config --static --libs quillon | sed 's/-lquillon\b/-Wl,-Bstatic -lquillon -Wl,-Bdynamic/') \
     || fail "linking the C example with libquillon.a failed"
-linked=$(ldd "$work/write-static")
-if grep -q libquillon <<<"$linked"; then fail "the static link still uses libquillon.so"; fi
+for writer in "$work/write-static" "$work/write-static-cmake/quillon_write"; do
+    linked=$(ldd "$writer")
+    if grep -q libquillon <<<"$linked"; then fail "$writer: the static link still uses libquillon.so"; fi
+done
 
 # A two-volume set in a directory whose name has a dot, and a name beyond ASCII in the destination.
 mkdir -p "$work/in" "$work/v.d" "$work/cwd"
@@ -73,7 +87,7 @@ for program in "$example" "$work/example-pc"; do
     check "$program" "../v.d/multi.q" "../out/rel" "$work/out/rel"
 done
 # A set written by the C programs reads back through the extract example.
-for writer in "$work/write/quillon_write" "$work/write-pc" "$work/write-static"; do
+for writer in "$work/write/quillon_write" "$work/write-pc" "$work/write-static" "$work/write-static-cmake/quillon_write"; do
     rm -rf "$work/w.d" "$work/w-out" && mkdir -p "$work/w.d" "$work/w-out"
     (cd "$work/in" && "$writer" "$work/w.d/c.q" 30000 random.bin numbers.txt >/dev/null) || fail "$writer failed"
     [ -f "$work/w.d/c.002" ] || fail "$writer wrote one volume only"

@@ -8,14 +8,14 @@
 #include "include/quillon/names.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
-#include "tools/qarc/disc_description.h"
-#include "tools/qarc/disc_plan.h"
+#include "tools/disc/disc_description.h"
+#include "tools/disc/disc_plan.h"
 #include "tools/qarc/exit_codes.h"
 #include "tools/qarc/input_digest.h"
 #include "tools/qarc/interrupt.h"
-#include "tools/qarc/launcher_copy.h"
+#include "tools/disc/launcher_copy.h"
 #include "tools/qarc/reader_session.h"
-#include "tools/qarc/string_table.h"
+#include "tools/disc/string_table.h"
 #include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
 #include "tools/qarc/volume_names.h"
@@ -198,17 +198,11 @@ int RunDisc(const DiscOptions& options, Console& console) {
     return kExitOk;
 }
 
-int RunDiscCheck(const DiscOptions& options, Console& console) {
-    const std::string& folder = options.outdir;
-    std::vector<std::string> names;
-    if (!sys::ListDirectory(folder, &names)) {
-        console.Error(folder + ": " + sys::LastError());
-        return kExitInput;
-    }
-    std::sort(names.begin(), names.end());
-    // The launcher: a program beside the archives whose string table holds a file list.
-    std::string launcherPath;
-    StringTable strings;
+namespace {
+
+// The launcher: a program beside the archives whose string table holds a file list.
+bool FindDiscLauncher(const std::string& folder, const std::vector<std::string>& names, std::string* launcherPath,
+                      StringTable* strings) {
     for (const std::string& name : names) {
         if (name.size() < 4 || UpperCp1252(name.substr(name.size() - 4)) != ".EXE") continue;
         std::vector<uint8_t> bytes;
@@ -220,11 +214,134 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
         if (!ReadWholeFile(path, size_t{64} << 20, &bytes, &error) || !image.Parse(std::move(bytes), &error) ||
             !image.ReadResources(&set, &error) || !DecodeStringTable(set, &table, &error) || table.count(100) == 0)
             continue;
-        launcherPath = path;
-        strings = table;
-        break;
+        *launcherPath = path;
+        *strings = table;
+        return true;
     }
-    if (launcherPath.empty()) {
+    return false;
+}
+
+// The texts the user may see: the splash's, and the three messages.
+void ShowDiscTexts(const StringTable& strings, Console& console) {
+    for (const uint16_t id : {502, 500, 501, 503}) {
+        const auto text = strings.find(id);
+        std::string shown = text != strings.end() ? Printed(text->second) : std::string("(none: an empty box)");
+        for (size_t at = shown.find("\\x0a"); at != std::string::npos; at = shown.find("\\x0a", at)) shown.replace(at, 4, "\\n");
+        console.Info("string " + std::to_string(id) + ": " + shown);
+    }
+}
+
+// One archive a row names, as the launcher would find it: its volumes, its entries, and whether
+// every entry decodes and checks.
+struct CheckedArchive {
+    int exit = kExitOk;
+    std::vector<EntryInfo> entries;
+};
+
+CheckedArchive CheckDiscArchive(const std::string& storedName, const std::string& path, Console& console) {
+    CheckedArchive archive;
+    std::string volumes;
+    VolumeNames names(path);
+    for (;; names.Next()) {
+        sys::FileStat st;
+        if (!sys::Stat(names.path(), &st)) break;
+        volumes += (volumes.empty() ? "" : ", ") + names.path() + " (" + std::to_string(st.size) + " bytes)";
+    }
+    console.Info("  " + Printed(storedName) + ": " + Counted(static_cast<uint64_t>(names.number() - 1), "volume", "volumes") +
+                 " present" + (volumes.empty() ? "" : ": " + volumes));
+    {
+        QarcReader reader(path, console);
+        archive.exit = reader.OpenAndRead();
+        archive.entries = reader.entries();
+    }
+    if (archive.exit == kExitOk) {
+        ReadOptions test;
+        test.archive = path;
+        Console quiet(Verbosity::Quiet);
+        archive.exit = RunTest(test, quiet);
+        console.Info("  " + Printed(storedName) + ": " + Counted(archive.entries.size(), "entry", "entries") + ", " +
+                     (archive.exit == kExitOk ? "every one decodes and checks" : "damaged (see above)"));
+    }
+    return archive;
+}
+
+// Walks the file list as the launcher does, reading each archive once.
+class DiscRowCheck {
+public:
+    DiscRowCheck(const std::string& archiveFolder, Console& console) : archiveFolder_(archiveFolder), console_(console) {}
+
+    void Row(const LauncherRow& row) {
+        const std::string label = "row " + std::to_string(row.id) + " \"" + Printed(row.text) + "\"";
+        const bool every = row.index == -1;
+        console_.Info(label + ": " + Printed(row.target) + " from " + Printed(row.archive) +
+                      (every ? ", every entry" : ", the entry of that name"));
+        if (row.target.empty() || row.archive.empty()) {
+            Problem(label + ": has fewer than three fields");
+            return;
+        }
+        auto known = archives_.find(row.archive);
+        if (known == archives_.end()) {
+            const std::string path = Join(archiveFolder_, Cp1252ToUtf8(row.archive));
+            known = archives_.emplace(row.archive, CheckDiscArchive(row.archive, path, console_)).first;
+        }
+        const CheckedArchive& archive = known->second;
+        if (archive.exit != kExitOk) {
+            Problem(label + ": " + Printed(row.archive) + " cannot be read; the launcher would show message 500");
+            failedBefore_ = true;
+            return;
+        }
+        const std::string target = UpperCp1252(row.target);
+        bool found = false;
+        for (const EntryInfo& entry : archive.entries) {
+            const std::string name = every ? std::string(quillon::FileNamePart(entry.name.c_str())) : entry.name;
+            if (UpperCp1252(name) == "INSTALL.EXE" && (every || target == "INSTALL.EXE")) installerUnpacked_ = true;
+            if (UpperCp1252(name) == target && !found) {
+                found = true;
+                console_.Info("  " + Printed(row.target) + ": found as " + Printed(entry.name));
+            }
+        }
+        if (!found) {
+            Problem(label + ": " + Printed(row.archive) + (every ? " unpacks no file " : " stores no entry named ") +
+                    Printed(row.target) + (every ? " (it is deleted afterwards, so nothing is)" : "; the launcher would show message 500"));
+            if (!every) failedBefore_ = true;
+        }
+    }
+
+    int Finish() {
+        if (!installerUnpacked_)
+            Problem("installer: no row unpacks install.exe; the launcher would show message 501");
+        else if (!failedBefore_)
+            console_.Info("installer: install.exe is unpacked and started with the disc's folder as its argument");
+        return outcome_;
+    }
+
+private:
+    void Problem(const std::string& line) {
+        console_.Error(line);
+        outcome_ = kExitArchive;
+    }
+
+    const std::string archiveFolder_;
+    Console& console_;
+    std::map<std::string, CheckedArchive> archives_;
+    int outcome_ = kExitOk;
+    bool installerUnpacked_ = false;
+    bool failedBefore_ = false;
+};
+
+}  // namespace
+
+int RunDiscCheck(const DiscOptions& options, Console& console) {
+    const std::string& folder = options.outdir;
+    std::vector<std::string> names;
+    if (!sys::ListDirectory(folder, &names)) {
+        console.Error(folder + ": " + sys::LastError());
+        return kExitInput;
+    }
+    std::sort(names.begin(), names.end());
+    std::string launcherPath;
+    StringTable strings;
+    if (!FindDiscLauncher(folder, names, &launcherPath, &strings)) {
         console.Error(folder + ": no launcher (a program whose string table holds a file list)");
         return kExitArchive;
     }
@@ -233,93 +350,11 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
     const std::vector<LauncherRow> rows = LauncherRows(strings);
     console.Info("launcher: " + launcherPath);
     console.Info("file list: string 100 \"" + Printed(strings[100]) + "\", " + Counted(rows.size(), "row", "rows") +
-                 "; archives in " + archiveFolder +
-                 (diskFolders ? " (string 1000 is \"1\")" : ""));
-
-    // The texts the user may see: the splash's, and the three messages.
-    for (const uint16_t id : {502, 500, 501, 503}) {
-        const auto text = strings.find(id);
-        std::string shown = text != strings.end() ? Printed(text->second) : std::string("(none: an empty box)");
-        for (size_t at = shown.find("\\x0a"); at != std::string::npos; at = shown.find("\\x0a", at)) shown.replace(at, 4, "\\n");
-        console.Info("string " + std::to_string(id) + ": " + shown);
-    }
-
-    int outcome = kExitOk;
-    auto problem = [&](const std::string& line) {
-        console.Error(line);
-        outcome = kExitArchive;
-    };
-    struct Archive {
-        int exit = kExitOk;
-        std::vector<EntryInfo> entries;
-    };
-    std::map<std::string, Archive> archives;
-    bool installerUnpacked = false;
-    bool failedBefore = false;
-    for (const LauncherRow& row : rows) {
-        const std::string label = "row " + std::to_string(row.id) + " \"" + Printed(row.text) + "\"";
-        const bool every = row.index == -1;
-        console.Info(label + ": " + Printed(row.target) + " from " + Printed(row.archive) +
-                     (every ? ", every entry" : ", the entry of that name"));
-        if (row.target.empty() || row.archive.empty()) {
-            problem(label + ": has fewer than three fields");
-            continue;
-        }
-        const std::string path = Join(archiveFolder, Cp1252ToUtf8(row.archive));
-        auto known = archives.find(row.archive);
-        if (known == archives.end()) {
-            Archive archive;
-            std::string volumes;
-            VolumeNames names(path);
-            for (;; names.Next()) {
-                sys::FileStat st;
-                if (!sys::Stat(names.path(), &st)) break;
-                volumes += (volumes.empty() ? "" : ", ") + names.path() + " (" + std::to_string(st.size) + " bytes)";
-            }
-            console.Info("  " + Printed(row.archive) + ": " + Counted(static_cast<uint64_t>(names.number() - 1), "volume", "volumes") + " present" +
-                         (volumes.empty() ? "" : ": " + volumes));
-            {
-                QarcReader reader(path, console);
-                archive.exit = reader.OpenAndRead();
-                archive.entries = reader.entries();
-            }
-            if (archive.exit == kExitOk) {
-                ReadOptions test;
-                test.archive = path;
-                Console quiet(Verbosity::Quiet);
-                archive.exit = RunTest(test, quiet);
-                console.Info("  " + Printed(row.archive) + ": " + Counted(archive.entries.size(), "entry", "entries") + ", " +
-                             (archive.exit == kExitOk ? "every one decodes and checks" : "damaged (see above)"));
-            }
-            known = archives.emplace(row.archive, std::move(archive)).first;
-        }
-        const Archive& archive = known->second;
-        if (archive.exit != kExitOk) {
-            problem(label + ": " + Printed(row.archive) + " cannot be read; the launcher would show message 500");
-            failedBefore = true;
-            continue;
-        }
-        const std::string target = UpperCp1252(row.target);
-        bool found = false;
-        for (const EntryInfo& entry : archive.entries) {
-            const std::string name = every ? std::string(quillon::FileNamePart(entry.name.c_str())) : entry.name;
-            if (UpperCp1252(name) == "INSTALL.EXE" && (every || target == "INSTALL.EXE")) installerUnpacked = true;
-            if (UpperCp1252(name) == target && !found) {
-                found = true;
-                console.Info("  " + Printed(row.target) + ": found as " + Printed(entry.name));
-            }
-        }
-        if (!found) {
-            problem(label + ": " + Printed(row.archive) + (every ? " unpacks no file " : " stores no entry named ") +
-                    Printed(row.target) + (every ? " (it is deleted afterwards, so nothing is)" : "; the launcher would show message 500"));
-            if (!every) failedBefore = true;
-        }
-    }
-    if (!installerUnpacked)
-        problem("installer: no row unpacks install.exe; the launcher would show message 501");
-    else if (!failedBefore)
-        console.Info("installer: install.exe is unpacked and started with the disc's folder as its argument");
-    return outcome;
+                 "; archives in " + archiveFolder + (diskFolders ? " (string 1000 is \"1\")" : ""));
+    ShowDiscTexts(strings, console);
+    DiscRowCheck check(archiveFolder, console);
+    for (const LauncherRow& row : rows) check.Row(row);
+    return check.Finish();
 }
 
 }  // namespace qarc

@@ -49,31 +49,39 @@ bool EndsInQ(const std::string& operand) {
            (operand.back() == 'q' || operand.back() == 'Q');
 }
 
-}  // namespace
-
-int QarcMain(const std::vector<std::string>& args) {
+// Every command's options, filled in by CLI11 as it parses.
+struct CommandLine {
     CLI::App app{"qarc: creates, lists, tests and extracts archives (.q, with volumes .002, .003, ...)", "qarc"};
-    app.footer(kExitCodeText);
-    app.require_subcommand(1);
-    // CLI11 takes "/x" for an option where _WIN32 is defined: "/tmp/x.q" would be lost.
-    app.allow_windows_style_options(false);
-    app.set_version_flag("--version", std::string("qarc ") + QARC_VERSION);
     bool quiet = false, verbose = false;
-    auto addVerbosity = [&](CLI::App* command) {
+    CreateOptions create;
+    ListOptions list, info;
+    std::vector<std::string> listArchives;
+    ReadOptions test, extract;
+    int testThreads = 0;
+    bool keepPaths = false, noOverwrite = false, overwrite = false;
+    DiscOptions disc;
+    std::string discFirst, discSecond;
+    CLI::App *createCommand = nullptr, *listCommand = nullptr, *infoCommand = nullptr, *testCommand = nullptr,
+             *extractCommand = nullptr, *discCommand = nullptr;
+
+    void AddVerbosity(CLI::App* command) {
         command->add_flag("-q,--quiet", quiet, "No progress and no summary; failures only");
         command->add_flag("-v,--verbose", verbose, "Name every entry and volume");
-    };
-    auto addVolumeDir = [](CLI::App* command, std::vector<std::string>& into) {
+    }
+    static void AddVolumeDir(CLI::App* command, std::vector<std::string>& into) {
         command->add_option("--volume-dir", into,
                             "Look for later volumes in DIR when they are not beside the one before; may be given "
                             "several times, the folders are tried in order")
             ->type_name("DIR")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
             ->allow_extra_args(false);
-    };
+    }
+};
 
-    CreateOptions create;
-    CLI::App* createCommand = app.add_subcommand("create", "Make an archive from files and directories")->alias("c");
+void AddCreateCommand(CommandLine& line) {
+    CreateOptions& create = line.create;
+    CLI::App* createCommand = line.app.add_subcommand("create", "Make an archive from files and directories")->alias("c");
+    line.createCommand = createCommand;
     createCommand->add_option("ARCHIVE", create.archive, "First volume to write, e.g. pack.q")->required();
     createCommand->add_option("FILE", create.inputs, "Files, and directories to store with everything below them")
         ->required();
@@ -114,60 +122,67 @@ int QarcMain(const std::vector<std::string>& args) {
     createCommand->add_flag("--skip-unstorable", create.skipUnstorable,
                             "Leave out, with a warning, files that cannot be stored (special, unreadable, too large, "
                             "names code page 1252 cannot write) instead of failing");
-    addVerbosity(createCommand);
+    line.AddVerbosity(createCommand);
     createCommand->footer(kExitCodeText);
 
-    ListOptions list;
-    CLI::App* listCommand = app.add_subcommand("list", "Show the entries: size, date and time, name, and totals")->alias("l");
-    std::vector<std::string> listArchives;
-    listCommand->add_option("ARCHIVE", listArchives, "First volume of the archive; several are listed one after another")
+}
+
+void AddListCommands(CommandLine& line) {
+    ListOptions& list = line.list;
+    CLI::App* listCommand = line.app.add_subcommand("list", "Show the entries: size, date and time, name, and totals")->alias("l");
+    line.listCommand = listCommand;
+    listCommand->add_option("ARCHIVE", line.listArchives, "First volume of the archive; several are listed one after another")
         ->required();
     listCommand->add_flag("--json", list.json, "Print the directory as JSON");
-    addVolumeDir(listCommand, list.volumeDirs);
-    listCommand->add_flag("-q,--quiet", quiet, "The entries only: no heading and no totals");
-    listCommand->add_flag("-v,--verbose", verbose, "As info: the header, the volumes and each entry's offset");
+    CommandLine::AddVolumeDir(listCommand, list.volumeDirs);
+    listCommand->add_flag("-q,--quiet", line.quiet, "The entries only: no heading and no totals");
+    listCommand->add_flag("-v,--verbose", line.verbose, "As info: the header, the volumes and each entry's offset");
     listCommand->footer(kExitCodeText);
 
-    ListOptions info;
+    ListOptions& info = line.info;
     info.details = true;
     CLI::App* infoCommand =
-        app.add_subcommand("info", "Show the header bytes, window, directory size, volumes and each entry's place");
+        line.app.add_subcommand("info", "Show the header bytes, window, directory size, volumes and each entry's place");
+    line.infoCommand = infoCommand;
     infoCommand->add_option("ARCHIVE", info.archive, "First volume of the archive")->required();
     infoCommand->add_flag("--full", info.fullRead,
                           "Decode everything first, to learn where each entry begins and how many volumes the stream uses");
     infoCommand->add_flag("--json", info.json, "Print it as JSON");
-    addVolumeDir(infoCommand, info.volumeDirs);
+    CommandLine::AddVolumeDir(infoCommand, info.volumeDirs);
     infoCommand->footer(kExitCodeText);
 
-    ReadOptions test;
+}
+
+void AddReadCommands(CommandLine& line) {
+    ReadOptions& test = line.test;
     CLI::App* testCommand =
-        app.add_subcommand("test", "Decode entries, check checksums, digests and stored names; write nothing")->alias("t");
+        line.app.add_subcommand("test", "Decode entries, check checksums, digests and stored names; write nothing")->alias("t");
+    line.testCommand = testCommand;
     testCommand->add_option("ARCHIVE", test.archive, "First volume of the archive")->required();
     testCommand->add_option("NAME", test.names,
                             std::string(kNameText) + ". When every operand ends in .q they are all archives, "
                             "tested at once, each reported in the order given");
-    int testThreads = 0;
-    testCommand->add_option("-T,--threads", testThreads,
+    testCommand->add_option("-T,--threads", line.testThreads,
                             "Archives decoded at once when several are given, 0 for one per core (the default)");
-    addVolumeDir(testCommand, test.volumeDirs);
-    addVerbosity(testCommand);
+    CommandLine::AddVolumeDir(testCommand, test.volumeDirs);
+    line.AddVerbosity(testCommand);
     testCommand->footer(kExitCodeText);
 
-    ReadOptions extract;
+
+    ReadOptions& extract = line.extract;
     CLI::App* extractCommand =
-        app.add_subcommand("extract", "Write entries, in directory order, with their dates and times")->alias("x");
+        line.app.add_subcommand("extract", "Write entries, in directory order, with their dates and times")->alias("x");
+    line.extractCommand = extractCommand;
     extractCommand->add_option("ARCHIVE", extract.archive, "First volume of the archive")->required();
     extractCommand->add_option("NAME", extract.names, kNameText);
     extractCommand->add_option("-d,--directory", extract.destination, "Destination directory, made if missing")
         ->capture_default_str()
         ->type_name("DIR");
-    bool keepPaths = false;
     CLI::Option* junk = extractCommand->add_flag(
         "-j,--junk-paths", extract.junkPaths, "Write each entry under its file-name part only (default: its whole stored path)");
-    extractCommand->add_flag("--keep-paths", keepPaths, "Keep the directories of stored names (the default)")->excludes(junk);
-    bool noOverwrite = false, overwrite = false;
-    CLI::Option* keep = extractCommand->add_flag("-n,--no-overwrite", noOverwrite, "Keep files that are already there");
-    extractCommand->add_flag("-o,--overwrite", overwrite,
+    extractCommand->add_flag("--keep-paths", line.keepPaths, "Keep the directories of stored names (the default)")->excludes(junk);
+    CLI::Option* keep = extractCommand->add_flag("-n,--no-overwrite", line.noOverwrite, "Keep files that are already there");
+    extractCommand->add_flag("-o,--overwrite", line.overwrite,
                              "Replace files that are already there, and let a later entry replace an earlier one "
                              "of the same name (default: ask on a terminal, else keep them and fail)")
         ->excludes(keep);
@@ -176,18 +191,20 @@ int QarcMain(const std::vector<std::string>& args) {
     extractCommand->add_flag("--salvage", extract.salvage,
                              "Keep what decodes of a damaged entry, before the damage, as NAME.damaged (never under "
                              "its own name)");
-    addVolumeDir(extractCommand, extract.volumeDirs);
-    addVerbosity(extractCommand);
+    CommandLine::AddVolumeDir(extractCommand, extract.volumeDirs);
+    line.AddVerbosity(extractCommand);
     extractCommand->footer(kExitCodeText);
 
-    DiscOptions disc;
-    std::string discFirst, discSecond;
-    CLI::App* discCommand = app.add_subcommand(
+}
+
+void AddDiscCommand(CommandLine& line) {
+    DiscOptions& disc = line.disc;
+    CLI::App* discCommand = line.app.add_subcommand(
         "disc", "Make a setup disc folder from a TOML description: the launcher with its texts, file list and "
                 "pictures, and the archives in their volumes; or read one back with --check OUTDIR");
-    discCommand->add_option("DESCRIPTION", discFirst, "The disc's description (with --check: the disc's folder)")
+    discCommand->add_option("DESCRIPTION", line.discFirst, "The disc's description (with --check: the disc's folder)")
         ->required();
-    discCommand->add_option("OUTDIR", discSecond, "The folder to make the disc in, new or empty");
+    discCommand->add_option("OUTDIR", line.discSecond, "The folder to make the disc in, new or empty");
     discCommand->add_option("--launcher", disc.launcher,
                             "The prebuilt QUILLON.exe to copy (default: the one beside qarc, then the installed one)")
         ->type_name("FILE");
@@ -195,33 +212,116 @@ int QarcMain(const std::vector<std::string>& args) {
     discCommand->add_flag("--check", disc.check,
                           "Read the disc in OUTDIR back: the launcher's rows, the archives they name, each target and "
                           "the volumes present");
-    addVerbosity(discCommand);
+    line.AddVerbosity(discCommand);
     discCommand->footer(
         "Exit status: 0 the disc is made (--check: every row will unpack and the installer start); 1 --check found "
         "a row that will fail; 2 command-line or description error, a row that does not match its archive "
         "included; 3 a file the description names is missing or unfit (a picture of the wrong size, the launcher); "
         "4 OUTDIR is not empty or cannot be written; 128+N stopped by signal N. Nothing is left in OUTDIR on failure.");
 
-    // Build-time generators, kept out of --help.
+    line.discCommand = discCommand;
+}
+
+// The build-time generators (kept out of --help) and a first word that is no command, said plainly:
+// CLI11 would take it for a stray argument and then ask for a command. -1 when parsing should go on.
+int EarlyExit(const CommandLine& line, const std::vector<std::string>& args) {
     if (args.size() == 2 && args[1] == "--help-man") {
-        std::fputs(ManPage(app, QARC_VERSION, kExitCodeText).c_str(), stdout);
+        std::fputs(ManPage(line.app, QARC_VERSION, kExitCodeText).c_str(), stdout);
         return kExitOk;
     }
     if (args.size() == 2 && args[1] == "--help-bash-completion") {
-        std::fputs(BashCompletion(app).c_str(), stdout);
+        std::fputs(BashCompletion(line.app).c_str(), stdout);
         return kExitOk;
     }
-    // CLI11 takes the first word that is no command for a stray argument and then asks for a
-    // command; said plainly here.
     if (args.size() > 1 && !args[1].empty() && args[1][0] != '-') {
         bool known = false;
-        for (const CLI::App* command : app.get_subcommands({}))
+        for (const CLI::App* command : line.app.get_subcommands({}))
             known = known || command->check_name(args[1]);
         if (!known) {
-            std::fprintf(stderr, "qarc: unknown command %s; %s\n", args[1].c_str(), UsageText(app).c_str());
+            std::fprintf(stderr, "qarc: unknown command %s; %s\n", args[1].c_str(), UsageText(line.app).c_str());
             return kExitUsage;
         }
     }
+    return -1;
+}
+
+// list of one archive, or of several whose names each end in .q.
+int RunListOperands(CommandLine& line, Console& console) {
+    ListOptions& list = line.list;
+    list.details = line.verbose;
+    if (line.listArchives.size() == 1) {
+        list.archive = line.listArchives.front();
+        return RunList(list, console);
+    }
+    // As for test: several operands are archives only when each names one.
+    if (!std::all_of(line.listArchives.begin(), line.listArchives.end(), EndsInQ)) {
+        console.UsageError("list takes one ARCHIVE, or several whose names end in .q");
+        return kExitUsage;
+    }
+    if (list.json) {
+        console.UsageError("list --json takes one archive");
+        return kExitUsage;
+    }
+    int result = kExitOk;
+    for (size_t i = 0; i < line.listArchives.size(); ++i) {
+        if (i > 0) console.Info("");  // each listing begins with its own "Archive:" heading
+        list.archive = line.listArchives[i];
+        result = WorseExit(result, RunList(list, console));
+    }
+    return result;
+}
+
+int RunDiscOperands(CommandLine& line, Console& console) {
+    DiscOptions& disc = line.disc;
+    if (disc.check ? !line.discSecond.empty() : line.discSecond.empty()) {
+        std::fprintf(stderr, disc.check ? "qarc: disc --check takes the disc's folder alone\n"
+                                        : "qarc: disc takes a DESCRIPTION and an OUTDIR\n");
+        return kExitUsage;
+    }
+    disc.description = disc.check ? std::string() : line.discFirst;
+    disc.outdir = disc.check ? line.discFirst : line.discSecond;
+    return RunDisc(disc, console);
+}
+
+// test of one archive (with NAMEs), or of several at once when every operand ends in .q.
+int RunTestOperands(CommandLine& line, Console& console) {
+    ReadOptions& test = line.test;
+    std::vector<std::string> operands{test.archive};
+    operands.insert(operands.end(), test.names.begin(), test.names.end());
+    if (operands.size() == 1 || !std::all_of(operands.begin(), operands.end(), EndsInQ)) return RunTest(test, console);
+    if (line.testThreads < 0) {
+        console.UsageError("-T takes 0 (one per core) or more");
+        return kExitUsage;
+    }
+    return RunTestMany(operands, test.volumeDirs, line.testThreads, console);
+}
+
+int RunParsedCommand(CommandLine& line, Console& console) {
+    if (*line.createCommand) return RunCreate(line.create, console);
+    if (*line.listCommand) return RunListOperands(line, console);
+    if (*line.infoCommand) return RunList(line.info, console);
+    if (*line.discCommand) return RunDiscOperands(line, console);
+    if (*line.testCommand) return RunTestOperands(line, console);
+    line.extract.overwrite = line.overwrite ? Overwrite::Always : line.noOverwrite ? Overwrite::Never : Overwrite::Ask;
+    return RunExtract(line.extract, console);
+}
+
+}  // namespace
+
+int QarcMain(const std::vector<std::string>& args) {
+    CommandLine line;
+    CLI::App& app = line.app;
+    app.footer(kExitCodeText);
+    app.require_subcommand(1);
+    // CLI11 takes "/x" for an option where _WIN32 is defined: "/tmp/x.q" would be lost.
+    app.allow_windows_style_options(false);
+    app.set_version_flag("--version", std::string("qarc ") + QARC_VERSION);
+    AddCreateCommand(line);
+    AddListCommands(line);
+    AddReadCommands(line);
+    AddDiscCommand(line);
+    const int early = EarlyExit(line, args);
+    if (early >= 0) return early;
     std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);  // CLI11 takes them last first
     try {
         app.parse(reversed);
@@ -230,60 +330,13 @@ int QarcMain(const std::vector<std::string>& args) {
         std::fprintf(stderr, "qarc: %s; %s\n", OneLine(e.what()).c_str(), UsageText(app).c_str());
         return kExitUsage;
     }
-    if (quiet && verbose) {
+    if (line.quiet && line.verbose) {
         std::fprintf(stderr, "qarc: -q and -v exclude each other; %s\n", UsageText(app).c_str());
         return kExitUsage;
     }
-    Console console(quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal);
+    Console console(line.quiet ? Verbosity::Quiet : line.verbose ? Verbosity::Verbose : Verbosity::Normal);
     console.SetUsage(UsageText(app));
-    if (*createCommand) return RunCreate(create, console);
-    if (*listCommand) {
-        list.details = verbose;
-        if (listArchives.size() == 1) {
-            list.archive = listArchives.front();
-            return RunList(list, console);
-        }
-        // As for test: several operands are archives only when each names one.
-        if (!std::all_of(listArchives.begin(), listArchives.end(), EndsInQ)) {
-            console.UsageError("list takes one ARCHIVE, or several whose names end in .q");
-            return kExitUsage;
-        }
-        if (list.json) {
-            console.UsageError("list --json takes one archive");
-            return kExitUsage;
-        }
-        int result = kExitOk;
-        for (size_t i = 0; i < listArchives.size(); ++i) {
-            if (i > 0) console.Info("");  // each listing begins with its own "Archive:" heading
-            list.archive = listArchives[i];
-            result = WorseExit(result, RunList(list, console));
-        }
-        return result;
-    }
-    if (*infoCommand) return RunList(info, console);
-    if (*discCommand) {
-        if (disc.check ? !discSecond.empty() : discSecond.empty()) {
-            std::fprintf(stderr, disc.check ? "qarc: disc --check takes the disc's folder alone\n"
-                                            : "qarc: disc takes a DESCRIPTION and an OUTDIR\n");
-            return kExitUsage;
-        }
-        disc.description = disc.check ? std::string() : discFirst;
-        disc.outdir = disc.check ? discFirst : discSecond;
-        return RunDisc(disc, console);
-    }
-    if (*testCommand) {
-        std::vector<std::string> operands{test.archive};
-        operands.insert(operands.end(), test.names.begin(), test.names.end());
-        if (operands.size() == 1 || !std::all_of(operands.begin(), operands.end(), EndsInQ))
-            return RunTest(test, console);
-        if (testThreads < 0) {
-            console.UsageError("-T takes 0 (one per core) or more");
-            return kExitUsage;
-        }
-        return RunTestMany(operands, test.volumeDirs, testThreads, console);
-    }
-    extract.overwrite = overwrite ? Overwrite::Always : noOverwrite ? Overwrite::Never : Overwrite::Ask;
-    return RunExtract(extract, console);
+    return RunParsedCommand(line, console);
 }
 
 }  // namespace qarc

@@ -1,5 +1,5 @@
 // launcher_copy_posix.cpp — the launcher's copy with the resource section written by our own writer.
-#include "tools/qarc/launcher_copy.h"
+#include "tools/disc/launcher_copy.h"
 
 namespace qarc {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tools/qarc/pe_image.h"
-#include "tools/qarc/resource_tree.h"
+#include "tools/disc/pe_image.h"
+#include "tools/disc/resource_tree.h"
 
 namespace qarc {
 

@@ -1,10 +1,10 @@
 // pe_image.cpp — the headers of a PE file and the resource section's place in it.
-#include "tools/qarc/pe_image.h"
+#include "tools/disc/pe_image.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tools/qarc/byte_order.h"
+#include "tools/disc/byte_order.h"
 
 namespace qarc {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tools/qarc/console.h"
-#include "tools/qarc/disc_description.h"
+#include "tools/disc/disc_description.h"
 #include "tools/qarc/input_scan.h"
-#include "tools/qarc/pe_image.h"
-#include "tools/qarc/resource_tree.h"
+#include "tools/disc/pe_image.h"
+#include "tools/disc/resource_tree.h"
 
 namespace qarc {
 

@@ -1,11 +1,11 @@
 // picture_resources.cpp — .bmp and .ico files checked and turned into resources.
-#include "tools/qarc/picture_resources.h"
+#include "tools/disc/picture_resources.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/qarc/byte_order.h"
+#include "tools/disc/byte_order.h"
 
 namespace qarc {
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "tools/qarc/resource_tree.h"
+#include "tools/disc/resource_tree.h"
 
 namespace qarc {
 

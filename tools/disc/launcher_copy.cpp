@@ -1,5 +1,5 @@
 // launcher_copy.cpp — the part of the launcher's copy that is the same on every system.
-#include "tools/qarc/launcher_copy.h"
+#include "tools/disc/launcher_copy.h"
 
 #include "tools/qarc/system_io.h"
 

@@ -1,11 +1,11 @@
 // resource_tree.cpp — reading and writing the resource directory of a PE file.
-#include "tools/qarc/resource_tree.h"
+#include "tools/disc/resource_tree.h"
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 
-#include "tools/qarc/byte_order.h"
+#include "tools/disc/byte_order.h"
 
 namespace qarc {
 namespace {

@@ -2,8 +2,8 @@
 // resource-update calls: each item that changed is written, each that went is deleted.
 #include <windows.h>
 
-#include "tools/qarc/disc_plan.h"
-#include "tools/qarc/launcher_copy.h"
+#include "tools/disc/disc_plan.h"
+#include "tools/disc/launcher_copy.h"
 #include "tools/qarc/system_io.h"
 #include "tools/qarc/wide_text_win32.h"
 

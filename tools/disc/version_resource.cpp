@@ -1,8 +1,8 @@
 // version_resource.cpp — the nested nodes of a version resource: length, value length, type (1 for
 // text), a UTF-16 key, then on 4-byte boundaries the value and the children.
-#include "tools/qarc/version_resource.h"
+#include "tools/disc/version_resource.h"
 
-#include "tools/qarc/byte_order.h"
+#include "tools/disc/byte_order.h"
 
 namespace qarc {
 namespace {

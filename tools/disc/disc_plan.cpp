@@ -1,5 +1,5 @@
 // disc_plan.cpp — the checks of a disc against its files, and the launcher's new resources.
-#include "tools/qarc/disc_plan.h"
+#include "tools/disc/disc_plan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include "include/quillon/names.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
-#include "tools/qarc/picture_resources.h"
-#include "tools/qarc/string_table.h"
+#include "tools/disc/picture_resources.h"
+#include "tools/disc/string_table.h"
 #include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
-#include "tools/qarc/version_resource.h"
+#include "tools/disc/version_resource.h"
 
 #ifndef QARC_LAUNCHER_DIR
 #define QARC_LAUNCHER_DIR ""

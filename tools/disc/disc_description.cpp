@@ -1,6 +1,6 @@
 // disc_description.cpp — the description file read with toml++, each value checked where it is read.
 #define TOML_EXCEPTIONS 0
-#include "tools/qarc/disc_description.h"
+#include "tools/disc/disc_description.h"
 
 #include <toml++/toml.h>
 

@@ -1,7 +1,7 @@
 // string_table.cpp — string blocks to and from the table of 1252 texts.
-#include "tools/qarc/string_table.h"
+#include "tools/disc/string_table.h"
 
-#include "tools/qarc/byte_order.h"
+#include "tools/disc/byte_order.h"
 
 namespace qarc {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/qarc/resource_tree.h"
+#include "tools/disc/resource_tree.h"
 
 namespace qarc {
 

@@ -1,0 +1,36 @@
+// status_name.cpp — each status's name as quillon_status.h spells it, so that bindings take the
+// table from the library instead of copying numbers by hand.
+#include "quillon.h"
+
+#define QUILLON_NAME_OF(status) \
+    case status: return #status
+
+const char* quillon_status_name(int status) {
+    switch (status) {
+        QUILLON_NAME_OF(QUILLON_OK);
+        QUILLON_NAME_OF(QUILLON_NO_MEMORY);
+        QUILLON_NAME_OF(QUILLON_BAD_VERSION);
+        QUILLON_NAME_OF(QUILLON_CANNOT_OPEN_VOLUME);
+        QUILLON_NAME_OF(QUILLON_READ_ERROR);
+        QUILLON_NAME_OF(QUILLON_FLUSH_ERROR);
+        QUILLON_NAME_OF(QUILLON_BAD_DATA);
+        QUILLON_NAME_OF(QUILLON_CANNOT_CREATE_FILE);
+        QUILLON_NAME_OF(QUILLON_NO_MORE_ENTRIES);
+        QUILLON_NAME_OF(QUILLON_WRITE_ERROR);
+        QUILLON_NAME_OF(QUILLON_BAD_INDEX);
+        QUILLON_NAME_OF(QUILLON_NO_ARCHIVE_NAME);
+        QUILLON_NAME_OF(QUILLON_CANCELLED);
+        QUILLON_NAME_OF(QUILLON_CHECKSUM_ERROR);
+        QUILLON_NAME_OF(QUILLON_ALREADY_OPEN);
+        QUILLON_NAME_OF(QUILLON_NOT_AN_ARCHIVE);
+        QUILLON_NAME_OF(QUILLON_LATER_VOLUME_FIRST);
+        QUILLON_NAME_OF(QUILLON_ENDS_EARLY);
+        QUILLON_NAME_OF(QUILLON_WRONG_VOLUME);
+        QUILLON_NAME_OF(QUILLON_DIGEST_MISMATCH);
+        QUILLON_NAME_OF(QUILLON_UNSAFE_NAME);
+        QUILLON_NAME_OF(QUILLON_FILE_IN_THE_WAY);
+        QUILLON_NAME_OF(QUILLON_NO_SPACE);
+        QUILLON_NAME_OF(QUILLON_INVALID_ARGUMENT);
+        default: return nullptr;
+    }
+}
