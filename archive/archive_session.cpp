@@ -1,8 +1,10 @@
 // archive_session.cpp — an opening on a context of its own: header, directory, entries in order.
 #include "archive/archive_session.h"
 
+#include <cstdint>
 #include <new>
 
+#include "archive/directory_bytes.h"
 #include "archive/entry_digest.h"
 #include "archive/utf8_volumes.h"
 #include "archive/verdicts.h"
@@ -19,28 +21,50 @@ public:
     size_t count = 0;
     bool firstOpened = false;
     bool firstRefused = false;  // there, but no regular file
+    bool callerVolumes = false;
+    std::vector<std::string>* opened = nullptr;  // the path of each volume that opened
+    std::unique_ptr<VolumeFiles> own;            // an answer's volume, waiting for its Open or being read
 
+    void Reset(VolumeFiles* files, bool caller, std::vector<std::string>* paths) {
+        Close();
+        inner = files;
+        callerVolumes = caller;
+        opened = paths;
+        count = 0;
+        firstOpened = firstRefused = false;
+        own.reset();
+    }
     bool Open(const char* path, int32_t number) override {
         reading_ = number == 1;
-        const bool opened = inner->Open(path, number);
+        current_ = own ? own.get() : inner;
+        const bool fromAnswer = current_ != inner;
+        const bool isOpen = current_->Open(path, number);
         if (number == 1) {
-            firstOpened = firstOpened || opened;
-            firstRefused = !opened && inner->RefusedKind();
+            firstOpened = firstOpened || isOpen;
+            firstRefused = !isOpen && inner->RefusedKind();
         }
-        return opened;
+        if (isOpen) opened->push_back(callerVolumes || fromAnswer ? std::string() : std::string(path));
+        else if (fromAnswer) own.reset();  // asked again; a new answer replaces it
+        return isOpen;
     }
     int32_t Read(uint8_t* buffer, int32_t size) override {
-        const int32_t got = inner->Read(buffer, size);
+        const int32_t got = current_->Read(buffer, size);
         for (int32_t i = 0; reading_ && i < got && count < sizeof start; ++i) start[count++] = buffer[i];
         return got;
     }
-    void Close() override { inner->Close(); }
+    void Close() override {
+        if (current_ != nullptr) current_->Close();
+        if (current_ != nullptr && current_ == own.get()) own.reset();
+        current_ = nullptr;
+    }
 
 private:
+    VolumeFiles* current_ = nullptr;
     bool reading_ = false;
 };
 
 ArchiveSession::ArchiveSession() : firstBytes_(new FirstBytes) {
+    context_.stream.SetMaxPathLength(SIZE_MAX);
     context_.decoder.hooks.owner = this;
     context_.decoder.hooks.error = OnError;
     context_.decoder.hooks.status = OnStatus;
@@ -51,8 +75,7 @@ ArchiveSession::~ArchiveSession() { Close(); }
 
 int32_t ArchiveSession::OnError(void* owner, int32_t code, void* data) {
     auto* self = static_cast<ArchiveSession*>(owner);
-    // A volume that cannot be opened is never waited for: nobody is there to supply it.
-    if (code == ARC_QUERY_RETRY_VOLUME) return 0;
+    if (code == ARC_QUERY_RETRY_VOLUME) return self->AnswerVolumeQuestion(static_cast<const char**>(data));
     const char* path = code == ARC_CANNOT_OPEN_VOLUME && data != nullptr ? *static_cast<const char**>(data)
                                                                           : self->context_.stream.CurrentPath();
     self->Record(code, path);
@@ -63,7 +86,71 @@ void ArchiveSession::OnStatus(void* owner, int32_t kind, const char*) {
     if (kind == NOTIFY_VOLUME_OPEN) ++static_cast<ArchiveSession*>(owner)->volumesOpened_;
 }
 
-int32_t ArchiveSession::OnProgress(void*, int32_t, int32_t) { return 1; }
+int32_t ArchiveSession::OnProgress(void* owner, int32_t done, int32_t) {
+    auto* self = static_cast<ArchiveSession*>(owner);
+    if (!self->progress_ || self->decoding_ < 0) return 1;
+    const int32_t entry = self->decoding_;
+    return self->progress_(self->bytesBefore_[size_t(entry)] + uint64_t(uint32_t(done)), self->totalBytes_, entry) ? 1 : 0;
+}
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string Below(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+int32_t ArchiveSession::AnswerVolumeQuestion(const char** path) {
+    // The first volume is the one the caller named: nobody is asked for it.
+    const int32_t number = context_.stream.CurrentVolumeNumber();
+    if (number <= 1 || path == nullptr || *path == nullptr) return 0;
+    const std::string tried = *path;
+    if (number != askedVolume_) {
+        askedVolume_ = number;
+        foldersTried_ = 0;
+    }
+    // The folders, then the first volume's: the stream names each volume after the one before,
+    // wherever that one was found.
+    const size_t places = callerVolumes_ ? 0 : folders_.size() + 1;
+    while (foldersTried_ < places) {
+        const size_t at = foldersTried_++;
+        const std::string candidate =
+            at < folders_.size() ? Below(folders_[at], FileNameOf(tried)) : FolderOf(firstPath_) + FileNameOf(tried);
+        if (candidate == tried) continue;
+        answeredPath_ = candidate;
+        *path = answeredPath_.c_str();
+        return 1;
+    }
+    if (!question_) return 0;
+    VolumeAnswer answer = question_(number, tried);
+    switch (answer.kind) {
+        case VolumeAnswer::Kind::GiveUp: return 0;
+        case VolumeAnswer::Kind::TryAgain: return 1;
+        case VolumeAnswer::Kind::OtherPath:
+            if (answer.path.empty()) return 1;
+            answeredPath_ = answer.path;
+            *path = answeredPath_.c_str();
+            return 1;
+        case VolumeAnswer::Kind::OwnVolume:
+            if (!answer.own) return 1;
+            firstBytes_->own = std::move(answer.own);
+            return 1;
+    }
+    return 0;
+}
 
 void ArchiveSession::Record(ArchiveStatus code, const char* volumePath) {
     if (failure_.status != ARC_OK || code == ARC_OK) return;
@@ -94,11 +181,14 @@ ArchiveStatus ArchiveSession::Open(const char* path, VolumeFiles* files, CharSte
     next_ = 0;
     decoding_ = -1;
     volumesOpened_ = 0;
+    volumePaths_.clear();
+    directoryBytes_ = totalBytes_ = 0;
+    bytesBefore_.clear();
+    askedVolume_ = 0;
     sticky_ = ARC_OK;
     failedOpening_ = true;
     callerVolumes_ = files != nullptr && files != ownVolumes_.get();
-    *firstBytes_ = FirstBytes();
-    firstBytes_->inner = files != nullptr ? files : &pathVolumes_;
+    firstBytes_->Reset(files != nullptr ? files : &pathVolumes_, callerVolumes_, &volumePaths_);
     firstPath_ = path != nullptr ? path : "";
     if (path == nullptr) return Fail(ARC_NO_ARCHIVE_NAME);
     open_ = true;
@@ -158,10 +248,21 @@ ArchiveStatus ArchiveSession::ReadDirectory() {
                                            uint32_t(fields[3]) << 24);
         record.dosTime = static_cast<uint16_t>(fields[4] | fields[5] << 8);
         record.dosDate = static_cast<uint16_t>(fields[6] | fields[7] << 8);
+        directoryBytes_ += DirectoryRecordBytes(record.name.size(), record.extra.size());
         // Past the end of the stream every byte reads 0: no use reading on in a directory the
         // stream has failed.
         if (context_.stream.Status() != ARC_OK) return context_.stream.Status();
     }
+    try {
+        bytesBefore_.reserve(directory_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return ARC_NO_MEMORY;
+    }
+    for (const DirectoryRecord& record : directory_) {
+        bytesBefore_.push_back(totalBytes_);
+        totalBytes_ += uint32_t(record.size);
+    }
+    bytesBefore_.push_back(totalBytes_);
     return ARC_OK;
 }
 
@@ -177,6 +278,12 @@ ArchiveStatus ArchiveSession::Decode(int32_t index, EntrySink* sink) {
         decoding_ = next_;
         if (next_ < index) {
             status = WindowDecoder::DecodeEntry(context_.decoder, nullptr, record.size, NOTIFY_SKIPPING, record.name.c_str());
+            // An entry passed over whose only fault is its checksum leaves the stream at the next
+            // one: no failure of the entry asked for.
+            if (status == ARC_CHECKSUM_ERROR && context_.stream.Status() == ARC_OK) {
+                status = ARC_OK;
+                failure_ = SessionFailure();
+            }
         } else {
             CheckingSink checked(record.extra, sink);
             status = WindowDecoder::DecodeEntry(context_.decoder, &checked, record.size, NOTIFY_EXTRACTING,
@@ -187,9 +294,13 @@ ArchiveStatus ArchiveSession::Decode(int32_t index, EntrySink* sink) {
     }
     if (status != ARC_OK) {
         Record(status, context_.stream.CurrentPath());
-        // A checksum or digest that fails leaves the stream at the next entry; anything else leaves
-        // it inside this one, where nothing that follows can be trusted.
-        if (status != ARC_CHECKSUM_ERROR && status != QUILLON_DIGEST_MISMATCH) sticky_ = failure_.status;
+        // A checksum or digest that fails leaves the stream at the next entry; anything else, and a
+        // checksum that failed on the zeros of a stream that had already failed, leaves it inside
+        // this one, where nothing that follows can be trusted.
+        const ArchiveStatus cause = failure_.status;
+        const bool inStep = (cause == ARC_CHECKSUM_ERROR || cause == QUILLON_DIGEST_MISMATCH) &&
+                            context_.stream.Status() == ARC_OK;
+        if (!inStep) sticky_ = cause;
     }
     decoding_ = -1;
     return status;

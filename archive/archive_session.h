@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,19 @@ struct SessionFailure {
     std::string volumePath;  // its path as the stream names it; "" for volumes of the caller's
 };
 
+// The answer to a volume after the first that is not where the naming rule put it.
+struct VolumeAnswer {
+    enum class Kind { GiveUp, TryAgain, OtherPath, OwnVolume };
+    Kind kind = Kind::GiveUp;
+    std::string path;                  // OtherPath: tried instead, and the later volumes named from it
+    std::unique_ptr<VolumeFiles> own;  // OwnVolume: its Open is called for the volume, then its reads
+};
+// Asked with the volume's number and the path tried last; asked again while the answers fail.
+using VolumeQuestion = std::function<VolumeAnswer(int32_t number, const std::string& tried)>;
+// Told the archive's bytes decoded so far (passed over included) of all the entries' bytes, and the
+// entry being decoded; false cancels it (ARC_CANCELLED, the stream then out of step).
+using ProgressReport = std::function<bool(uint64_t done, uint64_t total, int32_t entry)>;
+
 class ArchiveSession {
 public:
     ArchiveSession();
@@ -52,6 +66,14 @@ public:
     ArchiveStatus OpenUtf8(const char* path);
     void Close();
     bool IsOpen() const { return open_; }
+
+    // Settings kept across openings. Later volumes missing where the naming rule puts them are looked
+    // for in folders, in order, and then in the first volume's folder, before question is asked;
+    // without a question such a volume is missing. Paths of any length are taken.
+    void SetVolumeFolders(std::vector<std::string> folders) { folders_ = std::move(folders); }
+    void SetVolumeQuestion(VolumeQuestion question) { question_ = std::move(question); }
+    // Called at most every few thousand symbols decoded, and at each entry's start and end.
+    void SetProgress(ProgressReport progress) { progress_ = std::move(progress); }
 
     // What the header says (valid once the header was read).
     const ArchiveHeader& Header() const { return header_; }
@@ -76,6 +98,11 @@ public:
     const SessionFailure& LastFailure() const { return failure_; }
     // Volumes opened so far in this opening, the first included.
     int32_t VolumesOpened() const { return volumesOpened_; }
+    // The path of each volume that opened, in order ("" for a volume of the caller's).
+    const std::vector<std::string>& VolumePaths() const { return volumePaths_; }
+    // Bytes of the directory after the header, and of every entry decoded.
+    uint64_t DirectoryBytes() const { return directoryBytes_; }
+    uint64_t TotalBytes() const { return totalBytes_; }
     // The stream's current volume number (0 before an opening).
     int32_t CurrentVolume() const { return context_.stream.CurrentVolumeNumber(); }
 
@@ -86,6 +113,7 @@ private:
     void Record(ArchiveStatus code, const char* volumePath);
     ArchiveStatus Fail(ArchiveStatus code);
     ArchiveStatus ReadDirectory();
+    int32_t AnswerVolumeQuestion(const char** path);
 
     ReaderContext context_;
     ArchiveHeader header_{};
@@ -94,12 +122,24 @@ private:
     int32_t next_ = 0;
     int32_t decoding_ = -1;
     int32_t volumesOpened_ = 0;
+    std::vector<std::string> volumePaths_;
+    uint64_t directoryBytes_ = 0;
+    uint64_t totalBytes_ = 0;
+    std::vector<uint64_t> bytesBefore_;  // bytesBefore_[i]: sizes of the entries before entry i
     bool open_ = false;
     ArchiveStatus sticky_ = ARC_OK;
     bool callerVolumes_ = false;
     bool failedOpening_ = false;  // the last call was an Open that failed
     std::string firstPath_;
-    // Sees the first volume's first bytes on their way to the stream, for the verdicts.
+    std::vector<std::string> folders_;
+    VolumeQuestion question_;
+    ProgressReport progress_;
+    // The volume being asked for and how far the folders were tried for it.
+    int32_t askedVolume_ = 0;
+    size_t foldersTried_ = 0;
+    std::string answeredPath_;
+    // Sees the first volume's first bytes on their way to the stream, for the verdicts, records each
+    // volume that opened, and reads an answer's own volume.
     class FirstBytes;
     std::unique_ptr<FirstBytes> firstBytes_;
     std::unique_ptr<VolumeFiles> ownVolumes_;

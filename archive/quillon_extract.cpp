@@ -1,6 +1,7 @@
 // quillon_extract.cpp — quillon_extract: entries written below a destination through the library's
-// output tree (platform/output_tree.h), with the overwrite policy of the flags.
+// output tree (platform/output_tree.h), with the overwrite policy of the flags and the caller's hooks.
 #include "archive/quillon_reader_state.h"
+#include "archive/stored_name.h"
 #include "platform/output_tree.h"
 #include "quillon/names.h"
 
@@ -21,12 +22,25 @@ int StatusOfProblem(quillon::OutputProblem problem) {
 // Where the entry goes below the destination, "/" between directories in UTF-8; empty when its
 // name could leave the destination.
 std::string RelativePathOf(const std::string& storedName, bool keepPath) {
-    const char* part = quillon::ExtractedPart(storedName.c_str(), keepPath);
+    const char* part = keepPath ? quillon::ExtractedPart(storedName.c_str(), true) : ExtractedLastComponentOf(storedName.c_str());
     if (part == nullptr || *part == '\0') return std::string();
     std::string relative = quillon::Cp1252ToUtf8(part);
     for (char& c : relative)
         if (c == '\\') c = '/';
     return relative;
+}
+
+// Failures that belong to one entry: the stream is still at the next one and the destination
+// takes more files.
+bool FailsOnlyTheEntry(int status) {
+    switch (status) {
+        case QUILLON_FILE_IN_THE_WAY:
+        case QUILLON_UNSAFE_NAME:
+        case QUILLON_CHECKSUM_ERROR:
+        case QUILLON_DIGEST_MISMATCH:
+        case QUILLON_CANNOT_CREATE_FILE: return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -36,38 +50,50 @@ int quillon_reader::ExtractOne(quillon::OutputTree& tree, int32_t index, unsigne
     const quillon::DirectoryRecord& record = session.Entry(index);
     const std::string relative = RelativePathOf(record.name, (flags & QUILLON_JUNK_PATHS) == 0);
     // An entry that is not written is still decoded, so that the stream stays at the next one.
-    auto passOver = [&](int status) {
+    auto passOver = [&](int status, const quillon::OutputFailure* why) {
         const ArchiveStatus decoded = session.Decode(index, nullptr);
         if (decoded != ARC_OK) return Finish(decoded);
-        return status == QUILLON_OK ? Finish(ARC_OK) : Own(status, index);
+        if (status == QUILLON_OK) return Finish(ARC_OK);
+        if (why == nullptr) return Own(status, index, names[size_t(index)]);
+        return Own(status, index, why->path, why->reason, why->systemError);
     };
-    if (relative.empty()) return passOver(QUILLON_UNSAFE_NAME);
+    auto treeFailure = [&](const quillon::OutputFailure& failure) {
+        return Own(StatusOfProblem(failure.problem), index, failure.path, failure.reason, failure.systemError);
+    };
+    if (relative.empty()) return passOver(QUILLON_UNSAFE_NAME, nullptr);
     quillon::OutputFailure failure;
     quillon::Occupant occupant = quillon::Occupant::Nothing;
-    if (!tree.Prepare(relative, &occupant, &failure)) return passOver(StatusOfProblem(failure.problem));
+    if (!tree.Prepare(relative, &occupant, &failure)) return passOver(StatusOfProblem(failure.problem), &failure);
     const bool replaceable = occupant == quillon::Occupant::File || occupant == quillon::Occupant::Link;
+    unsigned policy = flags & (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING);
     if (occupant != quillon::Occupant::Nothing) {
-        if (replaceable && (flags & QUILLON_KEEP_EXISTING) != 0) return passOver(QUILLON_OK);
-        if (!replaceable || (flags & QUILLON_OVERWRITE) == 0) return passOver(QUILLON_FILE_IN_THE_WAY);
+        failure.path = tree.Shown(relative);
+        failure.reason = "a file is in the way";
+        if (replaceable && extractHooks.in_the_way != nullptr)
+            policy = extractHooks.in_the_way(extractHooks.context, index, failure.path.c_str()) &
+                     (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING);
+        if (replaceable && policy == QUILLON_KEEP_EXISTING) return passOver(QUILLON_OK, nullptr);
+        if (!replaceable || policy != QUILLON_OVERWRITE) return passOver(QUILLON_FILE_IN_THE_WAY, &failure);
     }
-    if (!tree.Begin(&failure)) return passOver(StatusOfProblem(failure.problem));
+    if (!tree.Begin(&failure)) return passOver(StatusOfProblem(failure.problem), &failure);
     const ArchiveStatus decoded = session.Decode(index, &tree.Sink());
     if (decoded != ARC_OK) {
         const bool sinkFailed = tree.SinkFailed(&failure);
         tree.Abandon();
-        if (sinkFailed) return Own(StatusOfProblem(failure.problem), index);
+        if (sinkFailed) return treeFailure(failure);
         return Finish(decoded);
     }
-    if (!tree.Commit(record.dosDate, record.dosTime, (flags & QUILLON_OVERWRITE) != 0, &failure)) {
+    if (!tree.Commit(record.dosDate, record.dosTime, policy == QUILLON_OVERWRITE, &failure)) {
         tree.Abandon();
-        return Own(StatusOfProblem(failure.problem), index);
+        return treeFailure(failure);
     }
     return Finish(ARC_OK);
 }
 
 extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char* destination, unsigned flags) {
-    if (reader == nullptr) return QUILLON_INVALID_ARGUMENT;
-    const unsigned known = QUILLON_JUNK_PATHS | QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING;
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
+    const unsigned known = QUILLON_JUNK_PATHS | QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING | QUILLON_GO_ON;
     if (destination == nullptr || (flags & ~known) != 0 ||
         (flags & (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING)) == (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING))
         return reader->Own(QUILLON_INVALID_ARGUMENT, -1);
@@ -79,12 +105,23 @@ extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char
     quillon::OutputTree tree;
     quillon::OutputFailure failure;
     if (!tree.Open(*destination != '\0' ? destination : ".", &failure))
-        return reader->Own(StatusOfProblem(failure.problem), -1);
+        return reader->Own(StatusOfProblem(failure.problem), -1, failure.path, failure.reason, failure.systemError);
     const int32_t first = all ? session.NextEntry() : index;
     const int32_t last = all ? session.EntryCount() - 1 : index;
+    const bool goOn = all && (flags & QUILLON_GO_ON) != 0;
+    // The first failure is the call's: its record is kept while later entries are tried.
+    int firstStatus = QUILLON_OK;
+    quillon_reader::FailureRecord firstFailure;
     for (int32_t i = first; i <= last; ++i) {
         const int status = reader->ExtractOne(tree, i, flags);
-        if (status != QUILLON_OK) return status;
+        if (reader->extractHooks.done != nullptr) reader->extractHooks.done(reader->extractHooks.context, i, status);
+        if (status == QUILLON_OK) continue;
+        if (firstStatus == QUILLON_OK) {
+            firstStatus = status;
+            firstFailure = reader->Kept();
+        }
+        if (!goOn || !FailsOnlyTheEntry(status)) break;
     }
-    return reader->Finish(ARC_OK);
+    if (firstStatus == QUILLON_OK) return reader->Finish(ARC_OK);
+    return reader->Restore(firstFailure);
 }

@@ -2,6 +2,7 @@
 // directory in UTF-8, statuses as verdicts.
 #include "quillon.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -38,32 +39,140 @@ extern "C" {
 
 quillon_reader* quillon_reader_new(void) { return new (std::nothrow) quillon_reader; }
 
-void quillon_reader_free(quillon_reader* reader) { delete reader; }
+void quillon_reader_free(quillon_reader* reader) {
+    // Freed from inside its own call it would be used after it is gone: left alone.
+    if (reader == nullptr || reader->busy) return;
+    delete reader;
+}
 
 int quillon_open(quillon_reader* reader, const char* first_volume) {
-    if (reader == nullptr) return QUILLON_INVALID_ARGUMENT;
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
     if (first_volume == nullptr) {
         reader->session.Close();
         reader->names.clear();
-        return reader->lastStatus = QUILLON_NO_ARCHIVE_NAME;
+        reader->openedPath.clear();
+        return reader->Own(QUILLON_NO_ARCHIVE_NAME, -1);
     }
+    reader->openedPath = first_volume;
     return reader->Opened(reader->session.OpenUtf8(first_volume));
 }
 
 int quillon_open_volumes(quillon_reader* reader, const quillon_volume_source* source) {
-    if (reader == nullptr) return QUILLON_INVALID_ARGUMENT;
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
     if (source == nullptr || source->open == nullptr || source->read == nullptr)
-        return reader->lastStatus = QUILLON_INVALID_ARGUMENT;
+        return reader->Own(QUILLON_INVALID_ARGUMENT, -1);
     reader->session.Close();  // before the volumes it reads from go
+    reader->openedPath.clear();
     reader->callerVolumes.reset(new (std::nothrow) CallerVolumes(*source));
-    if (!reader->callerVolumes) return reader->lastStatus = QUILLON_NO_MEMORY;
+    if (!reader->callerVolumes) return reader->Own(QUILLON_NO_MEMORY, -1);
     return reader->Opened(reader->session.Open("", reader->callerVolumes.get(), quillon::NextByte));
 }
 
 void quillon_close(quillon_reader* reader) {
-    if (reader == nullptr) return;
+    BusyReader busy(reader);
+    if (!busy.Entered()) return;
     reader->session.Close();
     reader->names.clear();
+}
+
+int quillon_set_volume_callback(quillon_reader* reader, quillon_volume_fn callback, void* context) {
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
+    if (callback == nullptr) {
+        reader->session.SetVolumeQuestion(nullptr);
+        return QUILLON_OK;
+    }
+    reader->session.SetVolumeQuestion([callback, context](int32_t number, const std::string& tried) {
+        quillon_volume_answer answer{};
+        const int kind = callback(context, number, tried.c_str(), &answer);
+        quillon::VolumeAnswer given;
+        switch (kind) {
+            case QUILLON_VOLUME_TRY_AGAIN: given.kind = quillon::VolumeAnswer::Kind::TryAgain; break;
+            case QUILLON_VOLUME_PATH:
+                // No path to try is no answer: the volume is missing.
+                if (answer.path == nullptr) break;
+                given.kind = quillon::VolumeAnswer::Kind::OtherPath;
+                given.path = answer.path;
+                break;
+            case QUILLON_VOLUME_SOURCE:
+                if (answer.source.open == nullptr || answer.source.read == nullptr) break;
+                given.kind = quillon::VolumeAnswer::Kind::OwnVolume;
+                given.own.reset(new (std::nothrow) CallerVolumes(answer.source));
+                if (!given.own) given.kind = quillon::VolumeAnswer::Kind::GiveUp;
+                break;
+            default: break;
+        }
+        return given;
+    });
+    return QUILLON_OK;
+}
+
+int quillon_set_volume_folders(quillon_reader* reader, const char* const* folders, size_t count) {
+    BusyReader busy(reader);
+    if (!busy.Entered() || (folders == nullptr && count > 0)) return QUILLON_INVALID_ARGUMENT;
+    std::vector<std::string> copied;
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            if (folders[i] == nullptr) return QUILLON_INVALID_ARGUMENT;
+            copied.emplace_back(folders[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        return QUILLON_NO_MEMORY;
+    }
+    reader->session.SetVolumeFolders(std::move(copied));
+    return QUILLON_OK;
+}
+
+int quillon_set_progress_callback(quillon_reader* reader, quillon_progress_fn callback, void* context) {
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
+    if (callback == nullptr) {
+        reader->session.SetProgress(nullptr);
+        return QUILLON_OK;
+    }
+    reader->session.SetProgress([callback, context](uint64_t done, uint64_t total, int32_t entry) {
+        return callback(context, done, total, entry) != 0;
+    });
+    return QUILLON_OK;
+}
+
+int quillon_set_extract_hooks(quillon_reader* reader, const quillon_extract_hooks* hooks) {
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
+    reader->extractHooks = hooks != nullptr ? *hooks : quillon_extract_hooks();
+    return QUILLON_OK;
+}
+
+int quillon_archive_information(const quillon_reader* reader, quillon_archive_info* info) {
+    if (reader == nullptr || info == nullptr) return QUILLON_INVALID_ARGUMENT;
+    *info = quillon_archive_info();
+    if (!reader->session.IsOpen()) return QUILLON_BAD_INDEX;
+    const quillon::ArchiveSession& session = reader->session;
+    const ArchiveHeader& header = session.Header();
+    const uint8_t bytes[kArchiveHeaderSize] = {header.magic[0], header.magic[1], header.version1, header.version2,
+                                               uint8_t(header.entryCount), uint8_t(header.entryCount >> 8),
+                                               header.windowBits, header.reserved};
+    std::memcpy(info->header, bytes, sizeof bytes);
+    info->version1 = header.version1;
+    info->version2 = header.version2;
+    info->window_byte = header.windowBits;
+    info->reserved = header.reserved;
+    info->window_size = uint64_t(1) << (header.windowBits & 31);
+    info->entry_count = session.EntryCount();
+    info->directory_size = session.DirectoryBytes();
+    info->total_size = session.TotalBytes();
+    info->volumes_opened = int32_t(session.VolumePaths().size());
+    info->current_volume = session.CurrentVolume();
+    info->next_entry = session.NextEntry();
+    return QUILLON_OK;
+}
+
+const char* quillon_volume_path(const quillon_reader* reader, int32_t index) {
+    if (reader == nullptr || !reader->session.IsOpen() || index < 0) return nullptr;
+    const std::vector<std::string>& paths = reader->session.VolumePaths();
+    return size_t(index) < paths.size() ? paths[size_t(index)].c_str() : nullptr;
 }
 
 int32_t quillon_entry_count(const quillon_reader* reader) {
@@ -86,7 +195,8 @@ int quillon_entry(const quillon_reader* reader, int32_t index, quillon_entry_inf
 }
 
 int quillon_read_entry(quillon_reader* reader, int32_t index, quillon_write_fn write, void* context) {
-    if (reader == nullptr) return QUILLON_INVALID_ARGUMENT;
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
     CallbackSink sink(write, context);
     return reader->Finish(reader->session.Decode(index, &sink));
 }
@@ -104,10 +214,30 @@ void quillon_last_failure(const quillon_reader* reader, quillon_failure* failure
         failure->entry = reader->ownEntry;
         return;
     }
-    const quillon::SessionFailure& seen = reader->session.LastFailure();
+    const quillon::SessionFailure& seen = reader->SessionFailureSeen();
     failure->entry = seen.entry;
     failure->volume = seen.volume;
     failure->volume_path = seen.volumePath.c_str();
+}
+
+void quillon_failure_details(const quillon_reader* reader, quillon_failure_detail* detail) {
+    if (detail == nullptr) return;
+    *detail = quillon_failure_detail();
+    detail->file = "";
+    detail->reason = "";
+    if (reader == nullptr || reader->lastStatus == QUILLON_OK) return;
+    if (reader->ownFailure) {
+        detail->file = reader->ownFile.c_str();
+        detail->reason = reader->ownReason.c_str();
+        detail->system_error = int(reader->ownSystemError);
+        return;
+    }
+    // The session's failures are about a volume, else the entry being read, else the archive named.
+    const quillon::SessionFailure& seen = reader->SessionFailureSeen();
+    if (!seen.volumePath.empty()) reader->detailFile = seen.volumePath;
+    else if (seen.entry >= 0 && size_t(seen.entry) < reader->names.size()) reader->detailFile = reader->names[size_t(seen.entry)];
+    else reader->detailFile = reader->openedPath;
+    detail->file = reader->detailFile.c_str();
 }
 
 #define QUILLON_TEXT_OF(x) #x

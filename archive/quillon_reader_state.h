@@ -48,21 +48,72 @@ struct quillon_reader {
     std::vector<std::string> names;  // UTF-8, "/" between directories
     int lastStatus = QUILLON_OK;
     std::string lastVolumePath;
+    std::string openedPath;  // the first volume's path as given, "" for the caller's volumes
 
     // Who failed last: the session (its failure record says where), or this layer (ownEntry).
     bool ownFailure = false;
     int32_t ownEntry = -1;
+    // The file a failure of this layer is about and the system's reason.
+    std::string ownFile;
+    std::string ownReason;
+    uint32_t ownSystemError = 0;
+    mutable std::string detailFile;
+
+    // Set while a call of this reader runs: a callback's call on it is refused.
+    bool busy = false;
+    quillon_extract_hooks extractHooks{};
+
+    // A failure record taken to be given again after later work (extraction going on past it).
+    struct FailureRecord {
+        int status = QUILLON_OK;
+        bool own = false;
+        int32_t entry = -1;
+        std::string file, reason;
+        uint32_t systemError = 0;
+        quillon::SessionFailure session;
+    };
+    bool restored = false;  // the session's part of the record is restoredSession
+    quillon::SessionFailure restoredSession;
+    FailureRecord Kept() const {
+        FailureRecord kept;
+        kept.status = lastStatus;
+        kept.own = ownFailure;
+        kept.entry = ownEntry;
+        kept.file = ownFile;
+        kept.reason = ownReason;
+        kept.systemError = ownSystemError;
+        kept.session = restored ? restoredSession : session.LastFailure();
+        return kept;
+    }
+    int Restore(const FailureRecord& kept) {
+        lastStatus = kept.status;
+        ownFailure = kept.own;
+        ownEntry = kept.entry;
+        ownFile = kept.file;
+        ownReason = kept.reason;
+        ownSystemError = kept.systemError;
+        restoredSession = kept.session;
+        restored = true;
+        return lastStatus;
+    }
+    const quillon::SessionFailure& SessionFailureSeen() const { return restored ? restoredSession : session.LastFailure(); }
 
     // The status of a call that ended with the session's returned status.
     int Finish(ArchiveStatus returned) {
+        restored = false;
         ownFailure = false;
         lastStatus = session.VerdictOf(returned);
         return lastStatus;
     }
-    // A failure found by this layer, at entry (or -1).
-    int Own(int status, int32_t entry) {
+    // A failure found by this layer, at entry (or -1), about file for reason.
+    int Own(int status, int32_t entry, const std::string& file = std::string(), const std::string& reason = std::string(),
+            uint32_t systemError = 0) {
+        restored = false;
         ownFailure = true;
         ownEntry = entry;
+        ownFile = file;
+        ownReason = reason;
+        ownSystemError = systemError;
         return lastStatus = status;
     }
     // Writes entry index through tree (quillon_extract).
@@ -81,5 +132,24 @@ struct quillon_reader {
         }
         return Finish(returned);
     }
+};
+
+// Marks a reader busy for the length of a call; a call made while it is busy is refused.
+class BusyReader {
+public:
+    explicit BusyReader(quillon_reader* reader) : reader_(reader), entered_(reader != nullptr && !reader->busy) {
+        if (entered_) reader_->busy = true;
+    }
+    ~BusyReader() {
+        if (entered_) reader_->busy = false;
+    }
+    BusyReader(const BusyReader&) = delete;
+    BusyReader& operator=(const BusyReader&) = delete;
+    // False for a null reader or one inside a call already.
+    bool Entered() const { return entered_; }
+
+private:
+    quillon_reader* reader_;
+    bool entered_;
 };
 

@@ -71,6 +71,18 @@ const char* ExtractedPartOf(const char* name, bool keepPath) {
     return NamesAFile(part) && IsContainedName(part) ? part : nullptr;
 }
 
+const char* LastComponentOf(const char* name) {
+    const char* part = name;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (IsSeparator(*p)) part = p + 1;
+    return part;
+}
+
+const char* ExtractedLastComponentOf(const char* name) {
+    const char* part = LastComponentOf(name);
+    return NamesAFile(part) && IsContainedName(part) ? part : nullptr;
+}
+
 namespace {
 
 enum class Verdict { Extractable, NamesNoFile, Leaves };

@@ -12,6 +12,13 @@ bool IsContainedName(const char* name);
 // leading backslash dropped; else its file-name part. Null when that part could leave the destination
 // or names no file (empty, or ending in a separator).
 const char* ExtractedPartOf(const char* name, bool keepPath);
+// The two rules for an entry extracted without its directories: the file-name part (what
+// GetFileNamePart gives: after the last separator in front of the first space), which the
+// compatibility reader keeps, and the last component (after the last "\" or "/"), which the C
+// interface's QUILLON_JUNK_PATHS writes.
+const char* LastComponentOf(const char* name);
+// ExtractedPartOf without the path, by the last component.
+const char* ExtractedLastComponentOf(const char* name);
 // Why a stored name cannot be extracted both with and without its path (or, given keepPath, that
 // way), or null when it can.
 const char* UnextractableReason(const char* name);

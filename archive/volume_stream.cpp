@@ -3,6 +3,8 @@
 // opened or switched until the next Open.
 #include "archive/volume_stream.h"
 
+#include <cstring>
+
 #include "archive/format.h"
 #include "archive/volume_names.h"
 #include "platform/platform.h"
@@ -31,16 +33,17 @@ void VolumeStream::Fail(ArchiveStatus code) {
 }
 
 void VolumeStream::NotifyStatus(int32_t kind) {
-    decoder_.hooks.Status(kind, quillon::FileNamePartOf(path_, quillon::Separators::StoredName, step_));
+    decoder_.hooks.Status(kind, quillon::FileNamePartOf(path_.c_str(), quillon::Separators::StoredName, step_));
 }
 
 void VolumeStream::OpenVolume() {
     if (status_ != ARC_OK) return;
     NotifyStatus(NOTIFY_VOLUME_OPEN);
     for (;;) {
-        volumeOpen_ = files_->Open(path_, volumeNumber_);
+        volumeOpen_ = files_->Open(path_.c_str(), volumeNumber_);
         if (volumeOpen_) return;
-        char* volumePath = path_;
+        char* const ownPath = &path_[0];
+        char* volumePath = ownPath;
         int32_t retry = decoder_.hooks.Error(ARC_QUERY_RETRY_VOLUME, &volumePath);
         if (retry == 0) {
             status_ = ARC_CANNOT_OPEN_VOLUME;
@@ -48,8 +51,7 @@ void VolumeStream::OpenVolume() {
             return;
         }
         // The owner may answer with the volume's new place by pointing at another path.
-        if (volumePath != path_ && volumePath != nullptr && lstrlenA(volumePath) <= kMaxPathLength)
-            lstrcpyA(path_, volumePath);
+        if (volumePath != ownPath && volumePath != nullptr && std::strlen(volumePath) <= maxPathLength_) path_ = volumePath;
     }
 }
 
@@ -64,15 +66,14 @@ void VolumeStream::CloseVolume() {
 void VolumeStream::NextVolume() {
     CloseVolume();
     ++volumeNumber_;
-    quillon::RenameToVolume(path_, volumeNumber_, step_);
+    const size_t length = path_.size();
+    path_.resize(length + quillon::kVolumeSuffixRoom + 1);
+    quillon::RenameToVolume(&path_[0], volumeNumber_, step_);
+    path_.resize(std::strlen(path_.c_str()));
     OpenVolume();
     if (status_ != ARC_OK) return;
-    const int32_t count = files_->Read(buffer_, bufferSize_);
-    if (count < 2) {  // a failure counts as fewer
-        shortVolume_ = count >= 0;
-        Fail(ARC_READ_ERROR);
-        return;
-    }
+    int32_t count = 0;
+    if (!ReadVolumeNumber(&count)) return;
     if ((buffer_[0] | (buffer_[1] << 8)) != volumeNumber_) {
         wrongVolume_ = true;
         Fail(ARC_BAD_DATA);
@@ -80,6 +81,20 @@ void VolumeStream::NextVolume() {
     }
     next = buffer_ + 2;
     available = count - 2;
+}
+
+bool VolumeStream::ReadVolumeNumber(int32_t* count) {
+    // A volume may hand out its bytes one at a time: the number is gathered over as many reads as it takes.
+    while (*count < 2) {
+        const int32_t got = files_->Read(buffer_ + *count, bufferSize_ - *count);
+        if (got <= 0) {
+            shortVolume_ = got == 0;
+            Fail(ARC_READ_ERROR);
+            return false;
+        }
+        *count += got;
+    }
+    return true;
 }
 
 // What an earlier opening left when its owner never closed it is released without a word.
@@ -100,7 +115,7 @@ void VolumeStream::Open(const char* archivePath, VolumeFiles* files, quillon::Ch
     step_ = step != nullptr ? step : AnsiCharStep;
     shortVolume_ = wrongVolume_ = false;
     available = 0;
-    if (lstrlenA(archivePath) > kMaxPathLength) {
+    if (std::strlen(archivePath) > maxPathLength_) {
         Fail(ARC_NO_MEMORY);
         return;
     }
@@ -115,7 +130,7 @@ void VolumeStream::Open(const char* archivePath, VolumeFiles* files, quillon::Ch
         Fail(ARC_NO_MEMORY);
         return;
     }
-    lstrcpyA(path_, archivePath);
+    path_ = archivePath;
     status_ = ARC_OK;
     volumeNumber_ = 1;
     OpenVolume();

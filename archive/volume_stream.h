@@ -3,7 +3,9 @@
 // stream belongs to each reader context and feeds that context's bit register.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "archive/status.h"
 #include "archive/volume_names.h"
@@ -46,7 +48,7 @@ private:
 
 class VolumeStream final : public ByteSource {
 public:
-    static constexpr int kMaxPathLength = 255;  // longer archive paths are refused with ARC_NO_MEMORY
+    static constexpr int kMaxPathLength = 255;  // by default longer archive paths are refused (ARC_NO_MEMORY)
     static constexpr int kBufferSize = 16384;   // lowered in steps of 2048 when memory is short
     static constexpr int kBufferStep = 2048;
 
@@ -68,12 +70,16 @@ public:
     // Releases the buffer and the open volume without notifications (an opening never closed).
     void Abandon();
 
+    // The longest path Open takes and an answer to the retry question may give; kMaxPathLength until
+    // changed, for the compatibility layer's 255-byte buffers.
+    void SetMaxPathLength(size_t length) { maxPathLength_ = length; }
+
     // Size of the buffer that Open obtained (for tests).
     int32_t BufferSize() const { return bufferSize_; }
     // Path of the current volume (for tests and tools). While the retry question 21 is asked, the owner
-    // may point the text pointer it receives at another path (at most 255 bytes): the stream then tries
-    // that path, and names the volumes after it from it.
-    const char* CurrentPath() const { return path_; }
+    // may point the text pointer it receives at another path (at most the longest path): the stream then
+    // tries that path, and names the volumes after it from it.
+    const char* CurrentPath() const { return path_.c_str(); }
     // Number of the volume being read (1 = the first), or 0 before an opening.
     int32_t CurrentVolumeNumber() const { return volumeNumber_; }
     // What the failure was when Status() is ARC_READ_ERROR or ARC_BAD_DATA: a continuation volume
@@ -89,6 +95,8 @@ private:
     void OpenVolume();
     void CloseVolume();
     void NextVolume();
+    // The first bytes of a volume after the first, which must hold its two-byte number; false on a failure.
+    bool ReadVolumeNumber(int32_t* count);
     void ReleaseLeftovers();
 
     DecoderContext& decoder_;
@@ -96,8 +104,8 @@ private:
     VolumeFiles* files_ = &pathVolumes_;
     bool volumeOpen_ = false;
     int32_t volumeNumber_ = 0;
-    // The archive path plus room for the longest volume suffix: a dot and the digits of any int.
-    char path_[kMaxPathLength + 1 + 16] = {};
+    std::string path_;
+    size_t maxPathLength_ = kMaxPathLength;
     int32_t bufferSize_ = 0;
     uint8_t* buffer_ = nullptr;
     ArchiveStatus status_ = ARC_OK;

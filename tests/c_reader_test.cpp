@@ -3,6 +3,8 @@
 // caller; the window's failure returned by the opening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -398,8 +400,10 @@ TEST(CReader, VolumesFromTheCaller) {
     MemorySet set;
     set.volumes = Encode(entries, 2500);
     ASSERT_GE(set.volumes.size(), 4u);
-    for (const int missing : {0, 3}) {
+    // Reads of one byte: a volume's number comes in two ("up to size bytes" is legal).
+    for (const auto& [missing, piece] : {std::pair<int, size_t>{0, 500}, {3, 500}, {0, 1}}) {
         set.missing = missing;
+        set.piece = piece;
         set.opens = set.closes = 0;
         quillon_reader* r = quillon_reader_new();
         const quillon_volume_source source = SourceOf(&set);
@@ -450,6 +454,402 @@ TEST(CReader, VersionAndTexts) {
     EXPECT_STREQ(quillon_status_text(21), "unknown status");
     EXPECT_EQ(quillon_open(nullptr, "x"), QUILLON_INVALID_ARGUMENT);
     quillon_reader_free(nullptr);
+}
+
+
+// A set whose later volumes are not beside the first: every answer the volume callback can give,
+// and the folders looked in before it is asked.
+TEST(CReaderVolumes, EachAnswerToAMissingVolume) {
+    const auto entries = Entries();
+    const auto set = Encode(entries, 3000);
+    ASSERT_GE(set.size(), 4u);
+    const auto otherSet = Encode(Entries(&entries[0].data), 3000);
+    struct Asked {
+        std::vector<int32_t> numbers;
+        std::vector<std::string> tried;
+        std::string moved;      // the folder the later volumes are in
+        std::string firstPath;  // the first volume
+        MemorySet memory;
+        int kind = QUILLON_VOLUME_GIVE_UP;
+        std::string answerPath;
+    };
+    struct Case {
+        const char* what;
+        bool folder;            // the folder of the later volumes given to quillon_set_volume_folders
+        bool callback;
+        int kind;               // the callback's answer
+        std::function<void(Asked&)> prepare;  // at the first question
+        int status;
+        size_t questions;
+    };
+    const std::vector<Case> cases = {
+        {"no callback: missing, as in 1.0.0", false, false, 0, nullptr, QUILLON_ENDS_EARLY, 0},
+        {"found in a folder", true, false, 0, nullptr, QUILLON_OK, 0},
+        {"given up", false, true, QUILLON_VOLUME_GIVE_UP, nullptr, QUILLON_ENDS_EARLY, 1},
+        {"another path", false, true, QUILLON_VOLUME_PATH,
+         [](Asked& a) { a.answerPath = Native(a.moved + "\\" + "set.002"); }, QUILLON_OK, 1},
+        {"tried again once the volumes are back", false, true, QUILLON_VOLUME_TRY_AGAIN,
+         [&](Asked& a) {
+             for (size_t v = 1; v < set.size(); ++v) WriteFileBytes(VolumeName(a.firstPath, int(v + 1)), set[v]);
+         }, QUILLON_OK, 1},
+        {"a volume of the caller's", false, true, QUILLON_VOLUME_SOURCE, [&](Asked& a) { a.memory.volumes = set; },
+         QUILLON_OK, set.size() - 1},  // each later volume is asked for: the caller's name none after them
+        {"a path to another set's volume", false, true, QUILLON_VOLUME_PATH,
+         [&](Asked& a) {
+             a.answerPath = Native(a.moved + "\\" + "other.002");
+             WriteFileBytes(a.moved + "\\" + "other.002", otherSet[2]);  // begins 03 00
+         }, QUILLON_WRONG_VOLUME, 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Asked asked;
+        asked.kind = c.kind;
+        asked.moved = dir / "moved";
+        std::filesystem::create_directories(std::filesystem::u8path(Native(asked.moved)));
+        asked.firstPath = dir / "set.q";
+        WriteFileBytes(asked.firstPath, set[0]);
+        for (size_t v = 1; v < set.size(); ++v) WriteFileBytes(VolumeName(asked.moved + "\\set.q", int(v + 1)), set[v]);
+        quillon_reader* r = quillon_reader_new();
+        const std::string folder = Native(asked.moved);
+        const char* folders[] = {"/nowhere-at-all", folder.c_str()};
+        if (c.folder) {
+            ASSERT_EQ(quillon_set_volume_folders(r, folders, 2), QUILLON_OK);
+        }
+        static std::function<void(Asked&)> prepare;
+        prepare = c.prepare;
+        if (c.callback) {
+            quillon_set_volume_callback(
+                r,
+                [](void* context, int32_t number, const char* tried, quillon_volume_answer* answer) {
+                    auto* a = static_cast<Asked*>(context);
+                    if (a->numbers.empty() && prepare) prepare(*a);
+                    a->numbers.push_back(number);
+                    a->tried.push_back(tried);
+                    if (a->kind == QUILLON_VOLUME_PATH) answer->path = a->answerPath.c_str();
+                    if (a->kind == QUILLON_VOLUME_SOURCE) answer->source = SourceOf(&a->memory);
+                    return a->kind;
+                },
+                &asked);
+        }
+        const Outcome o = [&] {
+            Outcome got;
+            got.status = quillon_open(r, Native(asked.firstPath).c_str());
+            for (int32_t i = 0; got.status == QUILLON_OK && i < quillon_entry_count(r); ++i) {
+                std::vector<uint8_t> bytes;
+                got.status = quillon_read_entry(r, i, Collect, &bytes);
+                if (got.status == QUILLON_OK) {
+                    EXPECT_TRUE(bytes == entries[size_t(i)].data) << c.what << ": entry " << i;
+                }
+            }
+            quillon_last_failure(r, &got.failure);
+            return got;
+        }();
+        EXPECT_EQ(o.status, c.status) << c.what << ": " << quillon_status_text(o.status);
+        EXPECT_EQ(asked.numbers.size(), c.questions) << c.what;
+        if (!asked.numbers.empty()) {
+            EXPECT_EQ(asked.numbers[0], 2) << c.what;
+            EXPECT_EQ(asked.tried[0], Native(VolumeName(asked.firstPath, 2))) << c.what;
+        }
+        if (c.status == QUILLON_OK) {
+            quillon_archive_info info;
+            ASSERT_EQ(quillon_archive_information(r, &info), QUILLON_OK);
+            EXPECT_EQ(info.volumes_opened, int32_t(set.size())) << c.what;
+            const std::string second = quillon_volume_path(r, 1);
+            const std::string expected = c.kind == QUILLON_VOLUME_SOURCE      ? std::string()
+                                         : c.kind == QUILLON_VOLUME_TRY_AGAIN ? Native(VolumeName(asked.firstPath, 2))
+                                         : c.folder ? Native(asked.moved) + "/set.002"  // joined with "/" on every system
+                                                    : Native(VolumeName(asked.moved + "\\set.q", 2));
+            EXPECT_EQ(second, expected) << c.what;
+            EXPECT_EQ(quillon_volume_path(r, info.volumes_opened), nullptr);
+        }
+        prepare = nullptr;
+        quillon_reader_free(r);
+        if (c.kind == QUILLON_VOLUME_SOURCE) {
+            EXPECT_EQ(asked.memory.closes, asked.memory.opens) << c.what;
+        }
+    }
+}
+
+// What the information call gives for an archive read half way.
+TEST(CReader, InformationOfAnOpenArchive) {
+    TempDir dir;
+    const auto entries = Entries();
+    const auto set = Encode(entries, 4000);
+    const std::string path = WriteSet(dir, "i.q", set);
+    quillon_reader* r = quillon_reader_new();
+    quillon_archive_info info;
+    EXPECT_EQ(quillon_archive_information(r, &info), QUILLON_BAD_INDEX);
+    ASSERT_EQ(quillon_open(r, path.c_str()), QUILLON_OK);
+    ASSERT_EQ(quillon_archive_information(r, &info), QUILLON_OK);
+    EXPECT_EQ(std::vector<uint8_t>(info.header, info.header + 8), std::vector<uint8_t>(set[0].begin(), set[0].begin() + 8));
+    EXPECT_EQ(info.window_byte, 12);
+    EXPECT_EQ(info.window_size, 4096u);
+    EXPECT_EQ(info.entry_count, 2);
+    // Each record: two counted strings of one length byte, and 8 bytes of fields.
+    EXPECT_EQ(info.directory_size, uint64_t(1 + entries[0].name.size() + 1 + 8 + 1 + entries[1].name.size() + 1 +
+                                            entries[1].extra.size() + 8));
+    EXPECT_EQ(info.total_size, 39000u);
+    EXPECT_EQ(info.next_entry, 0);
+    EXPECT_EQ(info.volumes_opened, 1);
+    EXPECT_STREQ(quillon_volume_path(r, 0), path.c_str());
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(quillon_read_entry(r, 0, Collect, &bytes), QUILLON_OK);
+    ASSERT_EQ(quillon_archive_information(r, &info), QUILLON_OK);
+    EXPECT_EQ(info.next_entry, 1);
+    EXPECT_GE(info.current_volume, 2);
+    EXPECT_EQ(info.volumes_opened, info.current_volume);
+    quillon_reader_free(r);
+}
+
+// Progress counts the archive's bytes, the ones passed over included, at most every few KiB; an
+// answer of 0 cancels, and the stream is then out of step for good.
+TEST(CReader, ProgressAndCancel) {
+    TempDir dir;
+    const std::string path = WriteSet(dir, "p.q", Encode(Entries(), 0));
+    struct Seen {
+        std::vector<uint64_t> done;
+        uint64_t total = 0;
+        int32_t lastEntry = -1;
+        uint64_t cancelAt = UINT64_MAX;
+    } seen;
+    quillon_reader* r = quillon_reader_new();
+    ASSERT_EQ(quillon_set_progress_callback(
+                  r,
+                  [](void* context, uint64_t done, uint64_t total, int32_t entry) {
+                      auto* s = static_cast<Seen*>(context);
+                      s->done.push_back(done);
+                      s->total = total;
+                      s->lastEntry = entry;
+                      return done >= s->cancelAt ? 0 : 1;
+                  },
+                  &seen),
+              QUILLON_OK);
+    ASSERT_EQ(quillon_open(r, path.c_str()), QUILLON_OK);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(quillon_read_entry(r, 1, Collect, &bytes), QUILLON_OK);  // entry 0 passed over
+    EXPECT_EQ(seen.total, 39000u);
+    EXPECT_EQ(seen.lastEntry, 1);
+    ASSERT_GE(seen.done.size(), 6u);
+    EXPECT_EQ(seen.done.front(), 0u);
+    EXPECT_EQ(seen.done.back(), 39000u);
+    EXPECT_TRUE(std::is_sorted(seen.done.begin(), seen.done.end()));
+
+    seen = Seen();
+    seen.cancelAt = 4000;
+    ASSERT_EQ(quillon_open(r, path.c_str()), QUILLON_OK);
+    EXPECT_EQ(quillon_read_entry(r, 0, Collect, &bytes), QUILLON_CANCELLED);
+    EXPECT_EQ(quillon_read_entry(r, 1, Collect, &bytes), QUILLON_CANCELLED);
+    ASSERT_EQ(quillon_set_progress_callback(r, nullptr, nullptr), QUILLON_OK);
+    ASSERT_EQ(quillon_open(r, path.c_str()), QUILLON_OK);
+    EXPECT_EQ(quillon_read_entry(r, 1, Collect, &bytes), QUILLON_OK);
+    quillon_reader_free(r);
+}
+
+#ifndef _WIN32
+// A first volume whose path is longer than the 255 bytes of 1.0.0, and later volumes beside it.
+TEST(CReader, OpensAPathOfAnyLength) {
+    TempDir dir;
+    std::string folder = Native(dir.path());
+    while (folder.size() < 600) folder += "/" + std::string(60, 'd');
+    std::filesystem::create_directories(folder);
+    const auto entries = Entries();
+    const auto set = Encode(entries, 4000);
+    const std::string first = folder + "/long.q";
+    for (size_t v = 0; v < set.size(); ++v) {
+        std::ofstream out(v == 0 ? first : VolumeName(first, int(v + 1)), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(set[v].data()), std::streamsize(set[v].size()));
+    }
+    const Outcome o = ReadAll(first);
+    EXPECT_EQ(o.status, QUILLON_OK) << quillon_status_text(o.status);
+}
+#endif
+
+// A call on a reader from inside one of its own callbacks is refused, and the outer call goes on.
+TEST(CReader, CallsFromInsideACallbackAreRefused) {
+    TempDir dir;
+    const std::string path = WriteSet(dir, "r.q", Encode(Entries(), 3000));
+    struct Inside {
+        quillon_reader* reader;
+        std::string path;
+        std::vector<int> statuses;
+    } inside{quillon_reader_new(), path, {}};
+    const auto tryEverything = [](Inside* in) {
+        in->statuses.push_back(quillon_open(in->reader, in->path.c_str()));
+        in->statuses.push_back(quillon_read_entry(in->reader, 1, nullptr, nullptr));
+        in->statuses.push_back(quillon_extract(in->reader, -1, ".", 0));
+        in->statuses.push_back(quillon_set_progress_callback(in->reader, nullptr, nullptr));
+        quillon_close(in->reader);
+        quillon_reader_free(in->reader);
+        quillon_entry_info info;
+        in->statuses.push_back(quillon_entry(in->reader, 0, &info) == QUILLON_OK ? QUILLON_INVALID_ARGUMENT : -1);
+    };
+    static void (*tryAll)(Inside*) = nullptr;
+    tryAll = tryEverything;
+    ASSERT_EQ(quillon_open(inside.reader, path.c_str()), QUILLON_OK);
+    EXPECT_EQ(quillon_read_entry(
+                  inside.reader, 0,
+                  [](void* context, const void*, size_t) {
+                      tryAll(static_cast<Inside*>(context));
+                      return 1;
+                  },
+                  &inside),
+              QUILLON_OK);
+    ASSERT_FALSE(inside.statuses.empty());
+    for (const int status : inside.statuses) EXPECT_EQ(status, QUILLON_INVALID_ARGUMENT);
+    // From a volume source's read.
+    MemorySet set;
+    set.volumes = Encode(Entries(), 3000);
+    struct SourceInside {
+        MemorySet* set;
+        Inside* inside;
+    } sourceInside{&set, &inside};
+    quillon_volume_source source = SourceOf(&set);
+    static quillon_volume_source plain;
+    plain = source;
+    source.context = &sourceInside;
+    source.open = [](void* context, int number) { return plain.open(static_cast<SourceInside*>(context)->set, number); };
+    source.read = [](void* context, void* volume, void* buffer, size_t size) {
+        tryAll(static_cast<SourceInside*>(context)->inside);
+        return plain.read(nullptr, volume, buffer, size);
+    };
+    source.close = [](void* context, void* volume) { plain.close(static_cast<SourceInside*>(context)->set, volume); };
+    inside.statuses.clear();
+    ASSERT_EQ(quillon_open_volumes(inside.reader, &source), QUILLON_OK);
+    for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(quillon_read_entry(inside.reader, i, nullptr, nullptr), QUILLON_OK) << i;
+    ASSERT_FALSE(inside.statuses.empty());
+    for (const int status : inside.statuses) EXPECT_EQ(status, QUILLON_INVALID_ARGUMENT);
+    quillon_reader_free(inside.reader);
+}
+
+
+// Entries of size 0 are their checksum bits alone: entry 0's are wrong, the stream still in step.
+TEST(CReader, PassingOverGoesOnPastAChecksumThatFailed) {
+    TempDir dir;
+    const std::vector<RawEntry> raw = {{"A", "", 0, 0, 0}, {"B", "", 0, 0, 0}, {"C", "", 0, 0, 0}};
+    WriteFileBytes(dir / "c.q", BuildArchive(raw, 12, {0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    quillon_reader* r = quillon_reader_new();
+    ASSERT_EQ(quillon_open(r, Native(dir / "c.q").c_str()), QUILLON_OK);
+    EXPECT_EQ(quillon_read_entry(r, 2, nullptr, nullptr), QUILLON_OK);
+    ASSERT_EQ(quillon_open(r, Native(dir / "c.q").c_str()), QUILLON_OK);
+    EXPECT_EQ(quillon_read_entry(r, 0, nullptr, nullptr), QUILLON_CHECKSUM_ERROR);
+    EXPECT_EQ(quillon_read_entry(r, 1, nullptr, nullptr), QUILLON_OK);
+    quillon_reader_free(r);
+}
+
+// An archive cut short inside entry 0, with two empty entries after it: every later read says it
+// ends early, as the first did, whatever the decoder makes of the zeros after the end.
+TEST(CReader, EndingEarlyRepeatsForEveryLaterEntry) {
+    TempDir dir;
+    std::vector<encoder::Entry> entries(3);
+    entries[0].name = "BIG";
+    entries[0].data = Bytes(20000, 3);
+    entries[1].name = "E1";
+    entries[2].name = "E2";
+    const auto whole = Encode(entries, 0)[0];
+    WriteFileBytes(dir / "cut.q", std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    quillon_reader* r = quillon_reader_new();
+    ASSERT_EQ(quillon_open(r, Native(dir / "cut.q").c_str()), QUILLON_OK);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(quillon_read_entry(r, i, nullptr, nullptr), QUILLON_ENDS_EARLY) << i;
+        quillon_failure failure;
+        quillon_last_failure(r, &failure);
+        EXPECT_EQ(failure.status, QUILLON_ENDS_EARLY) << i;
+    }
+    quillon_reader_free(r);
+}
+
+
+// quillon_extract(-1) with QUILLON_GO_ON: what each entry's outcome is, what the call returns, and
+// what the failure record names, by flags and hooks.
+TEST(CReaderExtract, GoingOnPastEntriesThatFail) {
+    std::vector<encoder::Entry> entries(5);
+    entries[0].name = "A.TXT";
+    entries[0].data = Bytes(3000, 1);
+    entries[1].name = "MY DIR\\B.TXT";
+    entries[1].data = Bytes(3000, 2);
+    entries[2].name = "..\\EVIL.TXT";
+    entries[2].data = {'x'};
+    entries[3].name = "C.TXT";
+    entries[3].data = Bytes(3000, 3);
+    entries[3].extra = quillon::DigestExtraOf(entries[0].data);  // another entry's digest
+    entries[4].name = "D.TXT";
+    entries[4].data = Bytes(3000, 4);
+    const auto archive = Encode(entries, 0)[0];
+    struct Seen {
+        std::vector<int> done;
+        unsigned answer = 0;
+        std::vector<std::string> asked;
+    };
+    struct Case {
+        const char* what;
+        unsigned flags;
+        bool hooks;
+        unsigned answer;  // the in_the_way hook's
+        bool cut;         // the archive cut short inside D.TXT
+        int status;
+        std::vector<int> done;
+        std::vector<std::string> written;  // below the destination, besides MY DIR/B.TXT (there before)
+        std::string bText;
+    };
+    const int ok = QUILLON_OK, way = QUILLON_FILE_IN_THE_WAY, unsafe = QUILLON_UNSAFE_NAME, digest = QUILLON_DIGEST_MISMATCH;
+    const std::vector<Case> cases = {
+        {"stops at the first", 0, true, 0, false, way, {ok, way}, {"A.TXT"}, "old"},
+        {"goes on", QUILLON_GO_ON, true, 0, false, way, {ok, way, unsafe, digest, ok}, {"A.TXT", "D.TXT"}, "old"},
+        {"goes on, junking paths", QUILLON_GO_ON | QUILLON_JUNK_PATHS, false, 0, false, digest, {}, {"A.TXT", "B.TXT", "D.TXT", "EVIL.TXT"}, "old"},
+        {"the hook replaces", QUILLON_GO_ON, true, QUILLON_OVERWRITE, false, unsafe, {ok, ok, unsafe, digest, ok},
+         {"A.TXT", "D.TXT"}, "new"},
+        {"the hook keeps", QUILLON_GO_ON, true, QUILLON_KEEP_EXISTING, false, unsafe, {ok, ok, unsafe, digest, ok},
+         {"A.TXT", "D.TXT"}, "old"},
+        {"the stream cannot go on", QUILLON_GO_ON, true, QUILLON_OVERWRITE, true, unsafe,
+         {ok, ok, unsafe, digest, QUILLON_ENDS_EARLY}, {"A.TXT"}, "new"},
+    };
+    for (const Case& c : cases) {
+        TempDir top;
+        const auto bytes = c.cut ? std::vector<uint8_t>(archive.begin(), archive.end() - 500) : archive;
+        WriteFileBytes(top / "a.q", bytes);
+        std::filesystem::create_directories(std::filesystem::u8path(Native(top / "d\\MY DIR")));
+        WriteFileBytes(top / "d\\MY DIR\\B.TXT", {'o', 'l', 'd'});
+        Seen seen;
+        seen.answer = c.answer;
+        quillon_extract_hooks hooks{};
+        hooks.context = &seen;
+        hooks.in_the_way = [](void* context, int32_t, const char* path) {
+            static_cast<Seen*>(context)->asked.push_back(path);
+            return static_cast<Seen*>(context)->answer;
+        };
+        hooks.done = [](void* context, int32_t, int status) { static_cast<Seen*>(context)->done.push_back(status); };
+        quillon::Reader reader;
+        ASSERT_EQ(reader.Open(Native(top / "a.q")), QUILLON_OK) << c.what;
+        if (c.hooks) {
+            ASSERT_EQ(quillon_set_extract_hooks(reader.get(), &hooks), QUILLON_OK);
+        }
+        EXPECT_EQ(reader.Extract(-1, Native(top / "d"), c.flags), c.status) << c.what;
+        EXPECT_EQ(seen.done, c.done) << c.what;
+        quillon_failure failure;
+        quillon_last_failure(reader.get(), &failure);
+        quillon_failure_detail detail;
+        quillon_failure_details(reader.get(), &detail);
+        EXPECT_EQ(failure.status, c.status) << c.what;
+        const int32_t firstFailed = c.status == way ? 1 : c.status == unsafe ? 2 : 3;
+        EXPECT_EQ(failure.entry, firstFailed) << c.what;
+        if (c.status == way) {
+            EXPECT_EQ(std::string(detail.file), Native(top / "d") + "/MY DIR/B.TXT") << c.what;
+            EXPECT_STREQ(detail.reason, "a file is in the way") << c.what;
+            if (c.hooks) {
+                EXPECT_EQ(seen.asked, std::vector<std::string>{detail.file}) << c.what;
+            }
+        }
+        if (c.status == unsafe) {
+            EXPECT_STREQ(detail.file, "../EVIL.TXT") << c.what;
+        }
+        std::vector<std::string> expected = c.written;
+        expected.push_back("MY DIR");
+        expected.push_back("MY DIR/B.TXT");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ListTree(top / "d"), expected) << c.what;
+        EXPECT_EQ(ReadText(top / "d\\MY DIR\\B.TXT") == "old" ? "old" : "new", c.bText) << c.what;
+        EXPECT_FALSE(FileExists(top / "EVIL.TXT")) << c.what;
+    }
 }
 
 }  // namespace
