@@ -160,7 +160,7 @@ public:
 private:
     static unsigned OnInTheWay(void* context, int32_t entry, const char* path);
     static void OnDone(void* context, int32_t entry, int status);
-    static void OnSalvaged(void* context, int32_t entry, const char* path, int status);
+    static void OnSalvaged(void* context, int32_t entry, const char* path, int status, const char* reason);
     unsigned InTheWay(int32_t entry, const std::string& shown);
     void Done(int32_t entry, int status);
     enum class Answer { Replace, Keep, Refuse };
@@ -232,7 +232,7 @@ unsigned Extraction::OnInTheWay(void* context, int32_t entry, const char* path) 
 
 void Extraction::OnDone(void* context, int32_t entry, int status) { static_cast<Extraction*>(context)->Done(entry, status); }
 
-void Extraction::OnSalvaged(void* context, int32_t entry, const char* path, int status) {
+void Extraction::OnSalvaged(void* context, int32_t entry, const char* path, int status, const char* reason) {
     Extraction& self = *static_cast<Extraction*>(context);
     const std::string shown = path;
     if (status == QUILLON_FILE_IN_THE_WAY) {
@@ -240,10 +240,8 @@ void Extraction::OnSalvaged(void* context, int32_t entry, const char* path, int 
     } else if (status == QUILLON_OK) {
         self.console_.Warning(shown + ": what decoded of " + ShownText(self.NameOf(entry)) + " before the damage (not verified)");
     } else {
-        quillon_failure_detail detail;
-        quillon_failure_details(self.reader_.reader().get(), &detail);
-        self.console_.Error(std::string(detail.file) + ": " + detail.reason + " (the salvage of " +
-                            shown.substr(0, shown.size() - std::string(".damaged").size()) + ")");
+        self.console_.Error(shown + ": " + reason + " (the salvage of " +
+                            ShownBelow(self.options_.destination, self.relative_[entry]) + ")");
         self.result_ = WorseExit(self.result_, kExitOutput);
     }
 }

@@ -14,6 +14,11 @@
 namespace qarc {
 namespace {
 
+// The windows the reader decodes, for the line that says a header asks for another: the library
+// answers such a header with QUILLON_BAD_DATA alone.
+constexpr int kDecodedWindowBitsMin = 9;
+constexpr int kDecodedWindowBitsMax = 30;
+
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -100,8 +105,21 @@ std::string QarcReader::OpenFailureText(int status) const {
             return FactsOf(archivePath_).size == 0 ? "not an archive (the file is empty)" : "not an archive";
         case QUILLON_LATER_VOLUME_FIRST:
             return "volume " + std::to_string(VolumeNumberInName(archivePath_)) + " of a set: give the first volume";
-        default: return FailureText(status);
+        default: break;
     }
+    // A failed opening keeps what it read of the header.
+    quillon_archive_info info;
+    if (quillon_archive_information(reader_.get(), &info) != QUILLON_OK || reader_.LastFailure().entry >= 0)
+        return FailureText(status);
+    const int bits = info.window_byte & 31;
+    const std::string window = "window of 2^" + std::to_string(bits) + " bytes";
+    if (status == QUILLON_BAD_VERSION)
+        return "unsupported archive version " + std::to_string(info.version1) + "." + std::to_string(info.version2);
+    if (status == QUILLON_NO_MEMORY) return "not enough memory for the " + window;
+    if (status == QUILLON_BAD_DATA && (bits < kDecodedWindowBitsMin || bits > kDecodedWindowBitsMax))
+        return "window byte " + std::to_string(info.window_byte) + " is out of range (the reader decodes windows of 2^" +
+               std::to_string(kDecodedWindowBitsMin) + " to 2^" + std::to_string(kDecodedWindowBitsMax) + " bytes)";
+    return FailureText(status);
 }
 
 std::string QarcReader::FailureText(int status) const {
