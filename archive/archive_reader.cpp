@@ -6,7 +6,7 @@
 #include <string>
 #include <new>
 
-#include "archive/directory_bytes.h"
+#include "format/directory_bytes.h"
 #include "archive/format.h"
 #include "decoder/hooks.h"
 #include "archive/output_file.h"

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <new>
 
-#include "archive/directory_bytes.h"
-#include "archive/entry_digest.h"
+#include "archive/checking_sink.h"
+#include "format/directory_bytes.h"
 #include "archive/utf8_volumes.h"
-#include "archive/verdicts.h"
+#include "format/verdicts.h"
 #include "decoder/window_decoder.h"
 #include "platform/utf8_file.h"
 #include "quillon_status.h"

@@ -12,7 +12,7 @@
 
 #include "archive/format.h"
 #include "archive/reader_context.h"
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 #include "quillon/entry_sink.h"
 #include "quillon/status.h"
 

@@ -1,32 +1,12 @@
-// format.cpp — header fields, counted strings, and the reader's step for the naming rules.
+// format.cpp — counted strings from the bit register, and the reader's step for the naming rules.
 #include "archive/format.h"
 
 #include <new>
 
-#include "archive/directory_bytes.h"
-#include "archive/volume_names.h"
+#include "format/directory_bytes.h"
+#include "format/volume_names.h"
 #include "decoder/bit_register.h"
 #include "platform/platform.h"
-
-ArchiveHeader ParseArchiveHeader(const uint8_t bytes[kArchiveHeaderSize]) {
-    ArchiveHeader h;
-    h.magic[0] = bytes[0];
-    h.magic[1] = bytes[1];
-    h.version1 = bytes[2];
-    h.version2 = bytes[3];
-    h.entryCount = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8));
-    h.windowBits = bytes[6];
-    h.reserved = bytes[7];
-    return h;
-}
-
-bool HasArchiveMagic(const ArchiveHeader& header) {
-    return header.magic[0] == ARCHIVE_MAGIC_0 && header.magic[1] == ARCHIVE_MAGIC_1;
-}
-
-bool IsAcceptedVersion(unsigned version1, unsigned version2) {
-    return version1 == 0 || version2 >= kMinimumVersion2;
-}
 
 char* ReadCountedString(BitRegister& bits, int32_t* length) {
     uint8_t b = 0, c = 0;

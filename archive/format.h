@@ -1,34 +1,23 @@
-// format.h — reading the bytes of an archive: header, directory records, counted strings.
+// format.h — the reader's side of the archive's bytes: counted strings read from the bit register, and
+// the ANSI code page's character step for the naming rules. The rules themselves are format/'s.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "decoder/bit_register.h"
+#include "format/directory_bytes.h"
 #include "quillon/archive_entry.h"
 
-enum : uint8_t { ARCHIVE_MAGIC_0 = 0x44, ARCHIVE_MAGIC_1 = 0x53 };
-
-constexpr int kArchiveHeaderSize = 8;
-// version1 nonzero needs version2 of at least this.
-constexpr unsigned kMinimumVersion2 = 90;
-// Volume numbers live in a 16-bit prefix.
-constexpr int kMaxVolumeNumber = 65535;
-
-struct ArchiveHeader {
-    uint8_t magic[2];
-    uint8_t version1;
-    uint8_t version2;
-    uint16_t entryCount;
-    uint8_t windowBits;
-    uint8_t reserved;
-};
-
-// Splits the 8 header bytes into their fields.
-ArchiveHeader ParseArchiveHeader(const uint8_t bytes[kArchiveHeaderSize]);
-bool HasArchiveMagic(const ArchiveHeader& header);
-// Refused when version1 is not 0 and version2 is below 90 (unsigned).
-bool IsAcceptedVersion(unsigned version1, unsigned version2);
+// The reader's names for the format's constants (format/directory_bytes.h).
+enum : uint8_t { ARCHIVE_MAGIC_0 = quillon::kMagic0, ARCHIVE_MAGIC_1 = quillon::kMagic1 };
+constexpr int kArchiveHeaderSize = static_cast<int>(quillon::kHeaderBytes);
+constexpr unsigned kMinimumVersion2 = quillon::kMinimumVersion2;
+constexpr int kMaxVolumeNumber = quillon::kMaxVolumeNumber;
+using quillon::ArchiveHeader;
+using quillon::HasArchiveMagic;
+using quillon::IsAcceptedVersion;
+using quillon::ParseArchiveHeader;
 
 // Reads one counted string from the stream through ReadBytes. Gives a NUL-terminated heap copy
 // (operator new[], nothrow), or null when it cannot be allocated; then the text bytes stay in the
@@ -36,9 +25,9 @@ bool IsAcceptedVersion(unsigned version1, unsigned version2);
 char* ReadCountedString(BitRegister& bits, int32_t* length);
 
 // One character on under the ANSI code page's rules (CharNextA): the reader's step for the naming
-// rules of archive/volume_names.h.
+// rules of format/volume_names.h.
 const char* AnsiCharStep(const char* p);
 
-// The reader's volume rename (archive/volume_names.h) with the ANSI code page's steps: path has room
+// The reader's volume rename (format/volume_names.h) with the ANSI code page's steps: path has room
 // for quillon::kVolumeSuffixRoom more bytes.
 void RenameToVolume(char* path, int volumeNumber);

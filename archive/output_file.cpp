@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/format.h"
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 #include "platform/output_tree.h"
 #include "platform/pending_files.h"
 #include "platform/platform.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/quillon_reader_state.h"
-#include "archive/verdicts.h"
+#include "archive/verdict_text.h"
 #include "platform/platform.h"
 #include "quillon/names.h"
 

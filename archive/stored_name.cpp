@@ -1,49 +1,16 @@
 // stored_name.cpp — refusing stored names that climb out of the destination.
 #include "archive/stored_name.h"
 
-#include <cstddef>
 #include <cstring>
 #include <string>
 
+#include "archive/format.h"
 #include "archive/output_file.h"
+#include "format/stored_name.h"
 #include "quillon/names.h"
 #include "platform/platform.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// A component such as ".", "..", ". ." or "... ": Windows trims trailing dots and spaces, so each of
-// these means the directory itself or its parent, never a file of its own.
-bool IsDotsComponent(const char* begin, const char* end) {
-    int dots = 0;
-    for (const char* p = begin; p < end; ++p) {
-        if (*p == '.')
-            ++dots;
-        else if (*p != ' ')
-            return false;
-    }
-    return dots >= 1;
-}
-
-char Upper(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); }
-
-// Names Windows gives to devices in every directory and with any extension: writing "an entry" there
-// would write to the device. COM and LPT take a digit 0-9 or a superscript one, two or three (code
-// page 1252 bytes B9, B2, B3), which the system reads as the same digits.
-bool IsDeviceComponent(const char* begin, const char* end) {
-    const char* stem = begin;
-    while (stem < end && *stem != '.') ++stem;
-    while (stem > begin && stem[-1] == ' ') --stem;
-    std::string upper;
-    for (const char* p = begin; p < stem; ++p) upper += Upper(*p);
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-    for (const char* device : kDevices)
-        if (upper == device) return true;
-    if (upper.size() != 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) return false;
-    const auto digit = static_cast<unsigned char>(upper[3]);
-    return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-}
 
 bool NamesAFile(const char* part) {
     if (*part == '\0') return false;
@@ -53,30 +20,14 @@ bool NamesAFile(const char* part) {
 
 }  // namespace
 
-bool IsContainedName(const char* name) {
-    if (IsSeparator(*name)) return false;
-    const char* component = name;
-    for (const char* p = name;; p = CharNextA(p)) {
-        if (*p == ':') return false;
-        if (*p == '\0' || IsSeparator(*p)) {
-            if (IsDotsComponent(component, p) || IsDeviceComponent(component, p)) return false;
-            if (*p == '\0') return true;
-            component = p + 1;
-        }
-    }
-}
+bool IsContainedName(const char* name) { return quillon::IsContainedName(name, AnsiCharStep); }
 
 const char* ExtractedPartOf(const char* name, bool keepPath) {
     const char* part = keepPath ? (name[0] == '\\' ? name + 1 : name) : GetFileNamePart(name);
     return NamesAFile(part) && IsContainedName(part) ? part : nullptr;
 }
 
-const char* LastComponentOf(const char* name) {
-    const char* part = name;
-    for (const char* p = name; *p != '\0'; ++p)
-        if (IsSeparator(*p)) part = p + 1;
-    return part;
-}
+const char* LastComponentOf(const char* name) { return quillon::LastComponentOf(name); }
 
 const char* ExtractedLastComponentOf(const char* name) {
     const char* part = LastComponentOf(name);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "archive/format.h"
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 #include "platform/platform.h"
 
 bool PathVolumes::Open(const char* path, int32_t) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/status.h"
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 #include "decoder/byte_source.h"
 #include "decoder/decoder_context.h"
 

@@ -3,7 +3,7 @@
 # platform layer under them. Both are made from the same objects as this tree's static libraries,
 # which are compiled position-independent and with hidden visibility for it: only what the headers
 # mark QUILLON_API is exported.
-set(quillon_library_parts quillon_platform quillon_decoder quillon_archive_input quillon_reader)
+set(quillon_library_parts quillon_cpu quillon_platform quillon_format quillon_decoder quillon_archive_input quillon_reader)
 if(TARGET quillon_encoder)
   list(APPEND quillon_library_parts quillon_encoder quillon_writer)
 endif()

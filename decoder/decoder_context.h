@@ -54,6 +54,10 @@ struct DecoderContext {
     // Counts selector symbols across entries (and, in one context, across archives): a progress
     // notification every 2048th.
     uint16_t progressCountdown = 2048;
+    // Salvage: flush at least every kSalvageFlushBytes (window_decoder.h), so that when the input
+    // fails or turns out damaged, all but the last few KiB of what was decoded from real input has
+    // reached the sink already. Off by default: more flushes mean more notifications.
+    bool salvage = false;
     // Set by the owner before the first opening: every notification goes through them.
     DecoderHooks hooks;
 };

@@ -1,6 +1,8 @@
 // window_decoder.cpp — set-up of the window decoder, flushing, and the frame around every entry.
 #include "decoder/window_decoder.h"
 
+#include <algorithm>
+
 #include "decoder/bit_register.h"
 #include "decoder/hooks.h"
 #include "decoder/range_decoder.h"
@@ -18,10 +20,12 @@ namespace {
 constexpr int32_t kMinWindowBits = 9;
 constexpr int32_t kMaxUsableWindowBits = 30;
 
-// Where the first flush of an entry of size bytes comes: size - windowSize + 259, computed wide so
-// that a damaged size near -2^31 (which ends the entry at once) cannot overflow.
-int32_t FirstFlushThreshold(int32_t size, int32_t windowSize) {
-    const int64_t threshold = int64_t(size) - windowSize + kMaxMatch;
+// Where the next flush comes, for remaining bytes still to decode: once a window less a match is
+// pending (remaining - windowSize + 259), or in salvage after kSalvageFlushBytes, whichever is first.
+// Computed wide so that a damaged size near -2^31 (which ends the entry at once) cannot overflow.
+int32_t NextFlushThreshold(const DecoderContext& context, int32_t remaining) {
+    int64_t threshold = int64_t(remaining) - context.window.windowSize + kMaxMatch;
+    if (context.salvage) threshold = std::max(threshold, int64_t(remaining) - kSalvageFlushBytes);
     return threshold < INT32_MIN ? INT32_MIN : static_cast<int32_t>(threshold);
 }
 
@@ -64,7 +68,7 @@ int32_t Flush(DecoderContext& context, ChecksumFold fold) {
         if (WriteOut(context, 0, s.windowPos, fold) != 0) return -1;
     }
     s.flushStart = s.windowPos;
-    s.flushThreshold = s.remaining - s.windowSize + kMaxMatch;
+    s.flushThreshold = NextFlushThreshold(context, s.remaining);
     return 0;
 }
 
@@ -79,7 +83,7 @@ ArchiveStatus BeginEntry(DecoderContext& context, quillon::EntrySink* sink, int3
     s.sink = sink;
     s.remaining = size;
     s.flushStart = s.windowPos;
-    s.flushThreshold = FirstFlushThreshold(size, s.windowSize);
+    s.flushThreshold = NextFlushThreshold(context, size);
     return ARC_OK;
 }
 
@@ -98,6 +102,9 @@ ArchiveStatus EndEntry(DecoderContext& context, int32_t size, ChecksumFold fold)
         context.hooks.Error(ARC_BAD_DATA, nullptr);
         return ARC_BAD_DATA;
     }
+    // A salvage keeps only bytes decoded from real input: when the input has failed, the pending
+    // ones may come from the zeros that follow its end.
+    if (context.salvage && context.bits.source->Status() != ARC_OK) return s.status = context.bits.source->Status();
     if (Flush(context, fold) != 0) return s.status = ARC_WRITE_ERROR;
     if (context.bits.ReadBits(16) != s.checksum) {
         s.status = ARC_CHECKSUM_ERROR;

@@ -10,6 +10,11 @@
 
 namespace WindowDecoder {
 
+// In salvage (DecoderContext::salvage) no more than this many decoded bytes wait in the window: on a
+// failure of the input or damage found, everything decoded before them has reached the sink. A
+// flush is made only while the input has not failed, so every byte flushed came from real input.
+constexpr int32_t kSalvageFlushBytes = 16 * 1024;
+
 // Builds the tables, resets the range decoder and the nine models, allocates the window. The result
 // is in Status(): the byte source's status, ARC_BAD_DATA for a window size that cannot be decoded
 // (no window then), or ARC_NO_MEMORY when the window could not be allocated.

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "encoder/archive_encoder.h"
+#include "format/dos_time.h"
 
 namespace {
 
-// DOS date and time: day, month, year since 1980 / hours, minutes, seconds / 2.
-uint16_t DosDate(int year, int month, int day) { return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day); }
-uint16_t DosTime(int hour, int minute, int second) { return static_cast<uint16_t>(hour << 11 | minute << 5 | second / 2); }
+using quillon::DosDate;
+using quillon::DosTime;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 

@@ -6,26 +6,35 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "archive/entry_digest.h"
-#include "archive/sha256.h"
 #include "encoder/archive_encoder.h"
-#include "encoder/dos_stamp.h"
 #include "encoder/stream_encoder.h"
+#include "format/directory_bytes.h"
+#include "format/dos_time.h"
+#include "format/entry_digest.h"
+#include "format/sha256.h"
+#include "format/stored_name.h"
 #include "platform/code_page.h"
 #include "platform/utf8_file.h"
-#include "quillon/names.h"
 
 namespace {
 
-constexpr uint64_t kMaxEntrySize = (uint64_t(1) << 31) - 1;
-constexpr size_t kMaxNameLength = 32767;
-constexpr size_t kMaxEntries = 65535;
+using quillon::kMaxEntries;
+using quillon::kMaxEntrySize;
+
+// A stored name as UTF-8, for messages.
+std::string Utf8Of(const std::string& cp1252) {
+    std::string utf8(cp1252.size() * 3 + 1, '\0');
+    platform::Cp1252ToUtf8Exact(cp1252.c_str(), &utf8[0], utf8.size());
+    utf8.resize(std::strlen(utf8.c_str()));
+    return utf8;
+}
 
 // Where the cut volumes go. status says why the last write failed.
 class VolumeOutput : public encoder::VolumeSink {
@@ -184,7 +193,7 @@ int quillon_writer::EndCompleteEntries() {
     while (entry < directory.size() && entryDone == directory[entry].size) {
         if (!directory[entry].extra.empty()) {
             if (EntryDigest().Finish() != declaredDigests[entry])
-                return Fail(QUILLON_DIGEST_MISMATCH, quillon::Cp1252ToUtf8(directory[entry].name) +
+                return Fail(QUILLON_DIGEST_MISMATCH, Utf8Of(directory[entry].name) +
                                                          ": its bytes do not have the SHA-256 it was added with");
             entryDigest.reset();
         }
@@ -291,15 +300,14 @@ static int AddEntry(quillon_writer* writer, const char* name, int64_t mtime, uin
             return writer->Refuse(QUILLON_UNSAFE_NAME, "\"" + shown + "\" is not UTF-8 that code page 1252 can hold");
         for (char& c : entry.name)
             if (c == '/') c = '\\';
-        // The reader would refuse to place such a name, or would make a directory of it.
-        if (entry.name.empty() || entry.name.back() == '\\' || quillon::ExtractedPart(entry.name.c_str(), true) == nullptr ||
-            entry.name[0] == '\\')
-            return writer->Refuse(QUILLON_UNSAFE_NAME, "\"" + shown + "\" is not a name the reader extracts below its destination");
-        if (entry.name.size() > kMaxNameLength)
+        if (entry.name.size() > quillon::kMaxCountedStringLength)
             return writer->Refuse(QUILLON_INVALID_ARGUMENT, "a name longer than 32767 bytes: " + shown.substr(0, 64));
+        // Only names the reader extracts below its destination, on either system.
+        if (const char* why = quillon::UnstorableNameReason(entry.name))
+            return writer->Refuse(QUILLON_UNSAFE_NAME, "\"" + shown + "\": " + why);
         if (size > kMaxEntrySize) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "an entry of 2 GiB or more: " + shown);
         if (writer->directory.size() == kMaxEntries) return writer->Refuse(QUILLON_INVALID_ARGUMENT, "more than 65535 entries");
-        const encoder::DosStamp stamp = encoder::DosStampFromUnix(mtime == QUILLON_TIME_NOW ? Now() : mtime);
+        const quillon::DosStamp stamp = quillon::DosStampFromUnix(mtime == QUILLON_TIME_NOW ? Now() : mtime);
         entry.dosDate = stamp.date;
         entry.dosTime = stamp.time;
         entry.size = size;
@@ -370,7 +378,7 @@ int quillon_writer_finish(quillon_writer* writer) {
         if (int status = writer->EndCompleteEntries()) return status;
         if (writer->entry != writer->directory.size()) {
             const auto& entry = writer->directory[writer->entry];
-            return writer->Fail(QUILLON_INVALID_ARGUMENT, quillon::Cp1252ToUtf8(entry.name) + ": " +
+            return writer->Fail(QUILLON_INVALID_ARGUMENT, Utf8Of(entry.name) + ": " +
                                                               std::to_string(writer->entryDone) + " of its " +
                                                               std::to_string(entry.size) + " bytes were written");
         }

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "archive/directory_bytes.h"
+#include "format/directory_bytes.h"
 #include "encoder/bit_merger.h"
 #include "encoder/bit_writer.h"
 #include "encoder/parse_job.h"
@@ -19,12 +19,12 @@ namespace encoder {
 
 namespace {
 
-constexpr size_t kMaxEntries = quillon::kMaxEntries;
+using quillon::kMaxEntries;
+using quillon::kMaxEntrySize;
+using quillon::kMaxTotalSize;
+using quillon::kMaxWindowBits;
+using quillon::kMinWindowBits;
 constexpr size_t kMaxStringLength = quillon::kMaxCountedStringLength;
-constexpr uint64_t kMaxEntrySize = (uint64_t(1) << 31) - 1;
-constexpr uint64_t kMaxTotalSize = 0xFFFFFF00u;
-constexpr int kMinWindowBits = 9;  // below, a 259-byte match would overrun bytes the decoder has not written
-constexpr int kMaxWindowBits = 21;
 // Coded bytes are handed out in pieces of at least this size.
 constexpr size_t kOutputPiece = 1u << 16;
 
@@ -41,7 +41,7 @@ bool Check(const std::vector<EntryHeader>& entries, const Options& options, std:
         *error = "window bits " + std::to_string(options.windowBits) + " out of range 9..21";
         return false;
     }
-    if (options.version1 != 0 && options.version2 < 90) {
+    if (!quillon::IsAcceptedVersion(options.version1, options.version2)) {
         *error = "version " + std::to_string(options.version1) + "." + std::to_string(options.version2) +
                  " would be refused by the reader (a nonzero first version needs a second of 90 or more)";
         return false;

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "archive/volume_names.h"
+#include "format/directory_bytes.h"
+#include "format/volume_names.h"
 #include "encoder/archive_encoder.h"
 
 namespace encoder {
@@ -11,7 +12,7 @@ namespace encoder {
 namespace {
 
 constexpr uint64_t kVolumeNumberSize = 2;
-constexpr int kMaxVolumes = 65535;  // the number prefix has 16 bits
+constexpr int kMaxVolumes = quillon::kMaxVolumeNumber;
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_digest.h"
+#include "format/entry_digest.h"
 #include "encoder/archive_encoder.h"
 #include "quillon.h"
 #include "quillon/reader.h"

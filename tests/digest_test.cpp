@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/sha256.h"
+#include "format/sha256.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/sha256.h"
+#include "format/sha256.h"
 #include "encoder/archive_encoder.h"
 #include "encoder/stream_encoder.h"
 #include "sample_data.h"

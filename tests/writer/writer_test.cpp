@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/sha256.h"
-#include "encoder/dos_stamp.h"
+#include "format/sha256.h"
+#include "format/dos_time.h"
 #include "quillon/quillon.h"
 #include "quillon/reader.h"
 #include "quillon/writer.h"

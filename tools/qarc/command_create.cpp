@@ -1,7 +1,7 @@
 // command_create.cpp — qarc create: scan, then read, encode and write as a stream; all volumes or none.
 #include <algorithm>
 
-#include "archive/directory_bytes.h"
+#include "format/directory_bytes.h"
 #include "encoder/stream_encoder.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "tools/qarc/commands.h"
-#include "tools/qarc/dos_time.h"
+#include "format/dos_time.h"
 #include "tools/qarc/exit_codes.h"
 #include "tools/qarc/file_system.h"
 #include "tools/qarc/interrupt.h"
@@ -137,8 +137,8 @@ int RunList(const ListOptions& options, Console& console) {
             const std::string stored = Json(Cp1252ToUtf8(e.stored_name));
             std::printf("%s\n    {\"path\": %s, \"storedName\": %s, \"name\": %s, \"size\": %" PRIu32 ", \"date\": \"%s\", \"time\": \"%s\", \"dosDate\": %u, "
                         "\"dosTime\": %u, \"offset\": %" PRIu64,
-                        i == 0 ? "" : ",", Json(PathOfStored(e.stored_name)).c_str(), stored.c_str(), stored.c_str(), uint32_t(e.size), DosDateText(e.dos_date).c_str(),
-                        DosTimeText(e.dos_time).c_str(), e.dos_date, e.dos_time, offset);
+                        i == 0 ? "" : ",", Json(PathOfStored(e.stored_name)).c_str(), stored.c_str(), stored.c_str(), uint32_t(e.size), quillon::DosDateText(e.dos_date).c_str(),
+                        quillon::DosTimeText(e.dos_time).c_str(), e.dos_date, e.dos_time, offset);
             if (e.extra_length > 0)
                 std::printf(", \"extra\": %s",
                             Json(Cp1252ToUtf8(std::string(e.extra, e.extra_length))).c_str());
@@ -182,7 +182,7 @@ int RunList(const ListOptions& options, Console& console) {
             std::printf("%10" PRIu64 "  ", offset);
             offset += uint32_t(e.size);
         }
-        std::printf("%10" PRIu32 "  %s  %s  ", uint32_t(e.size), DosDateText(e.dos_date).c_str(), DosTimeText(e.dos_time).c_str());
+        std::printf("%10" PRIu32 "  %s  %s  ", uint32_t(e.size), quillon::DosDateText(e.dos_date).c_str(), quillon::DosTimeText(e.dos_time).c_str());
         if (options.details && !startVolumes.empty()) std::printf("%6d  ", startVolumes[size_t(i)]);
         std::printf("%s\n", shown.c_str());
     });

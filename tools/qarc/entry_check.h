@@ -6,8 +6,8 @@
 #include <string>
 
 #include "quillon/entry_sink.h"
-#include "archive/entry_digest.h"
-#include "archive/sha256.h"
+#include "archive/checking_sink.h"
+#include "format/sha256.h"
 
 namespace qarc {
 

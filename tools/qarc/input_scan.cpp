@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "tools/qarc/dos_time.h"
+#include "format/dos_time.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
 #include "tools/qarc/system_io.h"
@@ -136,7 +136,7 @@ int ScanInputs(const std::vector<std::string>& operands, uint64_t skipDevice, ui
 }
 
 encoder::EntryHeader EntryHeaderOf(const InputFile& file, Console& console) {
-    const DosStamp stamp = DosStampFromUnix(file.modified);
+    const quillon::DosStamp stamp = quillon::DosStampFromUnix(file.modified);
     if (stamp.clamped) console.Warning(file.path + ": modification time outside 1980-2107, stored as the nearest");
     encoder::EntryHeader header;
     header.name = file.stored;

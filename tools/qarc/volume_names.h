@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 
 namespace qarc {
 

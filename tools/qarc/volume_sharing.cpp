@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "archive/directory_bytes.h"
-#include "archive/volume_names.h"
+#include "format/directory_bytes.h"
+#include "format/volume_names.h"
 #include "tools/qarc/file_system.h"
 #include "tools/qarc/system_io.h"
 

@@ -1,5 +1,5 @@
-// directory_bytes.cpp — writing the header and directory records.
-#include "archive/directory_bytes.h"
+// directory_bytes.cpp — the header and directory records both ways.
+#include "format/directory_bytes.h"
 
 namespace quillon {
 namespace {
@@ -9,6 +9,20 @@ void AppendLittleEndian(std::vector<uint8_t>* out, uint32_t value, int bytes) {
 }
 
 }  // namespace
+
+ArchiveHeader ParseArchiveHeader(const uint8_t bytes[kHeaderBytes]) {
+    ArchiveHeader h;
+    h.magic[0] = bytes[0];
+    h.magic[1] = bytes[1];
+    h.version1 = bytes[2];
+    h.version2 = bytes[3];
+    h.entryCount = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8));
+    h.windowBits = bytes[6];
+    h.reserved = bytes[7];
+    return h;
+}
+
+bool HasArchiveMagic(const ArchiveHeader& header) { return header.magic[0] == kMagic0 && header.magic[1] == kMagic1; }
 
 void AppendHeader(std::vector<uint8_t>* out, const HeaderFields& header) {
     out->push_back(kMagic0);

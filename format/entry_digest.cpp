@@ -1,5 +1,7 @@
-// entry_digest.cpp — the "sha256=" field of the extra string, and checking an entry against it.
-#include "archive/entry_digest.h"
+// entry_digest.cpp — the "sha256=" field of the extra string.
+#include "format/entry_digest.h"
+
+#include "format/sha256.h"
 
 namespace quillon {
 namespace {
@@ -37,19 +39,6 @@ StoredDigest StoredDigestOf(const std::string& extra) {
         start = end + 1;
     }
     return {};
-}
-
-CheckingSink::CheckingSink(const std::string& extra, EntrySink* inner) : stored_(StoredDigestOf(extra)), inner_(inner) {}
-
-bool CheckingSink::Write(const uint8_t* bytes, size_t count) {
-    if (stored_.present()) sha_.Update(bytes, count);
-    return inner_ == nullptr || inner_->Write(bytes, count);
-}
-
-bool CheckingSink::DigestMatches() {
-    if (!stored_.present()) return true;
-    const std::array<uint8_t, 32> digest = sha_.Finish();
-    return HexOf(digest.data(), digest.size()) == stored_.hex;
 }
 
 }  // namespace quillon

@@ -1,5 +1,5 @@
 // volume_names.cpp — the file-name part, the extension and volume names.
-#include "archive/volume_names.h"
+#include "format/volume_names.h"
 
 #include <cstdio>
 #include <cstring>

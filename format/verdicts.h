@@ -31,7 +31,4 @@ struct ReadFailure {
 // for one that is another volume, else the reader's status.
 int FailureVerdict(const ReadFailure& failure);
 
-// A short English text for every status of quillon_status.h; "unknown status" for other values.
-const char* VerdictText(int status);
-
 }  // namespace quillon

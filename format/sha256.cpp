@@ -1,5 +1,5 @@
 // sha256.cpp — SHA-256, with the processor's SHA instructions where it has them.
-#include "archive/sha256.h"
+#include "format/sha256.h"
 
 #include <cstring>
 
