@@ -1,12 +1,12 @@
 // entry_check.h — what test and extract check beside the reader: that every stored name can be
-// extracted safely; the sinks qarc decodes into; the digest rules create uses.
+// extracted safely; the standard-output sink; the digest rules create uses.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "quillon/entry_sink.h"
-#include "archive/checking_sink.h"
+#include "format/entry_digest.h"
 #include "format/sha256.h"
 
 namespace qarc {
@@ -20,19 +20,6 @@ using quillon::StoredDigestOf;
 
 // Empty when the stored name can be extracted both with and without its path; else why not.
 std::string UnsafeNameReason(const std::string& storedName);
-
-// Gives every run to two sinks, the first one first; fails when either does.
-class TeeSink final : public quillon::EntrySink {
-public:
-    TeeSink(quillon::EntrySink* first, quillon::EntrySink* second) : first_(first), second_(second) {}
-    bool Write(const uint8_t* bytes, size_t count) override {
-        return first_->Write(bytes, count) && second_->Write(bytes, count);
-    }
-
-private:
-    quillon::EntrySink* first_;
-    quillon::EntrySink* second_;
-};
 
 // Writes to standard output as the bytes arrive.
 class StdoutSink final : public quillon::EntrySink {
