@@ -74,6 +74,10 @@ public:
     void SetVolumeQuestion(VolumeQuestion question) { question_ = std::move(question); }
     // Called at most every few thousand symbols decoded, and at each entry's start and end.
     void SetProgress(ProgressReport progress) { progress_ = std::move(progress); }
+    // Salvage: a failing entry's sink gets every byte decoded from real input but the last 16 KiB
+    // (the decoder's salvage setting); kept across openings.
+    void SetSalvage(bool salvage) { context_.decoder.salvage = salvage; }
+    bool Salvaging() const { return context_.decoder.salvage; }
 
     // What the header says (valid once the header was read).
     const ArchiveHeader& Header() const { return header_; }

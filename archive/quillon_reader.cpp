@@ -138,6 +138,13 @@ int quillon_set_progress_callback(quillon_reader* reader, quillon_progress_fn ca
     return QUILLON_OK;
 }
 
+int quillon_set_salvage(quillon_reader* reader, int salvage) {
+    BusyReader busy(reader);
+    if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
+    reader->session.SetSalvage(salvage != 0);
+    return QUILLON_OK;
+}
+
 int quillon_set_extract_hooks(quillon_reader* reader, const quillon_extract_hooks* hooks) {
     BusyReader busy(reader);
     if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;

@@ -219,6 +219,14 @@ typedef struct quillon_extract_hooks {
 /* Sets (copied) or, with null, removes the extraction hooks; kept across openings. */
 QUILLON_API int quillon_set_extract_hooks(quillon_reader *reader, const quillon_extract_hooks *hooks);
 
+/* Salvage (nonzero) or not (0, the default); kept across openings. In salvage an entry that fails on
+ * its data (damaged, cut short, a volume missing, its checksum or digest) still delivers the bytes
+ * decoded from real input before the failure, all but at most the last 16 KiB: quillon_read_entry
+ * hands them to write and returns the failure, which says they are not verified. Without it the
+ * bytes still waiting in the decoder's window (up to the window's size) are dropped at a failure.
+ * Sound entries decode as without it. */
+QUILLON_API int quillon_set_salvage(quillon_reader *reader, int salvage);
+
 /* A failure's file and the system's reason, beside quillon_failure. */
 typedef struct quillon_failure_detail {
     const char *file;         /* UTF-8: the file the failure is about (a file extracted, a volume,
