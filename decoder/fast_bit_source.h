@@ -77,6 +77,17 @@ public:
         return result;
     }
 
+    // ShiftIn for a count given as zeros = shift + 16 (16..32), a leading-zero count as it comes:
+    // rest and the next 32 bits side by side, shifted left by it and back by 48, so that nothing
+    // after the count subtracts from it first. rest << shift stays below 2^16.
+    uint32_t ShiftInLeading(uint32_t rest, uint32_t zeros) {
+        const uint32_t shift = zeros - 16;
+        const uint32_t result = uint32_t((((uint64_t(rest) << 32) | (bits_ >> 32)) << zeros) >> 48);
+        bits_ <<= shift;
+        count_ -= int32_t(shift);
+        return result;
+    }
+
 private:
     static int32_t CountTrailingZeros(uint32_t x) {
         int32_t n = 0;
@@ -109,6 +120,10 @@ public:
     uint32_t Take(int32_t n) { return reg.ReadBits(n); }
     uint32_t ShiftIn(uint32_t rest, uint32_t keptBit) {
         const int32_t shift = int32_t(31 - keptBit);
+        return (rest << shift) | reg.ReadBits(shift);
+    }
+    uint32_t ShiftInLeading(uint32_t rest, uint32_t zeros) {
+        const int32_t shift = int32_t(zeros - 16);
         return (rest << shift) | reg.ReadBits(shift);
     }
 };

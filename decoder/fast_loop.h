@@ -195,6 +195,45 @@ QUILLON_HOT_INLINE void RaiseFirst(uint16_t* cum, uint32_t count) {
 }
 #endif
 
+// The narrowing to [bottom, top) of the interval and its renormalisation in one step; returns
+// nothing, leaves the next symbol's interval in rs. lowLessOne is rs.low - 1, formed before top is
+// known, so that high is one addition after it (low + top - 1 was a three-part addition, a cycle
+// longer on some cores). The shift count is renormalisation.h's marker: where the processor has
+// LZCNT its count of 0 is 32, which the marker of low = high needs, and the new code value is one
+// shift of rest and the next bits side by side and one back, without the subtraction from 31 that
+// a bit scan's index needs; elsewhere the portable count with its sentinel bit.
+template <class Bits>
+QUILLON_HOT_INLINE void Narrow(RangeState& rs, Bits& bits, uint32_t top, uint32_t bottom, uint32_t lowLessOne) {
+    const uint32_t low = rs.low + bottom;
+    const uint32_t high = lowLessOne + top;
+    const uint32_t marker = RenormalisationMarker(low, high);
+#if QUILLON_LOOP_AVX2
+    const uint32_t zeros = _lzcnt_u32(marker);  // shift + 16
+    const uint32_t shift = zeros - 16;
+    const uint32_t agree = _lzcnt_u32(low ^ high) - 16;
+    rs.offset = bits.ShiftInLeading(rs.offset - bottom, zeros);
+#else
+    const uint32_t shift = RenormalisationShift(marker);
+    const uint32_t agree = RenormalisationShift(low ^ high);
+    rs.offset = bits.ShiftIn(rs.offset - bottom, 31 - shift);
+    rs.reciprocal = reciprocals.range[top - bottom];  // the same for the width, whatever the shift
+    // RangeShift of the width as the narrowed width's, less the count: one subtraction after it
+    // instead of a shift, a bit scan and an addition.
+    rs.targetShift = uint32_t(RangeShift(top - bottom)) + shift;
+#endif
+    rs.width = (top - bottom) << shift;
+    rs.low = RenormalisedLow(low, shift, agree);
+}
+
+// rs.low - 1, kept from the compiler's reassociation into the addition after top.
+QUILLON_HOT_INLINE uint32_t LowLessOne(const RangeState& rs) {
+    uint32_t lowLessOne = rs.low - 1;
+#if defined(__GNUC__)
+    __asm__("" : "+r"(lowLessOne));
+#endif
+    return lowLessOne;
+}
+
 // DecodeSymbol on a fast model. Slots: a multiple of 8 that is at least symbolCount (entries from
 // symbolCount on are 0 and never count). Bits: BufferedBits or RegisterBits.
 template <int Slots, class Bits>
@@ -202,11 +241,18 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     bits.Refill();
     const uint32_t total = m.cum[0];
     const uint32_t range = rs.width;
+    const uint32_t lowLessOne = LowLessOne(rs);
 #if QUILLON_LOOP_AVX2
     // range / total as a fixed-point factor, formed while the search runs: the bounds are then one
     // product each after it (cumFreq * range * m stays below 2^57 as cumFreq <= total).
     const uint64_t share = uint64_t(range) * reciprocals.total[total];
-    const uint32_t numerator = rs.offset * total + (total - 1);  // (offset + 1) * total - 1, one addition after the product
+    // (offset + 1) * total - 1 as one addition after the product, total - 1 kept out of the
+    // compiler's reach: it made (offset + 1) * total - 1 of it, an addition before the product.
+    uint32_t totalLessOne = total - 1;
+#if defined(__GNUC__)
+    __asm__("" : "+r"(totalLessOne));
+#endif
+    const uint32_t numerator = rs.offset * total + totalLessOne;
     const uint32_t count = CountAboveScaled<Slots>(m.cum, range, numerator);
     const uint32_t cumHigh = m.cum[count - 1];
     const uint32_t cumLow = m.cum[count];
@@ -227,33 +273,33 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     const uint32_t top = uint32_t((cumHigh * share) >> kReciprocalShift);
     const uint32_t bottom = uint32_t((cumLow * share) >> kReciprocalShift);
     if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);
-    const uint32_t low = rs.low + bottom;
-    const uint32_t high = rs.low + top - 1;
-
-    // Renormalisation in one step: first the leading bits on which low and high agree shift out,
-    // then the underflow steps, one for each further bit where low reads 1 and high 0. Both counts
-    // in one: the first bit where they differ (low 0, high 1) is never an underflow, so the bit
-    // after each position takes its place, and the run of agreeing bits goes on into the run of
-    // underflow bits. Counted one after the other they were 5% slower (corpus and random data).
-    const uint32_t agreeing = ~(low ^ high);
-    const uint32_t underflowing = low & ~high;
-    // The highest set bit's index, 31 - shift: ShiftIn takes it as it is (fast_bit_source.h).
-    const uint32_t keptBit = HighestBit32(~((agreeing | (underflowing << 1)) << 16));
-    const uint32_t shift = 31 - keptBit;
-    const uint32_t agree = LeadingZeros32(((low ^ high) << 16) | 0x8000u);
-    rs.offset = bits.ShiftIn(rs.offset - bottom, keptBit);
-#if !QUILLON_LOOP_AVX2
-    rs.reciprocal = reciprocals.range[top - bottom];  // the same for the width, whatever the shift
-#endif
-    rs.width = (top - bottom) << shift;
-    // RangeShift of the width as the narrowed width's, less the count: one subtraction after it
-    // instead of a shift, a bit scan and an addition (random data 0.500 -> 0.491 s, cmake.elf 0.078 ->
-    // 0.077 s, fastest of 7 in three alternating runs).
-#if !QUILLON_LOOP_AVX2
-    rs.targetShift = uint32_t(RangeShift(top - bottom)) + 31 - keptBit;
-#endif
-    rs.low = (low << shift) & (shift != agree ? 0x7FFFu : 0xFFFFu);
+    Narrow(rs, bits, top, bottom, lowLessOne);
     return symbol;
+}
+
+// The selector by its bounds (fast_model.h, SearchByBounds) where products of 64 bits are one
+// instruction; the raise and the new bounds of the next search are off the chain, which goes on
+// through the narrowing and, every step, one other symbol before the selector's next decode.
+template <class Bits>
+QUILLON_HOT_INLINE uint32_t DecodeSelector(SelectorModel& m, FrequencyModel& model, RangeState& rs, Bits& bits) {
+    if constexpr (!kSelectorByBounds) {
+        return DecodeFast<8>(m, model, rs, bits);
+    } else {
+        bits.Refill();
+        const uint32_t lowLessOne = LowLessOne(rs);
+        const Bounded found = SearchByBounds(m, rs.width, rs.offset);
+        const uint32_t symbol = m.symbol[found.entry];
+#if QUILLON_LOOP_AVX2
+        RaiseFirst<8>(m.cum, found.entry + 1);
+#else
+        for (uint32_t k = 0; k < uint32_t(SelectorModel::kEntries); ++k)
+            m.cum[k] = uint16_t(m.cum[k] + (k <= found.entry ? FrequencyModel::kIncrement : 0));
+#endif
+        if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);
+        m.Rescaled();
+        Narrow(rs, bits, found.top, found.bottom, lowLessOne);
+        return symbol;
+    }
 }
 
 // Copies the pending match. It must run before anything else touches the window: a later byte
@@ -268,7 +314,7 @@ QUILLON_HOT_INLINE void FinishCopy(HotState& l) {
 // One selector symbol and what it brings; returns the bytes it added to the entry.
 template <class Bits>
 QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits, FastModels& models, State& s) {
-    const uint32_t selector = DecodeFast<8>(models.selector, s.selectorModel, l.rs, bits);
+    const uint32_t selector = DecodeSelector(models.selector, s.selectorModel, l.rs, bits);
     if (selector < uint32_t(kLiteralQuarters)) {
         l.remaining -= 1;
         const uint8_t literal =

@@ -85,15 +85,87 @@ struct alignas(64) FastModel {
     }
 };
 
-// Once in about 240 decodes of a model: through the shared code, so Halve and Rebuild stay one.
-void RescaleFastModel(FastModel& fast, FrequencyModel& model);
-
 // The loop is one function: called, each decode took the bit buffer and the interval through memory.
 #if defined(__GNUC__)
 #define QUILLON_HOT_INLINE inline __attribute__((always_inline))
 #else
 #define QUILLON_HOT_INLINE inline
 #endif
+
+// The selector (seven symbols, decoded every step) searched by its bounds instead of a target:
+// scaled[k] = cum[k] * ceil(2^40 / total), made at each change of the model, gives entry k's bound
+// (scaled[k] * width) >> 40 = floor(cum[k] * width / total) exactly (reciprocal_table.h's proof with
+// a = cum[k] * width), and cum[k] > target exactly when that bound > offset: with the target
+// floor(((offset + 1) * total - 1) / width), cum > target is cum * width >= (offset + 1) * total.
+// So the offset meets the bounds directly and the symbol's own two bounds, the narrowing's top and
+// bottom, come out of the search: the target's product, the frequency loads and the products after
+// the search leave the chain from one code value to the next. 64-bit products: only where they are
+// one instruction.
+constexpr bool kSelectorByBounds = sizeof(void*) >= 8;
+
+struct alignas(64) SelectorModel : FastModel {
+    static constexpr int kEntries = 7;  // the selector's symbols; entry 7 is the terminator
+    uint64_t scaled[kEntries];  // the terminator's would be 0
+
+    void From(const FrequencyModel& model) {
+        FastModel::From(model);
+        Rescaled();
+    }
+    // After every change of the frequencies.
+    void Rescaled() {
+        const uint64_t reciprocal = reciprocals.total[cum[0]];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+        for (int k = 0; k < kEntries; ++k) scaled[k] = cum[k] * reciprocal;
+    }
+};
+
+// Entry j of the selector for the offset, with its bounds: top = bound j, bottom = bound j + 1.
+struct Bounded {
+    uint32_t entry;
+    uint32_t top;
+    uint32_t bottom;
+};
+
+// The bounds above the offset are a run from entry 0 (whose bound is the width), so the last of
+// them is the entry: picked by conditional moves in three chains side by side, one compare each.
+QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width, uint32_t offset) {
+    uint32_t bound[SelectorModel::kEntries + 1];
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+    for (int k = 1; k < SelectorModel::kEntries; ++k) bound[k] = uint32_t((m.scaled[k] * width) >> 40);
+    bound[SelectorModel::kEntries] = 0;
+    Bounded found{0, width, bound[1]};
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 8
+#endif
+    for (int k = 1; k < SelectorModel::kEntries; ++k) {
+#if defined(__GNUC__) && defined(__x86_64__)
+        // Written out: the compiler made branches of the first and last picks, which the data
+        // decides at random.
+        const uint32_t entry = uint32_t(k);
+        __asm__("cmpl %[bound], %[offset]\n\t"
+                "cmovbl %[bound], %[top]\n\t"
+                "cmovbl %[next], %[bottom]\n\t"
+                "cmovbl %[k], %[entry]"
+                : [top] "+r"(found.top), [bottom] "+r"(found.bottom), [entry] "+r"(found.entry)
+                : [bound] "r"(bound[k]), [next] "r"(bound[k + 1]), [offset] "r"(offset), [k] "r"(entry)
+                : "cc");
+#else
+        const bool above = bound[k] > offset;
+        found.entry = above ? uint32_t(k) : found.entry;
+        found.top = above ? bound[k] : found.top;
+        found.bottom = above ? bound[k + 1] : found.bottom;
+#endif
+    }
+    return found;
+}
+
+// Once in about 240 decodes of a model: through the shared code, so Halve and Rebuild stay one.
+void RescaleFastModel(FastModel& fast, FrequencyModel& model);
+
 
 QUILLON_HOT_INLINE uint32_t LeadingZeros32(uint32_t x) {  // x != 0
 #if defined(__GNUC__)

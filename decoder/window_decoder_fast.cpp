@@ -13,6 +13,7 @@
 #include "decoder/hooks.h"
 #include "decoder/range_decoder.h"
 #include "decoder/reciprocal_table.h"
+#include "decoder/renormalisation.h"
 #include "decoder/tables.h"
 #include "decoder/window_decoder.h"
 #include "decoder/window_decoder_state.h"
@@ -56,7 +57,7 @@ constexpr uint16_t kProgressInterval = 2048;
 
 // The loop's copies of the nine models, in the order of State.
 struct FastModels {
-    FastModel selector;
+    SelectorModel selector;
     FastModel literal[kLiteralQuarters];
     FastModel length;
     FastModel longMatchPositions;

@@ -7,6 +7,7 @@
 
 #include "decoder/fast_model.h"
 #include "decoder/frequency_model.h"
+#include "decoder/reciprocal_table.h"
 
 namespace {
 
@@ -94,6 +95,60 @@ TEST(FastModel, RescaleInPlaceMatchesTheSharedRescale) {
                 }
             }
         }
+    }
+}
+
+// The selector's search by bounds against the reference's target search and narrowing: for every
+// offset of each width, the same entry and the same top and bottom, on selectors adapted to many
+// totals (just below the rescale limit among them) and at the widths' extremes.
+TEST(FastModel, SelectorBoundsPickTheReferenceEntryAndBoundsForEveryOffset) {
+    FillTotalReciprocals();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<uint32_t> anyWidth(0x4001, 0x10000);
+    int models = 0;
+    for (uint32_t updates : {0u, 1u, 40u, 300u, 471u, 2000u, 2000u, 2000u, 9000u}) {
+        const FrequencyModel model = AdaptedModel(SelectorModel::kEntries, updates, random);
+        SelectorModel selector;
+        selector.From(model);
+        const uint32_t total = model.entries[0].cumFreq;
+        for (uint32_t width : {0x4001u, 0x8000u, 0xFFFFu, 0x10000u, anyWidth(random), anyWidth(random)}) {
+            for (uint32_t offset = 0; offset < width; ++offset) {
+                const int16_t target = int16_t(uint16_t(((offset + 1) * total - 1) / width));
+                int32_t k = 1;
+                while (k < model.symbolCount && int16_t(model.entries[k].cumFreq) > target) ++k;
+                const uint32_t j = uint32_t(k - 1);
+                const Bounded found = SearchByBounds(selector, width, offset);
+                ASSERT_EQ(found.entry, j) << "total " << total << ", width " << width << ", offset " << offset;
+                ASSERT_EQ(found.top, model.entries[j].cumFreq * width / total) << "total " << total << ", width " << width;
+                ASSERT_EQ(found.bottom, model.entries[j + 1].cumFreq * width / total) << "total " << total << ", width " << width;
+            }
+        }
+        ++models;
+    }
+    EXPECT_EQ(models, 9);
+}
+
+// The bounds are kept from the model's last change: after raises and rescales (halvings and
+// rebuilds) they are those of the frequencies as they are then.
+TEST(FastModel, SelectorBoundsFollowRaisesAndRescales) {
+    FillTotalReciprocals();
+    std::mt19937 random(5);
+    std::geometric_distribution<int32_t> pick(0.4);
+    FrequencyModel reference;
+    reference.Reset(SelectorModel::kEntries, 0);
+    FrequencyModel shadow = reference;
+    SelectorModel selector;
+    selector.From(reference);
+    for (int32_t step = 0; step < 20000; ++step) {
+        const int32_t j = pick(random) % SelectorModel::kEntries;
+        reference.Update(j);
+        for (int32_t i = 0; i <= j; ++i) selector.cum[i] = uint16_t(selector.cum[i] + FrequencyModel::kIncrement);
+        if (selector.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(selector, shadow);
+        selector.Rescaled();
+        const uint32_t total = reference.entries[0].cumFreq;
+        for (int32_t i = 0; i < SelectorModel::kEntries; ++i)
+            ASSERT_EQ((selector.scaled[i] * 0x10000u) >> kReciprocalShift, reference.entries[i].cumFreq * 0x10000u / total)
+                << "step " << step << ", entry " << i;
     }
 }
 
