@@ -44,6 +44,7 @@ quillon::ArchiveSession& Session() {
         rules.stickyFailures = false;
         rules.passOverStopsAtChecksum = true;
         rules.openOnWhatTheHeaderSays = true;
+        rules.lookBesideFirstVolume = false;
         rules.maxPathLength = VolumeStream::kMaxPathLength;
         made->SetRules(rules);
         return made;
@@ -137,8 +138,14 @@ public:
     }
 
     ArchiveStatus End(int32_t index, ArchiveStatus r) override {
-        const ArchiveEntry& entry = reader_.m_entries[index];
+        const ArchiveStatus outcome = Finish(index, r);
         reader_.m_decodingEntry = -1;
+        return outcome;
+    }
+
+private:
+    ArchiveStatus Finish(int32_t index, ArchiveStatus r) {
+        const ArchiveEntry& entry = reader_.m_entries[index];
         if (file_ == -1) return r != ARC_OK ? r : ARC_CANNOT_CREATE_FILE;
         SetOutputFileTime(file_, entry.dosDate, entry.dosTime);
         // Only a verified entry takes the name: a failed one leaves whatever had it before.
@@ -155,7 +162,6 @@ public:
         return r;
     }
 
-private:
     CArchiveReader& reader_;
     const char* destDir_;
     int32_t keepPath_;

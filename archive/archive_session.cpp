@@ -142,7 +142,7 @@ int32_t ArchiveSession::AnswerVolumeQuestion(const char** path) {
     }
     // The folders, then the first volume's: the stream names each volume after the one before,
     // wherever that one was found.
-    const size_t places = callerVolumes_ || folders_.empty() ? 0 : folders_.size() + 1;
+    const size_t places = callerVolumes_ ? 0 : folders_.size() + (rules_.lookBesideFirstVolume ? 1 : 0);
     while (foldersTried_ < places) {
         const size_t at = foldersTried_++;
         const std::string candidate =
@@ -344,18 +344,19 @@ ArchiveStatus ArchiveSession::DecodeNext(EntrySink* sink, bool checkDigest) {
         // Told as the checksum's failure is, while the entry is the one being decoded.
         OnError(this, status, nullptr);
     }
-    decoding_ = -1;
     ++next_;
-    return status;
+    return status;  // decoding_ stays until EndDecoding has recorded the failure
 }
 
 void ArchiveSession::EndDecoding(ArchiveStatus status) {
-    if (status == ARC_OK) return;
-    Record(status, context_->stream.CurrentPath());
-    // A checksum or digest that fails leaves the stream at the next entry; anything else, and a
-    // checksum that failed on the zeros of a stream that had already failed, leaves it inside
-    // this one, where nothing that follows can be trusted.
-    if (!InStep() && rules_.stickyFailures) sticky_ = failure_.status;
+    if (status != ARC_OK) {
+        Record(status, context_->stream.CurrentPath());
+        // A checksum or digest that fails leaves the stream at the next entry; anything else, and a
+        // checksum that failed on the zeros of a stream that had already failed, leaves it inside
+        // this one, where nothing that follows can be trusted.
+        if (!InStep() && rules_.stickyFailures) sticky_ = failure_.status;
+    }
+    decoding_ = -1;
 }
 
 ArchiveStatus ArchiveSession::Decode(int32_t index, EntrySink* sink) {

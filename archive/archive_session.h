@@ -58,6 +58,9 @@ struct SessionRules {
     // The header's magic and version decide, and a stream that fails inside the directory or a window
     // that cannot be made leaves the archive open (WindowStatus() keeps the window's failure).
     bool openOnWhatTheHeaderSays = false;
+    // A later volume missing where the one before it was found is looked for beside the first volume
+    // too (after the folders); off, only the folders and the owner's answers are tried.
+    bool lookBesideFirstVolume = true;
     // The longest path of a volume taken (SIZE_MAX: any).
     size_t maxPathLength = SIZE_MAX;
 };
@@ -103,7 +106,7 @@ public:
     bool IsOpen() const { return open_; }
 
     // Settings kept across openings. Later volumes missing where the naming rule puts them are looked
-    // for in folders, in order, and then (when there are folders) in the first volume's folder, before question is asked;
+    // for in folders, in order, and then in the first volume's folder, before question is asked;
     // without a question such a volume is missing. Paths of any length are taken.
     void SetVolumeFolders(std::vector<std::string> folders) { folders_ = std::move(folders); }
     void SetVolumeQuestion(VolumeQuestion question) { question_ = std::move(question); }

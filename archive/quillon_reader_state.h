@@ -118,6 +118,12 @@ struct quillon_reader {
     }
     // quillon_extract's part of the core's walk over entries.
     class ExtractTarget;
+    // With QUILLON_SALVAGE, the temporary for NAME.damaged in the tree salvage.
+    bool BeginSalvage(quillon::OutputTree& salvage, int32_t index, const std::string& relative, unsigned flags,
+                      bool* replace);
+    // Set when an entry's failure showed that the destination takes no more files (a full disk, a
+    // file system that cannot be written): QUILLON_GO_ON stops there.
+    bool destinationFull = false;
 
     int Opened(ArchiveStatus returned) {
         names.clear();
