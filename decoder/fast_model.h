@@ -165,6 +165,8 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
 
 // Once in about 240 decodes of a model: through the shared code, so Halve and Rebuild stay one.
 void RescaleFastModel(FastModel& fast, FrequencyModel& model);
+// FrequencyModel::Halve on the fast model's entries, in place.
+void HalveFastModel(FastModel& fast);
 
 
 QUILLON_HOT_INLINE uint32_t LeadingZeros32(uint32_t x) {  // x != 0
