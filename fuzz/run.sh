@@ -3,7 +3,7 @@
 # while, starting from the seed corpora and the regression inputs. New inputs that reach new code
 # collect in build-fuzz/corpus/<harness>; crashes, hangs and leaks in build-fuzz/artifacts/<harness>.
 #
-#   fuzz/run.sh [seconds per harness] [harness...]     (default: 60 s; reader volume decoder)
+#   fuzz/run.sh [seconds per harness] [harness...]     (default: 60 s; reader volume decoder disc_image)
 #
 # A longer run, say an hour each: fuzz/run.sh 3600
 # Replaying one finding: build-fuzz/fuzz/<harness>_fuzzer build-fuzz/artifacts/<harness>/crash-...
@@ -13,7 +13,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-(( ${#harnesses[@]} )) || harnesses=(reader volume decoder)
+(( ${#harnesses[@]} )) || harnesses=(reader volume decoder disc_image)
 build=build-fuzz
 
 # The harnesses arm the fault seam, which only builds with the test hooks have.

@@ -13,6 +13,7 @@
 
 #include "tests/disc/tiny_launcher.h"
 #include "tests/tools/qarc_fixture.h"
+#include "tools/disc/byte_order.h"
 #include "tools/disc/pe_image.h"
 #include "tools/disc/string_table.h"
 #include "tools/disc/version_resource.h"
@@ -227,6 +228,7 @@ TEST_F(DiscTest, TheReadmeExampleMakesADisc) {
     const size_t end = text.find("```", begin + 8);
     Write("payload/install.exe", Bytes("MZ"));
     Write("payload/readme.txt", Bytes("read me"));
+    std::remove(Path("payload/docs/readme.txt").c_str());  // the fixture's; one readme.txt unpacks
     Write("payload/docs/manual.txt", Bytes("manual"));
     Write("payload/RunLib.DLL", Bytes("library"));
     const qarc_testing::RunResult run = Disc(text.substr(begin + 8, end - begin - 8));
@@ -308,6 +310,7 @@ TEST_F(DiscTest, NativeLauncherRunsTheDiscWithItsResources) {
 
 TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
     Write("payload/other/install.exe", Bytes("another"));
+    Write("payload/sub/other/INSTALL.EXE", Bytes("a third"));
     Write("payload/my docs/x.txt", Bytes("x"));
     struct Case {
         std::string from, to;  // the change to the description
@@ -321,6 +324,11 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
     // The second [[unpack]] row's target, a name in quotes, refused for why.
     const auto target = [](const std::string& name, const std::string& why) {
         return Case{"\"runlib.dll\"", "\"" + name + "\"", 2, "unpack[2].target: \"" + name + "\": " + why};
+    };
+    const auto DeepKey = [](int parts) {
+        std::string key = "a";
+        for (int i = 1; i < parts; ++i) key += ".a";
+        return key;
     };
     const std::vector<Case> cases = {
         keyBefore("media", "disk_folder = true", "disk_folder: unknown key"),
@@ -364,18 +372,42 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
          "archive[3].name: \"setup.z\" would share its volume names (setup.002, setup.003, ...) with archive[1]"},
         {"window_bits = 16", "window_bits = 16\n\n[[archive]]\nname = \"LIBS.Q\"\nfiles = [\"payload/RunLib.DLL\"]", 2,
          "archive[3].name: \"LIBS.Q\" is archive[2]'s name too (names are compared without regard to case)"},
-        keyBefore("media", "launcher_name = \"LIBS.Q\"", "archive[2].name: \"libs.q\" is the launcher's name (launcher_name)"),
+        {kDescription, Replaced(Replaced(kDescription, "media", "launcher_name = \"Libs.exe\"\nmedia"), "name = \"libs.q\"",
+                                "name = \"libs.exe\"\nfiles = [\"payload/RunLib.DLL\"]\n\n[[archive]]\nname = \"libs.q\""),
+         2, "archive[2].name: \"libs.exe\" is the launcher's name (launcher_name)"},
         {"window_bits = 16", "window_bits = 25", 2, "archive[2].window_bits: must be a whole number 9 to 21"},
         {"window_bits = 16", "window_bits = 16\nlevel = 9", 2, "archive[2].level: unknown key"},
         {"files = [\"payload/RunLib.DLL\"]", "files = []", 2, "archive[2].files: must be a list of one or more paths in quotes"},
-        {"mode = 1", "mode = -1", 2, "unpack[2].mode: must be a whole number, 0 or more (0: every entry; else the target alone)"},
-        {"mode = 1", "mode = \"1\"", 2, "unpack[2].mode: must be a whole number, 0 or more (0: every entry; else the target alone)"},
+        {"mode = 1", "mode = -1", 2, "unpack[2].mode: must be a whole number 0 to 2147483647 (0: every entry; else the target alone)"},
+        {"mode = 1", "mode = \"1\"", 2, "unpack[2].mode: must be a whole number 0 to 2147483647 (0: every entry; else the target alone)"},
+        // The launcher reads 2^32 as 0, every entry; 2^31 as a negative index.
+        {"mode = 1", "mode = 4294967296", 2,
+         "unpack[2].mode: must be a whole number 0 to 2147483647 (0: every entry; else the target alone)"},
+        {"mode = 1", "mode = 2147483648", 2,
+         "unpack[2].mode: must be a whole number 0 to 2147483647 (0: every entry; else the target alone)"},
+        // Kept from the parser: a key of 20,000 parts, and letters beyond ASCII where it looks for a key.
+        keyBefore("media", DeepKey(20000) + " = 1",
+                  "disc.toml:1:130: more than 64 dots outside quotes on one line; a key of the description has at most "
+                  "three parts"),
+        keyBefore("media", "a \xc3\xa9", "disc.toml:1:3: a character beyond ASCII outside quotes; only texts in quotes "
+                                         "and comments may hold one"),
+        keyBefore("media", "\xc2\xa1 = 1", "disc.toml:1:1: a character beyond ASCII outside quotes; only texts in quotes "
+                                         "and comments may hold one"),
+        target("CON", "is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)"),
+        target("lpt1.dll", "is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)"),
+        keyBefore("media", "launcher_name = \"SETUP.002\"", "launcher_name: \"SETUP.002\": must end in .EXE, as a program's name does"),
+        keyBefore("media", "launcher_name = \"carto\"", "launcher_name: \"carto\": must end in .EXE, as a program's name does"),
+        keyBefore("media", "launcher_name = \"NUL.EXE\"",
+                  "launcher_name: \"NUL.EXE\": is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)"),
         {"target = \"runlib.dll\"\n", "", 2, "unpack[2].target: missing"},
         keyBefore("product_name", "product = \"x\"", "version.product: unknown key"),
         {"\"2.1.0.0\"", "\"2.1.0.0.0\"", 2, "version.file_version: \"2.1.0.0.0\" is not one to four numbers 0 to 65535 between dots"},
         keyBefore("icon =", "picture = \"x.bmp\"", "images.picture: unknown key (logo, banner or icon)"),
         {"\"payload/docs\"]", "\"payload/docs\", \"payload/other/install.exe\"]", 2,
          "archive[1].files: two files would be stored as \"install.exe\" (names are compared without regard to case)"},
+        {"\"payload/docs\"]", "\"payload/docs\", \"payload/sub\"]", 2,
+         "unpack[1].archive: setup.q stores \"install.exe\" and \"sub\\other\\INSTALL.EXE\", which the launcher would unpack as "
+         "one file in the Windows directory (names are compared without regard to case)"},
         {"\"payload/docs\"]", "\"payload/my docs\"]", 2,
          "unpack[1].archive: setup.q stores \"my docs\\x.txt\", which the launcher cannot unpack into the Windows directory "
          "(a space before a \\ keeps the folder in its file name)"},
@@ -390,6 +422,12 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
         EXPECT_EQ(Lines(run.err), std::vector<std::string>{"qarc: " + c.line});
         EXPECT_FALSE(Exists("out")) << c.line;
     }
+    // An archive named for a device, and the row that names it.
+    const qarc_testing::RunResult device =
+        Disc(Replaced(Replaced(kDescription, "\"libs.q\"", "\"Con\""), "\"libs.q\"", "\"Con\""));
+    EXPECT_EQ(device.exitCode, 2);
+    EXPECT_EQ(Lines(device.err), (std::vector<std::string>{"qarc: archive[2].name: \"Con\": is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)",
+                                                           "qarc: unpack[2].archive: \"Con\": is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)"}));
 }
 
 TEST_F(DiscTest, LauncherAndFolderProblems) {
@@ -405,6 +443,19 @@ TEST_F(DiscTest, LauncherAndFolderProblems) {
         EXPECT_EQ(Lines(run.err), std::vector<std::string>{line});
         EXPECT_FALSE(Exists("out"));
     }
+    // A signed launcher is refused as an unfit file, before anything is planned or written.
+    std::vector<uint8_t> signedLauncher = disc_testing::TinyLauncher();
+    const size_t security = qarc::Le32(&signedLauncher[0x3C]) + 24 + 96 + 4 * 8;
+    qarc::SetLe32(&signedLauncher[security], static_cast<uint32_t>(signedLauncher.size()));
+    qarc::SetLe32(&signedLauncher[security + 4], 8);
+    Write("signed.exe", signedLauncher);
+    const qarc_testing::RunResult signedRun = Qarc({"disc", "--launcher", "signed.exe", "disc.toml", "out"});
+    EXPECT_EQ(signedRun.exitCode, 3);
+    EXPECT_EQ(Lines(signedRun.err),
+              std::vector<std::string>{"qarc: --launcher: signed.exe: the program is signed; its signature would not match a "
+                                       "changed copy"});
+    EXPECT_FALSE(Exists("out"));
+
     const qarc_testing::RunResult syntax = Disc(std::string(kDescription) + "[[unpack]\n");
     EXPECT_EQ(syntax.exitCode, 2);
     ASSERT_EQ(Lines(syntax.err).size(), 1u);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "tests/disc/tiny_launcher.h"
 #include "tests/support/test_paths.h"
@@ -72,6 +74,44 @@ TEST(VersionResource, RoundTripKeepsNumbersStringsAndTheirOrder) {
     for (size_t cut = 0; cut < bytes.size(); cut += 7) {
         std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + static_cast<long>(cut));
         qarc::DecodeVersionResource(shorter, &back, &error);
+    }
+}
+
+// A string entry's value length counts units for type 1 and bytes for type 0 (as some compilers
+// write it), or may claim more than the node holds: each reads the text and nothing past the node,
+// which here ends the resource.
+TEST(VersionResource, StringLengthsInUnitsOrBytesReadWithinTheNode) {
+    auto node = [](const std::u16string& key, uint16_t type, const std::vector<uint8_t>& value, uint16_t valueLength,
+                   const std::vector<uint8_t>& child) {
+        std::vector<uint8_t> out(6, 0);
+        qarc::SetLe16(&out[2], valueLength);
+        qarc::SetLe16(&out[4], type);
+        for (char16_t unit : key) qarc::PutLe16(&out, unit);
+        qarc::PutLe16(&out, 0);
+        while (out.size() % 4 != 0) out.push_back(0);
+        out.insert(out.end(), value.begin(), value.end());
+        while (!child.empty() && out.size() % 4 != 0) out.push_back(0);
+        out.insert(out.end(), child.begin(), child.end());
+        qarc::SetLe16(&out[0], static_cast<uint16_t>(out.size()));
+        return out;
+    };
+    std::vector<uint8_t> fixed(52, 0);
+    qarc::SetLe32(&fixed[0], 0xFEEF04BDu);
+    std::vector<uint8_t> text;  // "Tandeo" without a terminating NUL, the resource's last bytes
+    for (char16_t unit : std::u16string(u"Tandeo")) qarc::PutLe16(&text, unit);
+    const struct {
+        uint16_t type, valueLength;
+    } cases[] = {{1, 6}, {0, 12}, {1, 12}, {0, 200}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> entry = node(u"ProductName", c.type, text, c.valueLength, {});
+        const std::vector<uint8_t> resource =
+            node(u"VS_VERSION_INFO", 0, fixed, 52, node(u"StringFileInfo", 1, {}, 0, node(u"040904B0", 1, {}, 0, entry)));
+        ASSERT_EQ(std::vector<uint8_t>(resource.end() - 12, resource.end()), text);
+        qarc::VersionResource version;
+        std::string error;
+        ASSERT_TRUE(qarc::DecodeVersionResource(resource, &version, &error)) << error;
+        ASSERT_NE(version.FindString(u"ProductName"), nullptr);
+        EXPECT_EQ(*version.FindString(u"ProductName"), u"Tandeo") << "type " << c.type << ", length " << c.valueLength;
     }
 }
 
@@ -200,6 +240,136 @@ TEST_F(ResourceSectionTest, DamagedOrUnsuitableImagesAreRefused) {
     EXPECT_EQ(error, "the program is signed; its signature would not match a changed copy");
 }
 
+// Section tables that would have the rewrite overwrite, zero or balloon the image: each is refused
+// when the image is read, or, where a linker could have written it, rewritten with everything else
+// in place, the new section after every address and byte in use, and the file's growth bounded.
+TEST_F(ResourceSectionTest, HostileSectionTablesAreRefusedOrRewrittenSafely) {
+    const std::vector<uint8_t> good = TinyLauncher();
+    const size_t pe = qarc::Le32(&good[0x3C]), optional = pe + 24, table = optional + 224;
+    auto field = [&](std::vector<uint8_t>* b, size_t section, size_t offset, uint32_t value) {
+        qarc::SetLe32(&(*b)[table + 40 * section + offset], value);
+    };
+    const uint32_t relocRva = qarc::Le32(&good[table + 80 + 12]);
+    // A fourth section after .reloc, with data of its own or none (the loader ignores its pointer then).
+    auto fourth = [&](std::vector<uint8_t>* b, uint32_t virtualSize, uint32_t rawPointer) {
+        std::memcpy(&(*b)[table + 120], ".bss\0\0\0\0", 8);
+        field(b, 3, 8, virtualSize);
+        field(b, 3, 12, relocRva + 0x1000);
+        field(b, 3, 16, 0);
+        field(b, 3, 20, rawPointer);
+        qarc::SetLe16(&(*b)[pe + 6], 4);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>*)> change;
+        const char* error;  // empty: read and rewritten
+    };
+    const std::vector<Case> cases = {
+        {"an empty section pointing far past the file", [&](auto* b) { fourth(b, 0x100, 0xFFFFFF00u); }, ""},
+        {"an empty last section of no size", [&](auto* b) { fourth(b, 0, 0); }, ""},
+        {"no section at all", [&](auto* b) {
+             qarc::SetLe16(&(*b)[pe + 6], 0);
+             std::fill(b->begin() + static_cast<long>(table), b->begin() + static_cast<long>(table + 120), 0);
+             qarc::SetLe32(&(*b)[optional + 96 + 16], 0);
+         }, ""},
+        {"a file alignment of 256 MiB", [&](auto* b) { qarc::SetLe32(&(*b)[optional + 36], 0x10000000u); },
+         "PE alignments outside 512 bytes to 64 KiB"},
+        {"a file alignment below 512", [&](auto* b) { qarc::SetLe32(&(*b)[optional + 36], 16); },
+         "PE alignments outside 512 bytes to 64 KiB"},
+        {"a virtual size that wraps the address space", [&](auto* b) { field(b, 2, 8, 0xFFFFFFFFu); },
+         "a PE section lies outside the image's addresses"},
+        {"resources whose data reaches into .reloc", [&](auto* b) {
+             field(b, 1, 16, qarc::Le32(&(*b)[table + 40 + 16]) + 0x200);
+         }, "two PE sections share bytes of the file"},
+        {"resources that begin inside the section table", [&](auto* b) { field(b, 1, 20, static_cast<uint32_t>(table)); },
+         "a PE section's data lies in the headers"},
+        {".reloc at an address inside the resources", [&](auto* b) { field(b, 2, 12, 0x2100); },
+         "two PE sections share addresses"},
+        {"a section at address 0, over the headers", [&](auto* b) { field(b, 0, 12, 0); },
+         "a PE section lies outside the image's addresses"},
+    };
+    qarc::ResourceSet larger = disc_testing::ShippedResources();
+    larger.Set(qarc::kRtBitmap, 134, 0x0409, std::vector<uint8_t>(40000, 0x5A));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        c.change(&bytes);
+        qarc::PeImage image;
+        std::string error;
+        const bool parsed = image.Parse(bytes, &error);
+        if (*c.error != '\0') {
+            EXPECT_FALSE(parsed);
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        ASSERT_TRUE(parsed) << error;
+        ASSERT_TRUE(image.ReplaceResources(larger, &error)) << error;
+        const std::vector<uint8_t>& after = image.bytes();
+        EXPECT_EQ(after[0], 'M');
+        EXPECT_EQ(after[1], 'Z');
+        EXPECT_LE(after.size(), bytes.size() + 0x200 + 60000);  // the new section and its alignment
+        EXPECT_EQ(Slice(after, 0x400, bytes.size() - 0x400), Slice(bytes, 0x400, bytes.size() - 0x400));
+        // The new section's address lies after every other section's and after the headers.
+        const size_t count = qarc::Le16(&after[pe + 6]);
+        const uint32_t newRva = qarc::Le32(&after[table + 40 * (count - 1) + 12]);
+        EXPECT_GE(newRva, 0x1000u);
+        for (size_t i = 0; i + 1 < count; ++i)
+            EXPECT_GT(newRva, qarc::Le32(&after[table + 40 * i + 12])) << "section " << i;
+        qarc::PeImage again;
+        qarc::ResourceSet back;
+        ASSERT_TRUE(again.Parse(after, &error) && again.ReadResources(&back, &error)) << error;
+        EXPECT_EQ(back.Find(qarc::kRtBitmap, 134)->data, larger.Find(qarc::kRtBitmap, 134)->data);
+    }
+}
+
+// With 64 KiB alignments the resource section's recorded size need not be a multiple of them: a
+// smaller set rewritten in place stays within that size and leaves .reloc after it alone.
+TEST_F(ResourceSectionTest, InPlaceRewriteKeepsAnUnalignedSectionSize) {
+    std::vector<uint8_t> image = TinyLauncher();
+    const size_t optional = qarc::Le32(&image[0x3C]) + 24;
+    qarc::SetLe32(&image[optional + 32], 0x10000);
+    qarc::SetLe32(&image[optional + 36], 0x10000);
+    qarc::ResourceSet set = disc_testing::ShippedResources();
+    qarc::EncodeStringTable({{100, "200"}, {200, "install.exe,setup.q,0"}}, 0x0409, &set);
+    Replace(image, set);
+    EXPECT_EQ(pe_.bytes().size(), image.size());
+    ExpectRestUnchanged(image);
+}
+
+TEST(ResourceTree, SharedTablesWithLongNamesAreRefusedBeforeTheyAreCopied) {
+    // One type whose 256 names are each one 60,000-unit text and each lead to one table of 256
+    // languages: 65,536 items that would copy 7.8 GB of names.
+    constexpr uint32_t kRva = 0x1000, kSub = 0x80000000u;
+    std::vector<uint8_t> section;
+    auto table = [&](uint16_t named, uint16_t numbered) {
+        for (int i = 0; i < 12; ++i) section.push_back(0);
+        qarc::PutLe16(&section, named);
+        qarc::PutLe16(&section, numbered);
+    };
+    const uint32_t names = 16 + 8, languages = names + 16 + 256 * 8, data = languages + 16 + 256 * 8, text = data + 16;
+    table(0, 1);
+    qarc::PutLe32(&section, qarc::kRtString);
+    qarc::PutLe32(&section, kSub | names);
+    table(256, 0);
+    for (int i = 0; i < 256; ++i) {
+        qarc::PutLe32(&section, kSub | text);
+        qarc::PutLe32(&section, kSub | languages);
+    }
+    table(0, 256);
+    for (int i = 0; i < 256; ++i) {
+        qarc::PutLe32(&section, static_cast<uint32_t>(i));
+        qarc::PutLe32(&section, data);
+    }
+    qarc::PutLe32(&section, kRva);
+    for (int i = 0; i < 3; ++i) qarc::PutLe32(&section, 0);
+    qarc::PutLe16(&section, 60000);
+    section.resize(section.size() + 120000, 'n');
+    qarc::ResourceSet set;
+    std::string error;
+    EXPECT_FALSE(qarc::DecodeResourceSection(section, kRva, &set, &error));
+    EXPECT_EQ(error, "resource directory names too much data");
+}
+
 // Damage anywhere in the headers or the resource section is refused or read within the file, and
 // the resources that do read can be written back (the sanitizer flavour sees any stray access).
 TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
@@ -258,6 +428,8 @@ TEST(Pictures, BitmapsOfTheWrongSizeOrFormatAreRefusedSayingWhatIsWanted) {
     EXPECT_EQ(resource, std::vector<uint8_t>(good.begin() + 14, good.end()));
     std::vector<uint8_t> cut = good;
     cut.resize(cut.size() - 1);
+    std::vector<uint8_t> hugeHeader = good;  // on a 32-bit system the palette's offset wraps to before the file
+    qarc::SetLe32(&hugeHeader[14], 0xFFFFFFC0u);
     const std::vector<std::pair<std::vector<uint8_t>, std::string>> cases = {
         {Bmp(72, 84, 4), "is 72 x 84 pixels; 73 x 85 are wanted"},
         {Bmp(73, 85, 8), "has 8 bits per pixel; 4 bits per pixel, uncompressed, are wanted"},
@@ -265,6 +437,7 @@ TEST(Pictures, BitmapsOfTheWrongSizeOrFormatAreRefusedSayingWhatIsWanted) {
         {Bmp(73, 85, 24), "has 24 bits per pixel; 4 bits per pixel, uncompressed, are wanted"},
         {Bmp(73, 85, 4, 0, false), "lacks the standard colour #000000 in its palette; the 16 standard colours are wanted"},
         {cut, "is cut short: its pixels run past the end of the file"},
+        {hugeHeader, "is cut short: its information header runs past the end of the file"},
         {std::vector<uint8_t>(100, 'x'), "is not a .bmp file"},
     };
     for (const auto& [file, expected] : cases) {

@@ -4,6 +4,8 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "include/quillon/names.h"
@@ -75,6 +77,64 @@ constexpr VersionKey kVersionStrings[] = {
     {"legal_trademarks", u"LegalTrademarks"}, {"original_filename", u"OriginalFilename"},
     {"product_name", u"ProductName"},         {"comments", u"Comments"},
 };
+
+// The description's text outside its quoted strings and comments, read before toml++ sees it. Two
+// things there are refused plainly rather than handed on: a key of very many dotted parts (the
+// parser nests once per part, and 20,000 of them overflow its stack), and any character beyond
+// ASCII, which TOML allows only in strings and comments (the packaged toml++ 3.3 reaches an
+// unreachable branch for U+00A1 to U+0499 where it looks for whitespace). Empty when neither is there.
+constexpr size_t kMostDotsOnALine = 64;
+
+std::string OutsideQuotesProblem(const std::string& text, const std::string& path) {
+    size_t line = 1, column = 1, dots = 0;
+    auto where = [&] { return path + ":" + std::to_string(line) + ":" + std::to_string(column) + ": "; };
+    for (size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (c == '#') {  // a comment runs to the end of its line
+            while (at < text.size() && text[at] != '\n') ++at;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            const bool multiLine = text.compare(at, 3, std::string(3, c)) == 0;
+            const size_t open = multiLine ? 3 : 1;
+            size_t end = at + open;
+            while (end < text.size()) {
+                if (c == '"' && text[end] == '\\') {
+                    end += 2;
+                    continue;
+                }
+                if (multiLine ? text.compare(end, 3, std::string(3, c)) == 0 : text[end] == c || text[end] == '\n') break;
+                ++end;
+            }
+            // toml++ reports an unclosed string itself; what lies inside is no key.
+            for (size_t i = at; i < end && i < text.size(); ++i) {
+                if (text[i] == '\n') {
+                    ++line;
+                    column = 1;
+                    dots = 0;
+                } else {
+                    ++column;
+                }
+            }
+            at = std::min(text.size(), end + (end < text.size() && text[end] != '\n' ? open : 0));
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return where() + "a character beyond ASCII outside quotes; only texts in quotes and comments may hold one";
+        if (c == '.' && ++dots > kMostDotsOnALine)
+            return where() + "more than " + std::to_string(kMostDotsOnALine) + " dots outside quotes on one line; a key "
+                             "of the description has at most three parts";
+        if (c == '\n') {
+            ++line;
+            column = 1;
+            dots = 0;
+        } else {
+            ++column;
+        }
+        ++at;
+    }
+    return std::string();
+}
 
 class Reader {
 public:
@@ -157,7 +217,10 @@ private:
     void LauncherName(const toml::node& node) {
         std::string text, cp1252;
         if (!String(node, "launcher_name", &text)) return;
-        const std::string problem = FieldProblem(text, &cp1252);
+        std::string problem = FieldProblem(text, &cp1252);
+        // autorun.inf's open= and --check both find the launcher as a program: by its .EXE.
+        if (problem.empty() && (cp1252.size() < 5 || UpperCp1252(cp1252.substr(cp1252.size() - 4)) != ".EXE"))
+            problem = "must end in .EXE, as a program's name does";
         if (!problem.empty()) Problem("launcher_name", Quoted(text) + ": " + problem);
         else d_->launcherName = text;
     }
@@ -318,7 +381,10 @@ private:
                 } else if (name == "mode") {
                     hasMode = true;
                     const auto mode = value.value_exact<int64_t>();
-                    if (!mode || *mode < 0) Problem(full, "must be a whole number, 0 or more (0: every entry; else the target alone)");
+                    // The launcher reads the mode as 32 bits and takes mode - 1 as a signed index: above
+                    // 2^31 - 1 it would read another mode than the one checked here.
+                    if (!mode || *mode < 0 || *mode > INT32_MAX)
+                        Problem(full, "must be a whole number 0 to 2147483647 (0: every entry; else the target alone)");
                     else row.mode = *mode;
                 } else {
                     Problem(full, "unknown key");
@@ -407,12 +473,21 @@ std::string FieldProblem(const std::string& utf8, std::string* cp1252) {
     // The launcher's file-name part ends at the last "\" or ":" before the first space, so a name
     // with any separator would not be the file it writes or deletes.
     if (converted.find_first_of("\\/:") != std::string::npos) return "must be a plain file name, without \\, / or :";
+    // With separators and a trailing dot refused above, what the reader's rule still refuses is a
+    // device's name: a file written or deleted there would be the device.
+    if (quillon::ExtractedPart(converted.c_str(), false) == nullptr)
+        return "is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)";
     *cp1252 = converted;
     return std::string();
 }
 
 bool ParseDiscDescription(const std::string& text, const std::string& path, DiscDescription* description,
                           std::vector<std::string>* problems) {
+    const std::string outside = OutsideQuotesProblem(text, path);
+    if (!outside.empty()) {
+        problems->push_back(outside);
+        return false;
+    }
     toml::parse_result parsed = toml::parse(std::string_view(text), std::string_view(path));
     if (!parsed) {
         const toml::parse_error& error = parsed.error();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "include/quillon/names.h"
@@ -122,6 +123,10 @@ private:
             fileProblems_.push_back(key + ": " + path + ": " + error);
             return;
         }
+        if (plan_->launcher.IsSigned()) {
+            fileProblems_.push_back(key + ": " + path + ": the program is signed; its signature would not match a changed copy");
+            return;
+        }
         StringTable strings;
         if (!DecodeStringTable(plan_->original, &strings, &error)) {
             fileProblems_.push_back(key + ": " + path + ": " + error);
@@ -195,6 +200,28 @@ private:
         return names;
     }
 
+    // Every entry goes into the Windows directory under its file-name part: each must be a plain
+    // file name there, and no two may be one file on its case-blind file system.
+    void CheckWholeUnpack(const DiscRow& row, const PlannedArchive& archive) {
+        std::map<std::string, std::string> parts;
+        for (const InputFile& file : archive.files) {
+            const char* part = quillon::ExtractedPart(file.stored.c_str(), false);
+            if (part == nullptr || std::strpbrk(part, "\\/") != nullptr) {
+                descriptionProblems_.push_back(row.key + ".archive: " + ShownText(row.archive) + " stores " +
+                                               Quoted(ShownText(file.stored)) +
+                                               ", which the launcher cannot unpack into the Windows directory "
+                                               "(a space before a \\ keeps the folder in its file name)");
+                continue;
+            }
+            const auto [earlier, added] = parts.emplace(UpperCp1252(part), file.stored);
+            if (!added && UpperCp1252(earlier->second) != UpperCp1252(file.stored))  // else told above
+                descriptionProblems_.push_back(row.key + ".archive: " + ShownText(row.archive) + " stores " +
+                                               Quoted(ShownText(earlier->second)) + " and " + Quoted(ShownText(file.stored)) +
+                                               ", which the launcher would unpack as one file in the Windows directory "
+                                               "(names are compared without regard to case)");
+        }
+    }
+
     void Rows() {
         std::set<const PlannedArchive*> checkedWhole;
         bool installerProvided = false;
@@ -209,15 +236,7 @@ private:
                                                    ShownText(row.archive) + " unpacks (" + SomeNames(*archive) + ")");
                 installerProvided = installerProvided || UnpacksAs(*archive, installer);
                 // Every entry goes into the Windows directory under its file-name part.
-                if (checkedWhole.insert(archive).second)
-                    for (const InputFile& file : archive->files) {
-                        const char* part = quillon::ExtractedPart(file.stored.c_str(), false);
-                        if (part == nullptr || std::strpbrk(part, "\\/") != nullptr)
-                            descriptionProblems_.push_back(row.key + ".archive: " + ShownText(row.archive) + " stores " +
-                                                           Quoted(ShownText(file.stored)) +
-                                                           ", which the launcher cannot unpack into the Windows directory "
-                                                           "(a space before a \\ keeps the folder in its file name)");
-                    }
+                if (checkedWhole.insert(archive).second) CheckWholeUnpack(row, *archive);
             } else {
                 // As the launcher looks: the whole stored name, upper-cased, against the upper-cased target.
                 bool found = false;

@@ -12,8 +12,13 @@ namespace {
 constexpr size_t kSectionEntry = 40;
 constexpr uint32_t kResourceDirectory = 2, kSecurityDirectory = 4;
 constexpr uint32_t kInitialisedReadOnlyData = 0x40000040u;
+// What linkers write; beyond these a rewrite could pad a small file by megabytes.
+constexpr uint32_t kSmallestAlignment = 512, kLargestAlignment = 65536;
+constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 
-uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+bool PowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 bool Fail(const std::string& text, std::string* error) {
     *error = text;
@@ -44,9 +49,11 @@ bool PeImage::Parse(std::vector<uint8_t> bytes, std::string* error) {
     sectionAlignment_ = Le32(&bytes_[optionalHeader_ + 32]);
     fileAlignment_ = Le32(&bytes_[optionalHeader_ + 36]);
     headersSize_ = Le32(&bytes_[optionalHeader_ + 60]);
-    if (fileAlignment_ == 0 || sectionAlignment_ == 0 || (fileAlignment_ & (fileAlignment_ - 1)) != 0 ||
-        (sectionAlignment_ & (sectionAlignment_ - 1)) != 0)
+    if (!PowerOfTwo(fileAlignment_) || !PowerOfTwo(sectionAlignment_))
         return Fail("PE alignments are not powers of two", error);
+    if (fileAlignment_ < kSmallestAlignment || fileAlignment_ > kLargestAlignment || sectionAlignment_ < fileAlignment_ ||
+        sectionAlignment_ > kLargestAlignment)
+        return Fail("PE alignments outside 512 bytes to 64 KiB", error);
     const size_t table = optionalHeader_ + optionalSize;
     sectionTableEnd_ = table + sectionCount * kSectionEntry;
     if (sectionTableEnd_ > bytes_.size()) return Fail("PE section table cut short", error);
@@ -57,9 +64,38 @@ bool PeImage::Parse(std::vector<uint8_t> bytes, std::string* error) {
         s.rva = Le32(&bytes_[s.header + 12]);
         s.rawSize = Le32(&bytes_[s.header + 16]);
         s.rawPointer = Le32(&bytes_[s.header + 20]);
-        if (s.rawSize != 0 && (s.rawPointer > bytes_.size() || s.rawSize > bytes_.size() - s.rawPointer))
-            return Fail("a PE section lies beyond the end of the file", error);
         sections_.push_back(s);
+    }
+    return CheckSections(error);
+}
+
+uint64_t PeImage::MemoryEnd(const Section& s) { return uint64_t{s.rva} + std::max(s.virtualSize, s.rawSize); }
+
+// Every section's data inside the file and after the section table, and no two sections sharing
+// bytes of the file or addresses of the image: a rewrite may then grow one without touching another.
+bool PeImage::CheckSections(std::string* error) const {
+    std::vector<const Section*> byAddress, byFile;
+    for (const Section& s : sections_) {
+        if (s.rawSize != 0) {
+            if (uint64_t{s.rawPointer} + s.rawSize > bytes_.size())
+                return Fail("a PE section lies beyond the end of the file", error);
+            if (s.rawPointer < sectionTableEnd_) return Fail("a PE section's data lies in the headers", error);
+            byFile.push_back(&s);
+        }
+        if (s.rva < sectionTableEnd_ || MemoryEnd(s) > kAddressSpace)
+            return Fail("a PE section lies outside the image's addresses", error);
+        byAddress.push_back(&s);
+    }
+    std::sort(byFile.begin(), byFile.end(), [](const Section* a, const Section* b) { return a->rawPointer < b->rawPointer; });
+    for (size_t i = 1; i < byFile.size(); ++i)
+        if (uint64_t{byFile[i - 1]->rawPointer} + byFile[i - 1]->rawSize > byFile[i]->rawPointer)
+            return Fail("two PE sections share bytes of the file", error);
+    std::sort(byAddress.begin(), byAddress.end(), [](const Section* a, const Section* b) { return a->rva < b->rva; });
+    for (size_t i = 1; i < byAddress.size(); ++i) {
+        const Section& before = *byAddress[i - 1];
+        const uint64_t end = uint64_t{before.rva} + (before.virtualSize != 0 ? before.virtualSize : before.rawSize);
+        if (end > byAddress[i]->rva || before.rva == byAddress[i]->rva)
+            return Fail("two PE sections share addresses", error);
     }
     return true;
 }
@@ -93,77 +129,141 @@ void PeImage::WriteSection(size_t index) {
     SetLe32(&bytes_[s.header + 20], s.rawPointer);
 }
 
+uint64_t PeImage::ImageEnd() const {
+    uint64_t end = std::max<uint64_t>(AlignUp(headersSize_, sectionAlignment_),
+                                      AlignUp(Le32(&bytes_[optionalHeader_ + 56]), sectionAlignment_));
+    // An empty section still holds its address: the next one begins after it.
+    for (const Section& s : sections_)
+        end = std::max(end, AlignUp(std::max<uint64_t>(MemoryEnd(s), uint64_t{s.rva} + 1), sectionAlignment_));
+    return end;
+}
+
+bool PeImage::PlaceInResourceSection(size_t index, const std::vector<uint8_t>& encoded) {
+    Section& s = sections_[index];
+    // Room in memory: up to the next section's address, or the address space when this one is the last.
+    uint64_t memoryRoom = kAddressSpace - s.rva;
+    for (const Section& other : sections_)
+        if (other.rva > s.rva) memoryRoom = std::min<uint64_t>(memoryRoom, other.rva - s.rva);
+    const bool lastInFile = uint64_t{s.rawPointer} + s.rawSize == bytes_.size();
+    if (encoded.size() > memoryRoom || (encoded.size() > s.rawSize && !lastInFile)) return false;
+    // The section's file data grows only at the end of the file, where nothing follows it.
+    const uint64_t rawSize = encoded.size() <= s.rawSize ? s.rawSize : AlignUp(encoded.size(), fileAlignment_);
+    if (uint64_t{s.rawPointer} + rawSize > UINT32_MAX) return false;
+    bytes_.resize(std::max<size_t>(bytes_.size(), size_t{s.rawPointer} + rawSize), 0);
+    std::fill(bytes_.begin() + s.rawPointer, bytes_.begin() + s.rawPointer + static_cast<long>(rawSize), 0);
+    std::copy(encoded.begin(), encoded.end(), bytes_.begin() + s.rawPointer);
+    s.rawSize = static_cast<uint32_t>(rawSize);
+    s.virtualSize = static_cast<uint32_t>(encoded.size());
+    WriteSection(index);
+    return true;
+}
+
+bool PeImage::PlaceInNewSection(const ResourceSet& set, size_t oldIndex, std::vector<uint8_t>* encoded, std::string* error) {
+    // The headers end where the first section's data begins, whatever they say of themselves.
+    size_t headersEnd = std::min<size_t>(headersSize_, bytes_.size());
+    for (const Section& other : sections_)
+        if (other.rawSize != 0) headersEnd = std::min<size_t>(headersEnd, other.rawPointer);
+    if (sectionTableEnd_ + kSectionEntry > headersEnd) return Fail("no room in the program's headers for another section", error);
+    for (size_t i = sectionTableEnd_; i < sectionTableEnd_ + kSectionEntry; ++i)
+        if (bytes_[i] != 0) return Fail("no room in the program's headers for another section", error);
+    const uint64_t rva = ImageEnd();
+    if (rva >= kAddressSpace) return Fail("no room in the program's addresses for another section", error);
+    *encoded = EncodeResourceSection(set, static_cast<uint32_t>(rva));
+    // After everything the file holds (a symbol table included); every section's data lies within it.
+    const uint64_t rawPointer = AlignUp(bytes_.size(), fileAlignment_);
+    const uint64_t rawSize = AlignUp(encoded->size(), fileAlignment_);
+    if (rva + AlignUp(encoded->size(), sectionAlignment_) > kAddressSpace || rawPointer + rawSize > UINT32_MAX)
+        return Fail("no room in the program's addresses for another section", error);
+    Section s;
+    s.header = sectionTableEnd_;
+    s.rva = static_cast<uint32_t>(rva);
+    s.virtualSize = static_cast<uint32_t>(encoded->size());
+    s.rawPointer = static_cast<uint32_t>(rawPointer);
+    s.rawSize = static_cast<uint32_t>(rawSize);
+    bytes_.resize(s.rawPointer, 0);
+    bytes_.insert(bytes_.end(), encoded->begin(), encoded->end());
+    bytes_.resize(size_t{s.rawPointer} + s.rawSize, 0);
+    std::memcpy(&bytes_[s.header], ".rsrc\0\0\0", 8);
+    SetLe32(&bytes_[s.header + 36], kInitialisedReadOnlyData);
+    if (oldIndex < sections_.size()) {
+        // Two sections of one name would leave readers guessing which holds the resources.
+        std::memcpy(&bytes_[sections_[oldIndex].header], ".rsrc0\0\0", 8);
+    }
+    sections_.push_back(s);
+    WriteSection(sections_.size() - 1);
+    SetLe16(&bytes_[coffHeader_ + 2], static_cast<uint16_t>(sections_.size()));
+    sectionTableEnd_ += kSectionEntry;
+    return true;
+}
+
+bool PeImage::IsSigned() const {
+    return directoryCount_ > kSecurityDirectory && Le32(&bytes_[directories_ + 8 * kSecurityDirectory + 4]) != 0;
+}
+
 bool PeImage::ReplaceResources(const ResourceSet& set, std::string* error) {
     if (directoryCount_ <= kResourceDirectory) return Fail("the program has no resource directory entry", error);
-    if (directoryCount_ > kSecurityDirectory && Le32(&bytes_[directories_ + 8 * kSecurityDirectory + 4]) != 0)
+    if (IsSigned())
         return Fail("the program is signed; its signature would not match a changed copy", error);
+    const PeImage before = *this;
     const uint32_t checksumBefore = Le32(&bytes_[optionalHeader_ + 64]);
+    const uint64_t imageEnd = ImageEnd();
     size_t index = ResourceSectionIndex();
-
-    uint32_t imageEnd = 0;  // first address after every section
-    size_t fileEnd = 0;     // first byte after every section's data
-    for (const Section& s : sections_) {
-        imageEnd = std::max(imageEnd, AlignUp(s.rva + std::max(s.virtualSize, s.rawSize), sectionAlignment_));
-        fileEnd = std::max(fileEnd, size_t{s.rawPointer} + s.rawSize);
-    }
     std::vector<uint8_t> encoded;
     bool placed = false;
     if (index < sections_.size()) {
-        Section& s = sections_[index];
-        encoded = EncodeResourceSection(set, s.rva);
-        // Room in memory: up to the next section's address, or anything when this one is the last.
-        uint32_t memoryRoom = UINT32_MAX;
-        for (const Section& other : sections_)
-            if (other.rva > s.rva) memoryRoom = std::min(memoryRoom, other.rva - s.rva);
-        const bool lastInFile = size_t{s.rawPointer} + s.rawSize == bytes_.size();
-        if (encoded.size() <= memoryRoom && (encoded.size() <= s.rawSize || lastInFile)) {
-            const uint32_t rawSize = std::max(s.rawSize, AlignUp(static_cast<uint32_t>(encoded.size()), fileAlignment_));
-            bytes_.resize(std::max(bytes_.size(), size_t{s.rawPointer} + rawSize), 0);
-            std::fill(bytes_.begin() + s.rawPointer, bytes_.begin() + s.rawPointer + rawSize, 0);
-            std::copy(encoded.begin(), encoded.end(), bytes_.begin() + s.rawPointer);
-            s.rawSize = rawSize;
-            s.virtualSize = static_cast<uint32_t>(encoded.size());
-            WriteSection(index);
-            placed = true;
-        }
+        encoded = EncodeResourceSection(set, sections_[index].rva);
+        placed = PlaceInResourceSection(index, encoded);
     }
     if (!placed) {
-        // A new last section, after everything the file holds (a symbol table included).
-        // The headers end where the first section's data begins, whatever they say of themselves.
-        size_t headersEnd = std::min<size_t>(headersSize_, bytes_.size());
-        for (const Section& other : sections_)
-            if (other.rawSize != 0) headersEnd = std::min<size_t>(headersEnd, other.rawPointer);
-        if (sectionTableEnd_ + kSectionEntry > headersEnd)
-            return Fail("no room in the program's headers for another section", error);
-        for (size_t i = sectionTableEnd_; i < sectionTableEnd_ + kSectionEntry; ++i)
-            if (bytes_[i] != 0) return Fail("no room in the program's headers for another section", error);
-        Section s;
-        s.header = sectionTableEnd_;
-        s.rva = imageEnd;
-        encoded = EncodeResourceSection(set, s.rva);
-        s.virtualSize = static_cast<uint32_t>(encoded.size());
-        s.rawPointer = AlignUp(static_cast<uint32_t>(std::max(bytes_.size(), fileEnd)), fileAlignment_);
-        s.rawSize = AlignUp(s.virtualSize, fileAlignment_);
-        bytes_.resize(s.rawPointer, 0);
-        bytes_.insert(bytes_.end(), encoded.begin(), encoded.end());
-        bytes_.resize(size_t{s.rawPointer} + s.rawSize, 0);
-        std::memcpy(&bytes_[s.header], ".rsrc\0\0\0", 8);
-        SetLe32(&bytes_[s.header + 36], kInitialisedReadOnlyData);
-        if (index < sections_.size()) {
-            // Two sections of one name would leave readers guessing which holds the resources.
-            std::memcpy(&bytes_[sections_[index].header], ".rsrc0\0\0", 8);
+        if (!PlaceInNewSection(set, index, &encoded, error)) {
+            *this = before;
+            return false;
         }
-        sections_.push_back(s);
-        WriteSection(sections_.size() - 1);
-        SetLe16(&bytes_[coffHeader_ + 2], static_cast<uint16_t>(sections_.size()));
-        sectionTableEnd_ += kSectionEntry;
         index = sections_.size() - 1;
     }
     const Section& s = sections_[index];
     SetLe32(&bytes_[directories_ + 8 * kResourceDirectory], s.rva);
     SetLe32(&bytes_[directories_ + 8 * kResourceDirectory + 4], static_cast<uint32_t>(encoded.size()));
-    SetLe32(&bytes_[optionalHeader_ + 56], std::max(imageEnd, AlignUp(s.rva + s.virtualSize, sectionAlignment_)));
+    SetLe32(&bytes_[optionalHeader_ + 56],
+            static_cast<uint32_t>(std::max(imageEnd, AlignUp(uint64_t{s.rva} + s.virtualSize, sectionAlignment_))));
     if (checksumBefore != 0) UpdateChecksum();
+    if (!ReadsBackAs(before, set, index, error)) {
+        *this = before;
+        return false;
+    }
+    return true;
+}
+
+// The rewritten image parsed afresh: its resources are set, and every byte after the headers that
+// is not the resource section's own (other sections, a symbol table after them) has the place and
+// value it had.
+bool PeImage::ReadsBackAs(const PeImage& before, const ResourceSet& set, size_t resourceIndex, std::string* error) const {
+    const std::string failed = "the rewritten program does not read back as written (";
+    PeImage again;
+    ResourceSet back;
+    std::string why;
+    if (!again.Parse(bytes_, &why) || !again.ReadResources(&back, &why)) return Fail(failed + why + ")", error);
+    if (back.items().size() != set.items().size()) return Fail(failed + "resources lost)", error);
+    for (const ResourceItem& want : set.items()) {
+        bool found = false;
+        for (const ResourceItem& item : back.items())
+            found = found || (item.type == want.type && item.name == want.name && item.language == want.language &&
+                              item.data == want.data);
+        if (!found) return Fail(failed + "a resource changed)", error);
+    }
+    size_t dataBegin = before.bytes_.size();
+    for (const Section& old : before.sections_)
+        if (old.rawSize != 0) dataBegin = std::min<size_t>(dataBegin, old.rawPointer);
+    size_t skipBegin = 0, skipEnd = 0;
+    if (resourceIndex < before.sections_.size()) {
+        skipBegin = before.sections_[resourceIndex].rawPointer;
+        skipEnd = skipBegin + before.sections_[resourceIndex].rawSize;
+    }
+    if (bytes_.size() < before.bytes_.size()) return Fail(failed + "the file shrank)", error);
+    for (size_t at = dataBegin; at < before.bytes_.size(); ++at) {
+        if (at == skipBegin && skipEnd > skipBegin) at = skipEnd;
+        if (at < before.bytes_.size() && bytes_[at] != before.bytes_[at]) return Fail(failed + "another section changed)", error);
+    }
     return true;
 }
 

@@ -28,6 +28,13 @@ bool CheckDib(const uint8_t* dib, size_t size, long width, long rowsHeight, size
         *problem = "has no bitmap information header";
         return false;
     }
+    // The header's size is where the palette begins; sums with it are made in 64 bits, so that a
+    // size near 4 GiB cannot wrap a 32-bit size_t back into the file.
+    const uint64_t palette = Le32(dib);
+    if (palette > size) {
+        *problem = "is cut short: its information header runs past the end of the file";
+        return false;
+    }
     const long foundWidth = static_cast<int32_t>(Le32(dib + 4));
     const long foundHeight = std::labs(static_cast<int32_t>(Le32(dib + 8)));
     const uint16_t bits = Le16(dib + 14);
@@ -41,8 +48,7 @@ bool CheckDib(const uint8_t* dib, size_t size, long width, long rowsHeight, size
                    "; 4 bits per pixel, uncompressed, are wanted";
         return false;
     }
-    const size_t colours = used == 0 ? 16 : used;
-    const size_t palette = Le32(dib);
+    const uint64_t colours = used == 0 ? 16 : used;
     if (colours != 16 || palette + 4 * colours > size) {
         *problem = "has a palette of " + std::to_string(colours) + " colours; the 16 standard colours are wanted";
         return false;
@@ -60,7 +66,7 @@ bool CheckDib(const uint8_t* dib, size_t size, long width, long rowsHeight, size
             return false;
         }
     }
-    if (palette + 64 + pixelBytes > size) {
+    if (palette + 64 + uint64_t{pixelBytes} > size) {
         *problem = "is cut short: its pixels run past the end of the file";
         return false;
     }

@@ -68,8 +68,9 @@ private:
         const uint32_t rva = Le32(&section_[offset]), size = Le32(&section_[offset + 4]);
         if (rva < rva_ || rva - rva_ > section_.size() || size > section_.size() - (rva - rva_))
             return Fail("resource data outside the resource section", error);
-        // Shared or looping tables could otherwise make a small file read as gigabytes.
-        dataBytes_ += size;
+        // Shared or looping tables could otherwise make a small file read as gigabytes: the names
+        // each item copies count as well as its data.
+        dataBytes_ += size + 2 * (path.type.text.size() + path.name.text.size());
         if (set_->items().size() >= 65536 || dataBytes_ > (size_t{64} << 20))
             return Fail("resource directory names too much data", error);
         ResourceItem item = path;

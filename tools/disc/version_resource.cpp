@@ -12,6 +12,7 @@ constexpr uint32_t kFixedSignature = 0xFEEF04BDu;
 struct Node {
     size_t begin = 0, end = 0;  // within the resource
     uint16_t valueLength = 0, type = 0;
+    size_t valueBytes = 0;  // what the value holds within the node, whatever its length counts
     std::u16string key;
     size_t value = 0, children = 0;
 };
@@ -38,13 +39,15 @@ bool ReadNode(const std::vector<uint8_t>& data, size_t at, size_t limit, Node* n
     // Some compilers count a text value in bytes: never past the node.
     if (valueBytes > node->end - node->value) valueBytes = node->end - node->value;
     node->valueLength = static_cast<uint16_t>(node->type == 1 ? valueBytes / 2 : valueBytes);
+    node->valueBytes = valueBytes;
     node->children = at + ((node->value + valueBytes - at + 3) & ~size_t{3});
     return true;
 }
 
 std::u16string TextValue(const std::vector<uint8_t>& data, const Node& node) {
     std::u16string text;
-    for (size_t i = 0; i < node.valueLength; ++i) {
+    // A text whose length counts bytes (type 0) holds half as many units as that length.
+    for (size_t i = 0; i < node.valueBytes / 2; ++i) {
         const uint16_t unit = Le16(&data[node.value + 2 * i]);
         if (unit == 0) break;
         text.push_back(static_cast<char16_t>(unit));
