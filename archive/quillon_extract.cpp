@@ -43,10 +43,62 @@ bool FailsOnlyTheEntry(int status) {
     }
 }
 
+// Gives every run to the entry's file and to its salvage; fails when the entry's file does (the
+// salvage is kept only as far as it went).
+class SalvagingSink final : public quillon::EntrySink {
+public:
+    SalvagingSink(quillon::EntrySink& file, quillon::EntrySink& salvage) : file_(file), salvage_(salvage) {}
+    bool Write(const uint8_t* bytes, size_t count) override {
+        if (!file_.Write(bytes, count)) return false;
+        salvageFailed_ = salvageFailed_ || !salvage_.Write(bytes, count);
+        return true;
+    }
+
+private:
+    quillon::EntrySink& file_;
+    quillon::EntrySink& salvage_;
+    bool salvageFailed_ = false;
+};
+
+// Failures of the data itself, whose decoded bytes a salvage keeps.
+bool IsDamage(int status) {
+    switch (status) {
+        case QUILLON_CHECKSUM_ERROR:
+        case QUILLON_DIGEST_MISMATCH:
+        case QUILLON_BAD_DATA:
+        case QUILLON_ENDS_EARLY:
+        case QUILLON_WRONG_VOLUME:
+        case QUILLON_READ_ERROR: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
+// QUILLON_SALVAGE: a second temporary, for NAME.damaged, begun before the entry is decoded. False
+// when there is none (a file has that name, or it cannot be made); the hook is told why.
+bool quillon_reader::BeginSalvage(quillon::OutputTree& salvage, int32_t index, const std::string& relative,
+                                  unsigned flags, bool* replace) {
+    const std::string damaged = relative + ".damaged";
+    quillon::OutputFailure failure;
+    quillon::Occupant occupant = quillon::Occupant::Nothing;
+    auto tell = [&](int status, const std::string& path, const std::string& reason) {
+        if (extractHooks.salvaged != nullptr)
+            extractHooks.salvaged(extractHooks.context, index, path.c_str(), status, reason.c_str());
+        return false;
+    };
+    if (!salvage.Prepare(damaged, &occupant, &failure)) return tell(StatusOfProblem(failure.problem), failure.path, failure.reason);
+    // An earlier salvage of the same name is replaced only when asked; a file of another kind never.
+    if (occupant != quillon::Occupant::Nothing &&
+        !(occupant == quillon::Occupant::File && (flags & QUILLON_OVERWRITE) != 0))
+        return tell(QUILLON_FILE_IN_THE_WAY, salvage.Shown(damaged), "");
+    *replace = occupant == quillon::Occupant::File;
+    if (!salvage.Begin(&failure)) return tell(StatusOfProblem(failure.problem), failure.path, failure.reason);
+    return true;
+}
+
 // One entry; QUILLON_OK also for an entry left alone under QUILLON_KEEP_EXISTING.
-int quillon_reader::ExtractOne(quillon::OutputTree& tree, int32_t index, unsigned flags) {
+int quillon_reader::ExtractOne(quillon::OutputTree& tree, quillon::OutputTree* salvage, int32_t index, unsigned flags) {
     const quillon::DirectoryRecord& record = session.Entry(index);
     const std::string relative = RelativePathOf(record.name, (flags & QUILLON_JUNK_PATHS) == 0);
     // An entry that is not written is still decoded, so that the stream stays at the next one.
@@ -55,9 +107,11 @@ int quillon_reader::ExtractOne(quillon::OutputTree& tree, int32_t index, unsigne
         if (decoded != ARC_OK) return Finish(decoded);
         if (status == QUILLON_OK) return Finish(ARC_OK);
         if (why == nullptr) return Own(status, index, names[size_t(index)]);
+        destinationFull = destinationFull || why->stopsAll;
         return Own(status, index, why->path, why->reason, why->systemError);
     };
     auto treeFailure = [&](const quillon::OutputFailure& failure) {
+        destinationFull = destinationFull || failure.stopsAll;
         return Own(StatusOfProblem(failure.problem), index, failure.path, failure.reason, failure.systemError);
     };
     if (relative.empty()) return passOver(QUILLON_UNSAFE_NAME, nullptr);
@@ -76,13 +130,32 @@ int quillon_reader::ExtractOne(quillon::OutputTree& tree, int32_t index, unsigne
         if (!replaceable || policy != QUILLON_OVERWRITE) return passOver(QUILLON_FILE_IN_THE_WAY, &failure);
     }
     if (!tree.Begin(&failure)) return passOver(StatusOfProblem(failure.problem), &failure);
-    const ArchiveStatus decoded = session.Decode(index, &tree.Sink());
+    bool salvaging = false, salvageReplace = false;
+    if (salvage != nullptr) salvaging = BeginSalvage(*salvage, index, relative, flags, &salvageReplace);
+    SalvagingSink both(tree.Sink(), salvaging ? salvage->Sink() : tree.Sink());
+    const ArchiveStatus decoded = session.Decode(index, salvaging ? static_cast<quillon::EntrySink*>(&both) : &tree.Sink());
     if (decoded != ARC_OK) {
         const bool sinkFailed = tree.SinkFailed(&failure);
         tree.Abandon();
-        if (sinkFailed) return treeFailure(failure);
-        return Finish(decoded);
+        if (sinkFailed) {
+            if (salvaging) salvage->Abandon();
+            return treeFailure(failure);
+        }
+        const int status = Finish(decoded);
+        if (salvaging && IsDamage(status)) {
+            quillon::OutputFailure kept;
+            const std::string damaged = relative + ".damaged";
+            const bool written = !salvage->SinkFailed(&kept) && salvage->Commit(record.dosDate, record.dosTime, salvageReplace, &kept);
+            if (!written) salvage->Abandon();
+            if (extractHooks.salvaged != nullptr)
+                extractHooks.salvaged(extractHooks.context, index, (written ? salvage->Shown(damaged) : kept.path).c_str(),
+                                      written ? QUILLON_OK : StatusOfProblem(kept.problem), written ? "" : kept.reason.c_str());
+            return status;
+        }
+        if (salvaging) salvage->Abandon();
+        return status;
     }
+    if (salvaging) salvage->Abandon();
     if (!tree.Commit(record.dosDate, record.dosTime, policy == QUILLON_OVERWRITE, &failure)) {
         tree.Abandon();
         return treeFailure(failure);
@@ -93,7 +166,7 @@ int quillon_reader::ExtractOne(quillon::OutputTree& tree, int32_t index, unsigne
 extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char* destination, unsigned flags) {
     BusyReader busy(reader);
     if (!busy.Entered()) return QUILLON_INVALID_ARGUMENT;
-    const unsigned known = QUILLON_JUNK_PATHS | QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING | QUILLON_GO_ON;
+    const unsigned known = QUILLON_JUNK_PATHS | QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING | QUILLON_GO_ON | QUILLON_SALVAGE;
     if (destination == nullptr || (flags & ~known) != 0 ||
         (flags & (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING)) == (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING))
         return reader->Own(QUILLON_INVALID_ARGUMENT, -1);
@@ -106,6 +179,11 @@ extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char
     quillon::OutputFailure failure;
     if (!tree.Open(*destination != '\0' ? destination : ".", &failure))
         return reader->Own(StatusOfProblem(failure.problem), -1, failure.path, failure.reason, failure.systemError);
+    quillon::OutputTree salvage;
+    const bool salvaging = (flags & QUILLON_SALVAGE) != 0;
+    if (salvaging && !salvage.Open(*destination != '\0' ? destination : ".", &failure))
+        return reader->Own(StatusOfProblem(failure.problem), -1, failure.path, failure.reason, failure.systemError);
+    reader->destinationFull = false;
     const int32_t first = all ? session.NextEntry() : index;
     const int32_t last = all ? session.EntryCount() - 1 : index;
     const bool goOn = all && (flags & QUILLON_GO_ON) != 0;
@@ -113,14 +191,14 @@ extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char
     int firstStatus = QUILLON_OK;
     quillon_reader::FailureRecord firstFailure;
     for (int32_t i = first; i <= last; ++i) {
-        const int status = reader->ExtractOne(tree, i, flags);
+        const int status = reader->ExtractOne(tree, salvaging ? &salvage : nullptr, i, flags);
         if (reader->extractHooks.done != nullptr) reader->extractHooks.done(reader->extractHooks.context, i, status);
         if (status == QUILLON_OK) continue;
         if (firstStatus == QUILLON_OK) {
             firstStatus = status;
             firstFailure = reader->Kept();
         }
-        if (!goOn || !FailsOnlyTheEntry(status)) break;
+        if (!goOn || !FailsOnlyTheEntry(status) || reader->destinationFull) break;
     }
     if (firstStatus == QUILLON_OK) return reader->Finish(ARC_OK);
     return reader->Restore(firstFailure);

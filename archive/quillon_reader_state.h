@@ -116,8 +116,14 @@ struct quillon_reader {
         ownSystemError = systemError;
         return lastStatus = status;
     }
-    // Writes entry index through tree (quillon_extract).
-    int ExtractOne(quillon::OutputTree& tree, int32_t index, unsigned flags);
+    // Writes entry index through tree (quillon_extract); salvage: with QUILLON_SALVAGE, the tree
+    // NAME.damaged is written in.
+    int ExtractOne(quillon::OutputTree& tree, quillon::OutputTree* salvage, int32_t index, unsigned flags);
+    bool BeginSalvage(quillon::OutputTree& salvage, int32_t index, const std::string& relative, unsigned flags,
+                      bool* replace);
+    // Set when an entry's failure showed that the destination takes no more files (a full disk, a
+    // file system that cannot be written): QUILLON_GO_ON stops there.
+    bool destinationFull = false;
 
     int Opened(ArchiveStatus returned) {
         names.clear();

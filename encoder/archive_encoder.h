@@ -86,7 +86,8 @@ private:
     uint64_t bytesWritten_ = 0;  // volume numbers included
 };
 
-// Writes the volumes, naming continuation volumes by VolumeName; on failure removes what it wrote.
+// Writes the volumes, naming continuation volumes by VolumeName, all or none, replacing whatever has
+// their names (encoder/volume_files.h); on failure every name is left as it was.
 bool WriteVolumes(const std::string& firstVolumePath, const std::vector<std::vector<uint8_t>>& volumes,
                   std::string* error);
 

@@ -3,6 +3,7 @@
 #include "quillon_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -14,14 +15,17 @@
 #include <vector>
 
 #include "encoder/archive_encoder.h"
+#include "encoder/volume_files.h"
 #include "encoder/stream_encoder.h"
 #include "format/directory_bytes.h"
 #include "format/dos_time.h"
 #include "format/entry_digest.h"
+#include "format/media_sizes.h"
 #include "format/sha256.h"
 #include "format/stored_name.h"
 #include "platform/code_page.h"
 #include "platform/utf8_file.h"
+#include "quillon.h"
 
 namespace {
 
@@ -60,58 +64,66 @@ private:
     void* context_;
 };
 
-// Volume files by the reader's naming rule, each opened when its first byte comes. Every file made
-// is remembered so that an archive not finished leaves none behind.
+// How many volumes of the archive now at firstVolume are its own: those a full read of it passes
+// through. Later volumes are named after the text before the first dot only, so a file named like
+// one (another set's, or an unrelated one that happens to begin with its number) is known to be the
+// old set's only when its stream decodes through it. 1 when there is no second volume or the read
+// fails: then only the first volume is taken for the old archive.
+int VolumesOfTheOldSet(const std::string& firstVolume) {
+    platform::OpenFailure why;
+    const platform::Utf8File second = platform::OpenUtf8ForReading(encoder::VolumeName(firstVolume, 2).c_str(), &why);
+    if (second == platform::kNoFile) return 1;
+    uint8_t number[2] = {};
+    const bool numbered = platform::ReadUtf8File(second, number, 2) == 2 && number[0] == 2 && number[1] == 0;
+    platform::CloseUtf8File(second);
+    if (!numbered) return 1;
+    quillon_reader* reader = quillon_reader_new();
+    if (reader == nullptr) return 1;
+    int status = quillon_open(reader, firstVolume.c_str());
+    const int32_t entries = status == QUILLON_OK ? quillon_entry_count(reader) : 0;
+    auto discard = [](void*, const void*, size_t) { return 1; };
+    for (int32_t i = 0; status == QUILLON_OK && i < entries; ++i) status = quillon_read_entry(reader, i, discard, nullptr);
+    quillon_archive_info info{};
+    const bool read = status == QUILLON_OK && quillon_archive_information(reader, &info) == QUILLON_OK;
+    quillon_reader_free(reader);
+    return read && info.volumes_opened > 1 ? info.volumes_opened : 1;
+}
+
+// Volume files by the reader's naming rule, through encoder::VolumeFiles: all of them or none.
 class FileOutput final : public VolumeOutput {
 public:
-    explicit FileOutput(std::string firstVolume) : firstVolume_(std::move(firstVolume)) {}
-    ~FileOutput() override {
-        if (file_ != nullptr) std::fclose(file_);
-    }
+    explicit FileOutput(std::string firstVolume) : firstVolume_(firstVolume), files_(std::move(firstVolume)) {}
 
     bool WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) override {
-        if (number != open_) {
-            if (!Close(error)) return false;
-            const std::string path = encoder::VolumeName(firstVolume_, number);
-            file_ = platform::OpenFileUtf8(path.c_str(), "wb");
-            if (file_ == nullptr) return Failed(QUILLON_CANNOT_CREATE_FILE, "cannot create " + path, error);
-            made_.push_back(path);
-            open_ = number;
-        }
-        if (std::fwrite(bytes, 1, size, file_) == size) return true;
-        return Failed(errno == ENOSPC ? QUILLON_NO_SPACE : QUILLON_WRITE_ERROR, "cannot write " + made_.back(), error);
-    }
-
-    bool Close(std::string* error) override {
-        if (file_ == nullptr) return true;
-        errno = 0;
-        const bool good = std::fflush(file_) == 0 && !std::ferror(file_);
-        const int flushErrno = errno;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (good && closed) return true;
-        const bool full = flushErrno == ENOSPC || errno == ENOSPC;
-        return Failed(full ? QUILLON_NO_SPACE : QUILLON_WRITE_ERROR, "cannot write " + made_.back(), error);
-    }
-
-    void Abandon() override {
-        if (file_ != nullptr) std::fclose(file_);
-        file_ = nullptr;
-        for (const std::string& path : made_) platform::RemoveFileUtf8(path.c_str());
-        made_.clear();
-    }
-
-private:
-    bool Failed(int why, const std::string& message, std::string* error) {
-        status = why;
-        *error = message;
+        if (files_.WriteVolume(number, bytes, size, error)) return true;
+        status = StatusOf(files_.failure());
         return false;
     }
 
+    bool Close(std::string* error) override {
+        const int owned = replace ? VolumesOfTheOldSet(firstVolume_) : 1;
+        const auto existing = replace ? encoder::ExistingVolumes::ReplaceOwnSet : encoder::ExistingVolumes::Refuse;
+        if (files_.Commit(existing, owned, error)) return true;
+        status = StatusOf(files_.failure());
+        return false;
+    }
+
+    void Abandon() override { files_.Abandon(); }
+
+    bool replace = true;
+
+private:
+    static int StatusOf(encoder::VolumeFiles::Failure failure) {
+        switch (failure) {
+            case encoder::VolumeFiles::Failure::CannotCreate: return QUILLON_CANNOT_CREATE_FILE;
+            case encoder::VolumeFiles::Failure::NoSpace: return QUILLON_NO_SPACE;
+            case encoder::VolumeFiles::Failure::InTheWay: return QUILLON_FILE_IN_THE_WAY;
+            default: return QUILLON_WRITE_ERROR;
+        }
+    }
+
     std::string firstVolume_;
-    std::FILE* file_ = nullptr;
-    int open_ = 0;
-    std::vector<std::string> made_;
+    encoder::VolumeFiles files_;
 };
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -123,6 +135,7 @@ struct quillon_writer {
 
     encoder::Options options;
     std::vector<encoder::EntryHeader> directory;
+    uint64_t archiveInput = 0;  // the entries' bytes in all
     // The SHA-256 each entry was added with (an empty extra string: none), checked as its bytes arrive,
     // so that an archive never vouches for bytes other than those its digest names.
     std::vector<std::array<uint8_t, 32>> declaredDigests;
@@ -132,6 +145,15 @@ struct quillon_writer {
         return *entryDigest;
     }
     std::unique_ptr<VolumeOutput> output;
+    bool replace = true;
+    quillon_writer_progress_fn progress = nullptr;
+    void* progressContext = nullptr;
+    // Set when the progress callback said stop, on whichever thread called it.
+    std::atomic<bool> cancelled{false};
+    bool GoOn(uint64_t done, uint64_t total) {
+        if (progress != nullptr && !cancelled.load() && progress(progressContext, done, total) == 0) cancelled.store(true);
+        return !cancelled.load();
+    }
     std::unique_ptr<encoder::VolumeCutter> cutter;
     std::unique_ptr<encoder::StreamEncoder> encoder;
     Stage stage = Stage::Gathering;
@@ -172,8 +194,16 @@ struct quillon_writer {
 int quillon_writer::Begin() {
     if (!output) return Refuse(QUILLON_INVALID_ARGUMENT, "no output chosen (quillon_writer_to_path or _to_callback)");
     cutter = std::make_unique<encoder::VolumeCutter>(options.maxVolumeSize, output.get());
+    if (auto* files = dynamic_cast<FileOutput*>(output.get())) files->replace = replace;
+    if (progress != nullptr) options.progress = [this](uint64_t done, uint64_t total) { GoOn(done, total); };
     encoder = std::make_unique<encoder::StreamEncoder>(
         options, [this](const uint8_t* bytes, size_t size, std::string* message) {
+            if (cancelled.load()) {
+                output->status = QUILLON_CANCELLED;
+                *message = "cancelled by the progress callback";
+                streamFailed = true;
+                return false;
+            }
             if (cutter->Write(bytes, size, message)) return true;
             streamFailed = output->status != QUILLON_OK;
             return false;
@@ -255,6 +285,10 @@ int quillon_writer_set_option(quillon_writer* writer, int option, int64_t value)
         if (value < 0) break;
         o.memoryLimit = static_cast<uint64_t>(value);
         return QUILLON_OK;
+    case QUILLON_WRITER_REPLACE:
+        if (!inRange(0, 1)) break;
+        writer->replace = value == 1;
+        return QUILLON_OK;
     default:
         return writer->Refuse(QUILLON_INVALID_ARGUMENT, "unknown option " + std::to_string(option));
     }
@@ -318,6 +352,7 @@ static int AddEntry(quillon_writer* writer, const char* name, int64_t mtime, uin
         }
         writer->declaredDigests.push_back(digest);
         writer->directory.push_back(std::move(entry));
+        writer->archiveInput += size;
         return QUILLON_OK;
     } catch (const std::bad_alloc&) {
         return writer->Refuse(QUILLON_NO_MEMORY, "out of memory");
@@ -384,6 +419,8 @@ int quillon_writer_finish(quillon_writer* writer) {
         }
         std::string message;
         if (!writer->encoder->Finish(&message)) return writer->EncoderFailed(message);
+        const uint64_t total = writer->archiveInput;
+        if (!writer->GoOn(total, total)) return writer->Fail(QUILLON_CANCELLED, "cancelled by the progress callback");
         if (!writer->output->Close(&message)) return writer->Fail(writer->output->status, message);
         writer->stage = Stage::Finished;
         writer->error.clear();
@@ -393,6 +430,26 @@ int quillon_writer_finish(quillon_writer* writer) {
     } catch (const std::exception& e) {
         return writer->Fail(QUILLON_NO_MEMORY, e.what());
     }
+}
+
+int quillon_writer_set_progress(quillon_writer* writer, quillon_writer_progress_fn progress, void* context) {
+    if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
+    if (writer->stage != quillon_writer::Stage::Gathering) return writer->Begun();
+    writer->progress = progress;
+    writer->progressContext = context;
+    return QUILLON_OK;
+}
+
+int quillon_medium_size(const char* name, uint64_t* bytes) {
+    if (bytes == nullptr) return QUILLON_INVALID_ARGUMENT;
+    return quillon::MediumBytes(name, bytes) ? QUILLON_OK : QUILLON_INVALID_ARGUMENT;
+}
+
+const char* quillon_medium_name(int index) {
+    const quillon::Medium* media = quillon::Media();
+    for (int i = 0; i < index; ++i)
+        if (media[i].name == nullptr) return nullptr;
+    return index < 0 ? nullptr : media[index].name;
 }
 
 const char* quillon_writer_error(const quillon_writer* writer) { return writer == nullptr ? "no writer" : writer->error.c_str(); }

@@ -385,9 +385,11 @@ StreamEncoder::~StreamEncoder() {
 }
 
 int StreamEncoder::ThreadsFor(int requested) {
-    if (requested > 0) return requested;
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(cores);
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int available = cores == 0 ? 1 : int(cores);
+    // Threads beyond the cores only take turns on them, each with its own finder and segments in
+    // flight: 4096 of them took 1.8 GB for a 16 MB input that one thread codes in 67 MB.
+    return requested > 0 ? std::min(requested, available) : available;
 }
 
 uint64_t StreamEncoder::MemoryFor(const Options& options, int threads) {
@@ -416,7 +418,9 @@ bool StreamEncoder::Begin(const std::vector<EntryHeader>& directory, std::string
         s.entrySizes.push_back(entry.size);
         s.totalSize += entry.size;
     }
-    int threads = ThreadsWithin(s.options);
+    // A segment is the most one thread parses at a time: more threads than segments would wait.
+    const uint64_t segments = std::max<uint64_t>(1, (s.totalSize + s.segmentSize - 1) / s.segmentSize);
+    const int threads = int(std::min<uint64_t>(uint64_t(ThreadsWithin(s.options)), segments));
     s.stage = std::make_unique<CodingStage>(&s.output, threads > 1);
     if (threads > 1) {
         s.pool = std::make_unique<ParsePool>(threads, s.settings);

@@ -51,7 +51,8 @@ public:
     // encoder started has ended when this returns.
     bool Finish(std::string* error);
 
-    // Parse threads Options::threads asks for (0: one per core).
+    // Parse threads Options::threads asks for (0: one per core), never more than the cores. Begin also
+    // starts no more than the input has segments.
     static int ThreadsFor(int requested);
     // The most memory the encoder takes with options and that many parse threads: the program's
     // buffers and the coder, and per thread its match finder's tables and the in-flight segments

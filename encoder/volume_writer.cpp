@@ -6,6 +6,7 @@
 #include "format/directory_bytes.h"
 #include "format/volume_names.h"
 #include "encoder/archive_encoder.h"
+#include "encoder/volume_files.h"
 
 namespace encoder {
 
@@ -72,24 +73,10 @@ bool CutVolumes(const std::vector<uint8_t>& stream, uint64_t maxVolumeSize, std:
 
 bool WriteVolumes(const std::string& firstVolumePath, const std::vector<std::vector<uint8_t>>& volumes,
                   std::string* error) {
-    std::vector<std::string> written;
-    auto fail = [&](const std::string& message) {
-        for (const std::string& path : written) std::remove(path.c_str());
-        *error = message;
-        return false;
-    };
-    std::string path = firstVolumePath;
-    for (size_t i = 0; i < volumes.size(); ++i) {
-        if (i > 0) path = quillon::NextVolumeName(path, int(i + 1));
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) return fail("cannot create " + path);
-        written.push_back(path);
-        const std::vector<uint8_t>& volume = volumes[i];
-        bool good = std::fwrite(volume.data(), 1, volume.size(), file) == volume.size();
-        good = (std::fclose(file) == 0) && good;
-        if (!good) return fail("cannot write " + path);
-    }
-    return true;
+    VolumeFiles files(firstVolumePath);
+    for (size_t i = 0; i < volumes.size(); ++i)
+        if (!files.WriteVolume(static_cast<int>(i + 1), volumes[i].data(), volumes[i].size(), error)) return false;
+    return files.Commit(ExistingVolumes::ReplaceAll, 1, error);
 }
 
 }  // namespace encoder

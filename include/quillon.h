@@ -125,6 +125,11 @@ QUILLON_API int quillon_read_entry(quillon_reader *reader, int32_t index, quillo
 #define QUILLON_GO_ON 8u          /* with index -1: go on past an entry that fails on its own account
                                    * (a file in the way, an unsafe name, its checksum or digest, a file
                                    * that cannot be created) while the stream is in step */
+#define QUILLON_SALVAGE 16u       /* an entry that fails for damage (its checksum or digest, bad data,
+                                   * the archive ending early) keeps the bytes decoded of it as
+                                   * NAME.damaged beside its name, unverified; never under its own
+                                   * name. A file of that name is replaced only with QUILLON_OVERWRITE.
+                                   * The extraction hooks' salvaged says what became of it. */
 
 /* Writes entry index (-1: every entry not yet passed) below destination (UTF-8; "" is the current
  * directory), by its stored path unless QUILLON_JUNK_PATHS, with its stored time. Nothing is written
@@ -204,6 +209,12 @@ typedef struct quillon_extract_hooks {
     /* Each entry's outcome once it is done: QUILLON_OK (also when kept) or its failure, whose record
      * quillon_last_failure and quillon_failure_detail give while this is called. May be null. */
     void (*done)(void *context, int32_t entry, int status);
+    /* With QUILLON_SALVAGE, before done of an entry whose salvage was tried: QUILLON_OK when the
+     * bytes decoded of it were kept at path (UTF-8, below the destination), QUILLON_FILE_IN_THE_WAY
+     * when a file has that name (nothing kept; told before the entry is decoded), else the status
+     * that kept them from being written, with the file it is about in path and the system's words
+     * in reason ("" when none). May be null. */
+    void (*salvaged)(void *context, int32_t entry, const char *path, int status, const char *reason);
 } quillon_extract_hooks;
 /* Sets (copied) or, with null, removes the extraction hooks; kept across openings. */
 QUILLON_API int quillon_set_extract_hooks(quillon_reader *reader, const quillon_extract_hooks *hooks);
@@ -231,6 +242,11 @@ QUILLON_API const char *quillon_status_text(int status);
 /* The status's name as quillon_status.h spells it ("QUILLON_DIGEST_MISMATCH"), or null for a value
  * that is no status. Every status is below 256: a binding builds its table by asking for 0 to 255. */
 QUILLON_API const char *quillon_status_name(int status);
+
+/* The SHA-256 that entry index's extra string carries, the digest quillon_read_entry checks: with
+ * *present 1 its 32 bytes are in sha256; *present 0 when the entry carries none (only its checksum
+ * vouches for it). QUILLON_BAD_INDEX when index is not below quillon_entry_count. */
+QUILLON_API int quillon_entry_sha256(const quillon_reader *reader, int32_t index, unsigned char *sha256, int *present);
 /* The last failed call's status and where it stopped; failure->status is QUILLON_OK when the last
  * call succeeded. */
 QUILLON_API void quillon_last_failure(const quillon_reader *reader, quillon_failure *failure);

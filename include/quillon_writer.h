@@ -34,16 +34,23 @@ enum {
     QUILLON_WRITER_VOLUME_SIZE = 2, /* bytes per volume file, its 2-byte number included; at least 3;
                                      * default 0: one volume of any size */
     QUILLON_WRITER_PARSER = 3,      /* QUILLON_PARSER_*; default QUILLON_PARSER_OPTIMAL */
-    QUILLON_WRITER_THREADS = 4,     /* parse threads, 0: one per core; default 1. The archive is the
-                                     * same for any number. */
+    QUILLON_WRITER_THREADS = 4,     /* parse threads, 0: one per core; default 1; at most 4096. More
+                                     * threads than cores, or than the input's segments (one per
+                                     * 2^value of WINDOW_BITS bytes and more), buy nothing, so the writer
+                                     * starts no more than either. The archive is the same for any number. */
     QUILLON_WRITER_VERSION1 = 5,    /* the header's version bytes, 0..255; default 1 and 90. The reader */
     QUILLON_WRITER_VERSION2 = 6,    /* takes version1 0 with any version2, else version2 90 or more. */
     QUILLON_WRITER_RESERVED = 7,    /* the header's reserved byte, 0..255; default 0 */
     QUILLON_WRITER_LEVEL = 8,       /* 0 (fastest) .. 9 (smallest): a parser and search depths chosen
                                      * together, in place of QUILLON_WRITER_PARSER; -1 (default): the
                                      * parser as set, which by default gives level 6's archive */
-    QUILLON_WRITER_MEMORY_LIMIT = 9 /* bytes the encoder may take: fewer parse threads where more
-                                     * would not fit, never fewer than one; default 0: no limit */
+    QUILLON_WRITER_MEMORY_LIMIT = 9, /* bytes the encoder may take: fewer parse threads where more
+                                      * would not fit, never fewer than one; default 0: no limit */
+    QUILLON_WRITER_REPLACE = 10     /* to files: 1 (default) replaces the archive of that name: its first
+                                     * volume, and the later volumes a read of the old set passes
+                                     * through (its stale ones past the new set's count are removed);
+                                     * any other file at a later volume's name fails the finish with
+                                     * QUILLON_FILE_IN_THE_WAY. 0: any file at a volume's name does. */
 };
 
 enum {
@@ -72,8 +79,15 @@ QUILLON_API void quillon_writer_free(quillon_writer *writer);
 QUILLON_API int quillon_writer_set_option(quillon_writer *writer, int option, int64_t value);
 
 /* Where the volumes go, chosen once, before the first write. To files: first_volume (UTF-8) and the
- * names the reader derives from it (disk.q, disk.002, disk.003, ...), created or replaced as the
- * archive reaches them. Or to the callback. */
+ * names the reader derives from it (disk.q, disk.002, disk.003, ...). Each volume is written into a
+ * temporary of its own beside its name (".qarc-<process>-<serial>-<volume>.tmp", created exclusively,
+ * never through a link) and synced; only a successful quillon_writer_finish renames them into place,
+ * the later volumes first and the first volume last, replacing the link or file at a name rather
+ * than writing through it. Until then, and on any failure (a full disk: QUILLON_NO_SPACE), when the
+ * writer is freed unfinished or a name is in the way, every temporary is removed and the old files
+ * of those names are as they were. A crash between two renames leaves the old first volume with some
+ * new later volumes (which the reader refuses by the checksums) and the remaining temporaries.
+ * Or to the callback. */
 QUILLON_API int quillon_writer_to_path(quillon_writer *writer, const char *first_volume);
 QUILLON_API int quillon_writer_to_callback(quillon_writer *writer, quillon_volume_write_fn write, void *context);
 
@@ -98,6 +112,13 @@ QUILLON_API int quillon_writer_add_entry_sha256(quillon_writer *writer, const ch
  * directory; from then on options, output and entries are fixed. */
 QUILLON_API int quillon_writer_write(quillon_writer *writer, const void *bytes, size_t count);
 
+/* Called now and then, on the calling thread or one the writer started (never on two at once), with
+ * the entries' bytes coded so far and their total, and once more before the volumes take their names;
+ * returning 0 stops the writer with QUILLON_CANCELLED (the archive is lost, as on any failure). Set
+ * before the first write; null removes it. */
+typedef int (*quillon_writer_progress_fn)(void *context, uint64_t done, uint64_t total);
+QUILLON_API int quillon_writer_set_progress(quillon_writer *writer, quillon_writer_progress_fn progress, void *context);
+
 /* Codes what is left and puts out the end of the archive; every thread of the writer has ended when
  * it returns. QUILLON_INVALID_ARGUMENT when the entries received fewer bytes than their sizes. To
  * files, the archive exists only when this returned QUILLON_OK. */
@@ -110,6 +131,13 @@ QUILLON_API const char *quillon_writer_error(const quillon_writer *writer);
 QUILLON_API int quillon_writer_volume_count(const quillon_writer *writer);
 /* Bytes of the archive put out so far, volume numbers included. */
 QUILLON_API uint64_t quillon_writer_archive_size(const quillon_writer *writer);
+
+/* The bytes one file can fill on a formatted medium, for QUILLON_WRITER_VOLUME_SIZE: "1.44m"
+ * (2,847 sectors of 512 bytes), "1.2m", "720k", "360k" (floppies), "cd650", "cd700" (650 and 700 MiB),
+ * in either case. QUILLON_INVALID_ARGUMENT for another name. */
+QUILLON_API int quillon_medium_size(const char *name, uint64_t *bytes);
+/* The index-th medium's name (0 = "1.44m"), or null past the last. */
+QUILLON_API const char *quillon_medium_name(int index);
 
 #ifdef __cplusplus
 }

@@ -20,12 +20,14 @@ public:
 
     Writer() : writer_(quillon_writer_new()) {}
     ~Writer() { quillon_writer_free(writer_); }
-    Writer(Writer&& other) noexcept : writer_(std::exchange(other.writer_, nullptr)), volumes_(std::move(other.volumes_)) {}
+    Writer(Writer&& other) noexcept
+        : writer_(std::exchange(other.writer_, nullptr)), volumes_(std::move(other.volumes_)), progress_(std::move(other.progress_)) {}
     Writer& operator=(Writer&& other) noexcept {
         if (this != &other) {
             quillon_writer_free(writer_);
             writer_ = std::exchange(other.writer_, nullptr);
             volumes_ = std::move(other.volumes_);
+            progress_ = std::move(other.progress_);
         }
         return *this;
     }
@@ -54,6 +56,15 @@ public:
     int AddEntrySha256(const std::string& name, uint64_t size, const uint8_t* sha256, int64_t mtime = QUILLON_TIME_NOW) {
         return writer_ ? quillon_writer_add_entry_sha256(writer_, name.c_str(), mtime, size, sha256) : QUILLON_NO_MEMORY;
     }
+    // progress(done, total) now and then; false stops the writer (QUILLON_CANCELLED). The callable
+    // lives in the Writer until it ends.
+    int SetProgress(std::function<bool(uint64_t done, uint64_t total)> progress) {
+        if (!writer_) return QUILLON_NO_MEMORY;
+        auto held = std::make_unique<ProgressFunction>(std::move(progress));
+        const int status = quillon_writer_set_progress(writer_, &Writer::ForwardProgress, held.get());
+        if (status == QUILLON_OK) progress_ = std::move(held);
+        return status;
+    }
     int Write(const void* bytes, size_t count) { return writer_ ? quillon_writer_write(writer_, bytes, count) : QUILLON_NO_MEMORY; }
     int Finish() { return writer_ ? quillon_writer_finish(writer_) : QUILLON_NO_MEMORY; }
 
@@ -66,8 +77,13 @@ private:
         return (*static_cast<VolumeFunction*>(context))(volume, static_cast<const uint8_t*>(bytes), count) ? 1 : 0;
     }
 
+    using ProgressFunction = std::function<bool(uint64_t done, uint64_t total)>;
+    static int ForwardProgress(void* context, uint64_t done, uint64_t total) {
+        return (*static_cast<ProgressFunction*>(context))(done, total) ? 1 : 0;
+    }
     quillon_writer* writer_;
     std::unique_ptr<VolumeFunction> volumes_;
+    std::unique_ptr<ProgressFunction> progress_;
 };
 
 }  // namespace quillon

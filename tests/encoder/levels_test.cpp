@@ -76,11 +76,18 @@ TEST(Levels, EveryLevelReadsBackTheSameWhateverTheThreadsAndDeeperIsSmaller) {
     EXPECT_NE(error.find("level"), std::string::npos) << error;
 }
 
+// More threads than cores only share them: a request beyond the cores gets one thread per core.
+TEST(Threads, NoMoreThanTheCores) {
+    const int cores = encoder::StreamEncoder::ThreadsFor(0);
+    EXPECT_GE(cores, 1);
+    for (const int requested : {1, cores, cores + 1, 4096}) EXPECT_EQ(encoder::StreamEncoder::ThreadsFor(requested), std::min(requested, cores)) << requested;
+}
+
 // The limit takes threads away until the estimate fits, never below one; the bytes stay the same.
 TEST(MemoryLimit, TakesFewerThreadsWhereMoreWouldNotFitAndKeepsTheBytes) {
     encoder::Options options;
-    options.threads = 8;
-    EXPECT_EQ(encoder::StreamEncoder::ThreadsWithin(options), 8);
+    options.threads = 3;
+    EXPECT_EQ(encoder::StreamEncoder::ThreadsWithin(options), std::min(3, encoder::StreamEncoder::ThreadsFor(0)));
     options.memoryLimit = encoder::StreamEncoder::MemoryFor(options, 3);
     EXPECT_EQ(encoder::StreamEncoder::ThreadsWithin(options), 3);
     options.memoryLimit -= 1;

@@ -1,10 +1,15 @@
 // qarc_several_test.cpp — qarc test and list given several archives: each archive's lines together,
 // in the order given whatever the threads, and the exit status the worst of them.
+#include <filesystem>
+#include <functional>
+
 #include "encoder/archive_encoder.h"
 #include "tests/tools/qarc_fixture.h"
 
 namespace qarc_testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<uint8_t> ArchiveOf(uint32_t seed) {
     std::vector<encoder::Entry> entries(2);
@@ -85,6 +90,46 @@ TEST_F(QarcSeveralTest, ArchivesThatCannotBeOpenedAreFailuresOfTheirOwn) {
     ASSERT_EQ(Lines(r.err).size(), 2u) << r.err;
     EXPECT_EQ(Lines(r.err)[0].rfind("qarc: missing.q: ", 0), 0u) << r.err;
     EXPECT_EQ(Lines(r.err)[1], "qarc: text.q: not an archive");
+}
+
+TEST_F(QarcSeveralTest, EachFailureReadsTheSameAloneAsAmongOthers) {
+    // Two sets of several volumes; each case damages set a and tests it alone and twice over.
+    WriteTree(SampleTree(), "in");
+    ASSERT_EQ(Qarc({"create", "--volume-size", "1440", "a.q", "in"}).exitCode, 0);
+    fs::create_directories(Path("other"));
+    Write("in2/noise.bin", RandomBytes(6000, 3));
+    ASSERT_EQ(Qarc({"create", "--volume-size", "1440", "other/b.q", "in2"}).exitCode, 0);
+    ASSERT_TRUE(Exists("a.003"));
+    const std::vector<uint8_t> second = Read("a.002");
+    const struct {
+        const char* label;
+        std::function<void()> damage;
+        const char* says;
+    } cases[] = {
+        {"volume 2 missing", [&] { fs::remove(Path("a.002")); }, "the archive ends early (volume a.002 missing"},
+        {"volume 3 where volume 2 belongs", [&] { Write("a.002", Read("a.003")); }, "volume a.002 is not volume 2 of this set"},
+        // The right number, another set's bytes: damage.
+        {"volume 2 of another set", [&] { Write("a.002", Read("other/b.002")); }, "qarc: a.q: "},
+        {"a byte of volume 2 changed",
+         [&] {
+             std::vector<uint8_t> bytes = second;
+             bytes[bytes.size() / 2] ^= 0x55;
+             Write("a.002", bytes);
+         },
+         "qarc: a.q: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write("a.002", second);
+        c.damage();
+        const RunResult alone = Test({}, {"a.q"});
+        EXPECT_EQ(alone.exitCode, 1);
+        EXPECT_NE(alone.err.find(c.says), std::string::npos) << alone.err;
+        const RunResult twice = Test({"-T", "2"}, {"a.q", "a.q"});
+        EXPECT_EQ(twice.exitCode, 1);
+        EXPECT_EQ(twice.err, alone.err + alone.err);
+        EXPECT_EQ(twice.out, alone.out + alone.out);
+    }
 }
 
 TEST_F(QarcSeveralTest, ListShowsEachArchiveUnderItsHeadingWithTheWorstExit) {

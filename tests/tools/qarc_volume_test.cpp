@@ -293,12 +293,13 @@ protected:
 };
 
 TEST_F(QarcVolumePrompt, AnsweredWithTheDirectoryOfTheVolume) {
-    // Volume 3 is then looked for beside volume 2, so the second answer leads back.
+    // Volume 3 is then looked for beside volume 2, and where it is not, beside the first volume
+    // before anyone is asked: one answer is enough.
     int asked = 0;
     const RunResult r = ExtractOnTerminal([&](const std::string&) { return ++asked == 1 ? Path("disc2") : Path(""); });
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(asked, 2);
-    EXPECT_NE(r.out.find("pack.q: volume 3 not found: " + Path("disc2/pack.003")), std::string::npos) << r.out;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.out.find("volume 3 not found"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("pack.q: volume 2 not found: pack.002"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Insert the disc with pack.002"), std::string::npos) << r.out;
     ExpectAllExtracted("out");

@@ -308,11 +308,13 @@ TEST(Writer, NoVolumeLeftBehindWhenTheArchiveIsNotFinished) {
         ASSERT_EQ(writer.ToPath(Native(dir / "gone.q")), QUILLON_OK);
         ASSERT_EQ(writer.AddEntry("data.bin", data.size() + 1, kTime), QUILLON_OK);
         ASSERT_EQ(writer.Write(data.data(), data.size()), QUILLON_OK);
-        EXPECT_TRUE(FileExists(dir / "gone.q"));
+        // The volumes so far are temporaries: the names are taken only once the archive is whole.
+        EXPECT_FALSE(FileExists(dir / "gone.q"));
+        EXPECT_FALSE(ListTree(dir.path()).empty());
     }
     EXPECT_TRUE(ListTree(dir.path()).empty());
 
-    {  // Failed: volume 3 cannot be created, its name being a directory's.
+    {  // Failed: volume 3 cannot take its name, a directory's.
         std::filesystem::create_directory(Native(dir / "fail.003"));
         quillon::Writer writer;
         ASSERT_EQ(writer.SetOption(QUILLON_WRITER_VOLUME_SIZE, 3000), QUILLON_OK);
@@ -321,7 +323,7 @@ TEST(Writer, NoVolumeLeftBehindWhenTheArchiveIsNotFinished) {
         ASSERT_EQ(writer.AddEntry("data.bin", data.size(), kTime), QUILLON_OK);
         int status = writer.Write(data.data(), data.size());
         if (status == QUILLON_OK) status = writer.Finish();
-        EXPECT_EQ(status, QUILLON_CANNOT_CREATE_FILE);
+        EXPECT_EQ(status, QUILLON_FILE_IN_THE_WAY);
         EXPECT_NE(writer.Error().find("fail.003"), std::string::npos) << writer.Error();
     }
     EXPECT_EQ(ListTree(dir.path()), std::vector<std::string>{"fail.003"});

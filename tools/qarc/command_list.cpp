@@ -71,8 +71,8 @@ std::string PathOfStored(const std::string& stored) {
 template <typename Visit>
 void ForEachEntry(QarcReader& reader, int32_t count, Visit visit) {
     for (int32_t i = 0; i < count && !std::ferror(stdout); ++i) {
-        ArchiveEntry entry;
-        if (reader.GetEntry(i, &entry) != ARC_OK) break;
+        quillon_entry_info entry;
+        if (reader.reader().Entry(i, &entry) != QUILLON_OK) break;
         visit(i, entry);
     }
 }
@@ -107,17 +107,17 @@ int RunList(const ListOptions& options, Console& console) {
 
     QarcReader reader(options.archive, console, options.volumeDirs);
     if (int bad = reader.OpenAndRead(false)) return bad;
-    const quillon::ArchiveLayout layout = reader.Layout();
+    const quillon_archive_info layout = reader.Information();
     uint64_t totalSize = 0;
-    ForEachEntry(reader, layout.entryCount, [&](int32_t, const ArchiveEntry& e) { totalSize += uint32_t(e.size); });
+    ForEachEntry(reader, layout.entry_count, [&](int32_t, const quillon_entry_info& e) { totalSize += e.size; });
     const VolumeSet volumes = FindVolumes(options.archive);
     // After a full read the stream itself has said how many volumes there are.
     const int streamVolumes = startVolumes.empty() ? 0 : startVolumes.back();
     const bool missing = streamVolumes == 0 ? volumes.MissingAfterLast() : streamVolumes > volumes.count;
-    const uint64_t overhead = 8 + uint64_t(layout.directoryBytes) + 2 * uint64_t(volumes.count > 0 ? volumes.count - 1 : 0);
+    const uint64_t overhead = 8 + uint64_t(layout.directory_size) + 2 * uint64_t(volumes.count > 0 ? volumes.count - 1 : 0);
     const bool compressedKnown = !missing && volumes.bytes >= overhead;
     const uint64_t compressed = compressedKnown ? volumes.bytes - overhead : 0;
-    const int window = layout.windowBits & 31;
+    const int window = layout.window_byte & 31;
     // One file alone may be a whole archive, a set's first volume whose others are gone, or a file
     // cut short: only decoding the stream to its end tells, which list leaves to test.
     const bool endUnknown = streamVolumes == 0 && volumes.count == 1;
@@ -128,26 +128,26 @@ int RunList(const ListOptions& options, Console& console) {
 
     if (options.json) {
         std::printf("{\n  \"archive\": %s,\n  \"version1\": %d,\n  \"version2\": %d,\n  \"windowBits\": %d,\n"
-                    "  \"reserved\": %d,\n  \"volumes\": %d,\n  \"volumesMissing\": %s,\n  \"directoryBytes\": %" PRId64
+                    "  \"reserved\": %d,\n  \"volumes\": %d,\n  \"volumesMissing\": %s,\n  \"directoryBytes\": %" PRIu64
                     ",\n  \"entries\": [",
-                    Json(options.archive).c_str(), layout.version1, layout.version2, layout.windowBits, layout.reserved,
-                    volumes.count, endUnknown ? "null" : missing ? "true" : "false", layout.directoryBytes);
+                    Json(options.archive).c_str(), layout.version1, layout.version2, layout.window_byte, layout.reserved,
+                    volumes.count, endUnknown ? "null" : missing ? "true" : "false", layout.directory_size);
         uint64_t offset = 0;
-        ForEachEntry(reader, layout.entryCount, [&](int32_t i, const ArchiveEntry& e) {
-            const std::string stored = Json(Cp1252ToUtf8(e.name));
+        ForEachEntry(reader, layout.entry_count, [&](int32_t i, const quillon_entry_info& e) {
+            const std::string stored = Json(Cp1252ToUtf8(e.stored_name));
             std::printf("%s\n    {\"path\": %s, \"storedName\": %s, \"name\": %s, \"size\": %" PRIu32 ", \"date\": \"%s\", \"time\": \"%s\", \"dosDate\": %u, "
                         "\"dosTime\": %u, \"offset\": %" PRIu64,
-                        i == 0 ? "" : ",", Json(PathOfStored(e.name)).c_str(), stored.c_str(), stored.c_str(), uint32_t(e.size), quillon::DosDateText(e.dosDate).c_str(),
-                        quillon::DosTimeText(e.dosTime).c_str(), e.dosDate, e.dosTime, offset);
-            if (e.extraLength > 0)
+                        i == 0 ? "" : ",", Json(PathOfStored(e.stored_name)).c_str(), stored.c_str(), stored.c_str(), uint32_t(e.size), quillon::DosDateText(e.dos_date).c_str(),
+                        quillon::DosTimeText(e.dos_time).c_str(), e.dos_date, e.dos_time, offset);
+            if (e.extra_length > 0)
                 std::printf(", \"extra\": %s",
-                            Json(Cp1252ToUtf8(std::string(e.extra, size_t(e.extraLength)))).c_str());
+                            Json(Cp1252ToUtf8(std::string(e.extra, e.extra_length))).c_str());
             if (!startVolumes.empty()) std::printf(", \"startVolume\": %d", startVolumes[size_t(i)]);
             std::printf("}");
             offset += uint32_t(e.size);
         });
         std::printf("%s],\n  \"totalSize\": %" PRIu64 ",\n  \"archiveBytes\": %" PRIu64 ",\n  \"compressedSize\": ",
-                    layout.entryCount > 0 ? "\n  " : "", totalSize, volumes.bytes);
+                    layout.entry_count > 0 ? "\n  " : "", totalSize, volumes.bytes);
         if (compressedKnown)
             std::printf("%" PRIu64 "\n}\n", compressed);
         else
@@ -161,9 +161,9 @@ int RunList(const ListOptions& options, Console& console) {
     if (options.details && !quiet) {
         std::printf("Archive: %s\n", Printable(options.archive).c_str());
         std::printf("Header: version %u.%u, window byte %u (2^%d = %" PRIu64 " bytes), reserved byte %u\n",
-                    layout.version1, layout.version2, layout.windowBits, window, uint64_t{1} << window, layout.reserved);
-        std::printf("Directory: %d %s in %" PRId64 " bytes (after the 8 header bytes)\n", layout.entryCount,
-                    layout.entryCount == 1 ? "entry" : "entries", layout.directoryBytes);
+                    layout.version1, layout.version2, layout.window_byte, window, uint64_t{1} << window, layout.reserved);
+        std::printf("Directory: %d %s in %" PRIu64 " bytes (after the 8 header bytes)\n", layout.entry_count,
+                    layout.entry_count == 1 ? "entry" : "entries", layout.directory_size);
         std::printf("Volumes: %d found (%" PRIu64 " bytes)%s\n", volumes.count, volumes.bytes,
                     missing ? (", " + missingText).c_str()
                     : streamVolumes > 0 ? (", the stream uses " + std::to_string(streamVolumes)).c_str()
@@ -176,20 +176,20 @@ int RunList(const ListOptions& options, Console& console) {
         std::printf("----------  ----------  --------  ----\n");
     }
     uint64_t offset = 0;
-    ForEachEntry(reader, layout.entryCount, [&](int32_t i, const ArchiveEntry& e) {
-        const std::string shown = Printable(PathOfStored(e.name));
+    ForEachEntry(reader, layout.entry_count, [&](int32_t i, const quillon_entry_info& e) {
+        const std::string shown = Printable(PathOfStored(e.stored_name));
         if (options.details) {
             std::printf("%10" PRIu64 "  ", offset);
             offset += uint32_t(e.size);
         }
-        std::printf("%10" PRIu32 "  %s  %s  ", uint32_t(e.size), quillon::DosDateText(e.dosDate).c_str(), quillon::DosTimeText(e.dosTime).c_str());
+        std::printf("%10" PRIu32 "  %s  %s  ", uint32_t(e.size), quillon::DosDateText(e.dos_date).c_str(), quillon::DosTimeText(e.dos_time).c_str());
         if (options.details && !startVolumes.empty()) std::printf("%6d  ", startVolumes[size_t(i)]);
         std::printf("%s\n", shown.c_str());
     });
     if (!quiet) {
         std::printf("----------                        ----\n");
-        std::printf("%10" PRIu64 "                        %d %s\n", totalSize, layout.entryCount,
-                    layout.entryCount == 1 ? "entry" : "entries");
+        std::printf("%10" PRIu64 "                        %d %s\n", totalSize, layout.entry_count,
+                    layout.entry_count == 1 ? "entry" : "entries");
         if (compressedKnown && endUnknown)
             std::printf("Compressed: %" PRIu64 " bytes (%s of size) in 1 volume found, window 2^%d; the end of the stream "
                         "is checked by `qarc test`\n",

@@ -1,9 +1,9 @@
 // command_read.cpp — qarc test and qarc extract: the selected entries in directory order, decoded by
-// the reader into a sink of qarc's: nothing for test, standard output for extract -p, a temporary
-// file in the output tree for extract, which takes the entry's name only once the entry is verified.
-// Beside the format's checksum, every entry whose extra string carries a digest is verified on the
-// way through the sink.
+// the library's reader into a sink of qarc's: nothing for test, standard output for extract -p, a
+// temporary file in the output tree for extract, which takes the entry's name only once the reader
+// has verified the entry (its checksum, and its digest where the extra string carries one).
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <map>
 #include <set>
@@ -15,41 +15,30 @@
 #include "tools/qarc/file_system.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/qarc/matching.h"
-#include "platform/output_tree.h"
 #include "tools/qarc/reader_session.h"
 #include "tools/qarc/text_codec.h"
 
 namespace qarc {
 namespace {
 
-using quillon::Occupant;
-using quillon::OutputFailure;
-using quillon::OutputTree;
-
-// The trees stop writing as soon as a signal asks qarc to stop.
-OutputTree::Options TreeOptions() {
-    OutputTree::Options options;
-    options.stopRequested = InterruptRequested;
-    return options;
-}
-
 struct Wanted {
     int32_t index;
     std::string relative;  // native path below the destination; empty when only testing
 };
 
-// Decodes entry w.index into sink. A failure of an entry passed over on the way is reported (once)
-// and, where the stream is still in step (a checksum mismatch), the way goes on to w.index.
-ArchiveStatus Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set<int32_t>* reported,
-                     int* result, Console& console, bool toStdout = false) {
+// The failures an entry has on its own account: the stream is still in step after them.
+bool StreamGoesOn(int r) { return r == QUILLON_OK || r == QUILLON_CHECKSUM_ERROR || r == QUILLON_DIGEST_MISMATCH; }
+
+// Decodes entry index into sink. A failure of an entry passed over on the way is reported (once)
+// and, where the stream is still in step, the way goes on to index.
+int Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set<int32_t>* reported, int* result,
+           Console& console, bool toStdout = false) {
     for (;;) {
-        ArchiveStatus r = reader.ExtractTo(index, sink);
-        if (r == ARC_OK || InterruptRequested()) return r;
-        // Once a volume is missing or unreadable the stream gives zeros, and the decoder's own
-        // complaint (a checksum, say) would hide the cause.
-        r = reader.CauseOf(r);
-        const int32_t failed = reader.LastFailure().entry >= 0 ? reader.LastFailure().entry : reader.NextEntry() - 1;
-        if (r == ARC_WRITE_ERROR && failed == index) return r;  // the sink's: its owner says why
+        const int r = reader.ReadEntry(index, sink);
+        if (r == QUILLON_OK || InterruptRequested()) return r;
+        const int32_t failed = reader.reader().LastFailure().entry >= 0 ? reader.reader().LastFailure().entry
+                                                                        : reader.NextEntry() - 1;
+        if (r == QUILLON_WRITE_ERROR && failed == index) return r;  // the sink's: its owner says why
         if (reported->insert(failed).second) {
             // Standard output has the bytes already: the line says so.
             const bool sent = toStdout && failed == index;
@@ -57,20 +46,17 @@ ArchiveStatus Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink
                           (sent ? " (its bytes were already written to standard output)" : ""));
         }
         *result = WorseExit(*result, kExitArchive);
-        if (r == ARC_CHECKSUM_ERROR && reader.NextEntry() <= index) continue;
+        if (StreamGoesOn(r) && failed != index && reader.NextEntry() <= index) continue;
         return r;
     }
 }
 
-// A checksum mismatch leaves the stream at the next entry; anything else leaves it out of step.
-bool StreamGoesOn(ArchiveStatus r) { return r == ARC_OK || r == ARC_CHECKSUM_ERROR; }
-
 // The line for a stop by a signal, naming the entry it cancelled if it came during one; none when
 // the reader of the output went away, which wants no more words.
-int Interrupted(QarcReader& reader, ArchiveStatus last, Console& console) {
+int Interrupted(QarcReader& reader, int last, Console& console) {
     console.EndProgress();
     if (StopSignal() != SIGPIPE) {
-        const int32_t cancelled = last != ARC_OK ? reader.NextEntry() - 1 : -1;
+        const int32_t cancelled = last != QUILLON_OK ? reader.NextEntry() - 1 : -1;
         const std::vector<EntryInfo>& entries = reader.entries();
         console.Error(reader.archivePath() + ": " +
                       (cancelled >= 0 && static_cast<size_t>(cancelled) < entries.size()
@@ -87,10 +73,14 @@ std::string VerificationText(size_t verified, size_t checksumOnly) {
     return ", " + std::to_string(verified) + " verified (sha256), " + std::to_string(checksumOnly) + " checksum only";
 }
 
-std::string DigestMismatchText(QarcReader& reader, const EntryInfo& entry, const std::string& algorithm) {
-    return reader.archivePath() + ": " + ShownText(entry.name) + ": the data differs from its stored " + algorithm +
-           " digest (damage the checksum missed)";
+// destination joined with a "/"-separated path below it, as the library's extraction shows it.
+std::string ShownBelow(std::string destination, const std::string& relative) {
+    while (destination.size() > 1 && (destination.back() == '/' || destination.back() == '\\')) destination.pop_back();
+    if (destination == "." || destination.empty()) return relative;
+    return (destination == "/" ? "/" : destination + "/") + relative;
 }
+
+bool HasDigest(const EntryInfo& entry) { return quillon::StoredDigestOf(entry.extra).present(); }
 
 // Decodes the wanted entries into nothing (test) or standard output (extract -p). startVolumes, when
 // given, receives the volume each entry's decoding began in.
@@ -106,22 +96,19 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
         reader.SetProgressSpan(index);
         if (startVolumes != nullptr && reader.NextEntry() == index)
             (*startVolumes)[static_cast<size_t>(index)] = reader.CurrentVolume();
-        CheckingSink sink(entry.extra, toStdout ? &out : nullptr);
-        const ArchiveStatus r = Decode(reader, index, sink, &reported, &result, console, toStdout);
+        quillon::DiscardSink discard;
+        const int r = Decode(reader, index, toStdout ? static_cast<quillon::EntrySink&>(out) : discard, &reported, &result,
+                             console, toStdout);
         if (InterruptRequested()) return Interrupted(reader, r, console);
-        if (r == ARC_WRITE_ERROR && reported.insert(index).second) {
+        if (r == QUILLON_WRITE_ERROR && reported.insert(index).second) {
             console.Error(reader.archivePath() + ": " + ShownText(entry.name) + ": standard output: cannot write");
             result = WorseExit(result, kExitOutput);
         }
-        if (r == ARC_OK && !sink.DigestMatches()) {
-            console.Error(DigestMismatchText(reader, entry, sink.algorithm()) +
-                          (toStdout ? " (its bytes were already written to standard output)" : ""));
-            result = WorseExit(result, kExitArchive);
-        } else if (r == ARC_OK) {
-            console.Detail("ok " + ShownText(entry.name) + " (" +
-                           (sink.hasDigest() ? "verified (" + sink.algorithm() + ")" : std::string("checksum only")) + ")");
+        if (r == QUILLON_OK) {
+            const bool digest = HasDigest(entry);
+            console.Detail("ok " + ShownText(entry.name) + " (" + (digest ? "verified (sha256)" : "checksum only") + ")");
             ++done;
-            if (sink.hasDigest()) ++verified;
+            if (digest) ++verified;
         }
         if (!StreamGoesOn(r)) break;
     }
@@ -157,56 +144,76 @@ int SelectEntries(const ReadOptions& options, const std::vector<EntryInfo>& entr
     return result;
 }
 
-// Writes the wanted entries below the destination, each through a temporary that replaces nothing
-// until the entry is verified, and decides for each name already taken what the options say.
+// The library's extraction with qarc's policy as its hooks: the question for a name already taken,
+// two entries of one run that meet in one file, the lines for each entry's outcome, and the salvage
+// of damaged entries. The library writes each file through a temporary that takes the entry's name
+// only once the entry is verified; nothing is written outside the destination.
 class Extraction {
 public:
     Extraction(QarcReader& reader, const ReadOptions& options, Console& console)
         : reader_(reader), options_(options), console_(console), overwrite_(options.overwrite) {}
 
-    int Run(const std::vector<Wanted>& wanted, size_t selected, int result);
+    // wanted: the entries to write, in directory order; all: every entry of the archive is wanted,
+    // so one call of the library writes them all.
+    int Run(const std::vector<Wanted>& wanted, bool all, size_t selected, int result);
 
 private:
-    enum class Step { Next, Stop };
-
-    Step ExtractOne(const Wanted& w);
-    // Whether the entry may take the place of what has its name; false when it is not written.
-    bool MayReplace(Occupant occupant, const std::string& shown, bool* replace);
-    Step Failed(const OutputFailure& failure, const std::string& shown);
-    // --salvage: a second temporary, for NAME.damaged, that receives the same bytes.
-    bool BeginSalvage(const Wanted& w);
-    void KeepSalvage(const EntryInfo& entry, const std::string& shown);
+    static unsigned OnInTheWay(void* context, int32_t entry, const char* path);
+    static void OnDone(void* context, int32_t entry, int status);
+    static void OnSalvaged(void* context, int32_t entry, const char* path, int status, const char* reason);
+    unsigned InTheWay(int32_t entry, const std::string& shown);
+    void Done(int32_t entry, int status);
+    enum class Answer { Replace, Keep, Refuse };
+    // Whether the entry takes the place of the file or link that has its name, the file is kept
+    // (not a failure), or the entry is refused.
+    Answer MayReplace(bool link, const std::string& shown);
+    // The line for an entry whose file could not be written (shown), from the failure's record.
+    void OutputFailed(const std::string& shown);
+    const std::string& NameOf(int32_t entry) const { return reader_.entries()[static_cast<size_t>(entry)].name; }
 
     QarcReader& reader_;
     const ReadOptions& options_;
     Console& console_;
-    OutputTree tree_{TreeOptions()};
-    OutputTree salvageTree_{TreeOptions()};
-    bool salvaging_ = false;
-    bool salvageReplace_ = false;
     Overwrite overwrite_;  // the options' answer, or the one a person gave for all files
-    bool allAnswered_ = false;
     int result_ = kExitOk;
     size_t done_ = 0;
     size_t kept_ = 0;
     size_t verified_ = 0;
-    std::set<int32_t> reported_;
-    std::map<std::string, int32_t> claimed_;  // same-file key -> the first entry that went there
-    ArchiveStatus last_ = ARC_OK;
+    std::map<int32_t, std::string> relative_;  // entry -> where it goes below the destination
+    std::map<std::string, int32_t> claimed_;   // relative path -> the first entry of the run that went there
+    std::set<int32_t> answered_;               // entries whose outcome a line has said already
+    std::set<int32_t> keptEntries_;            // entries whose file was kept as it was
+    int last_ = QUILLON_OK;
 };
 
-int Extraction::Run(const std::vector<Wanted>& wanted, size_t selected, int result) {
+int Extraction::Run(const std::vector<Wanted>& wanted, bool all, size_t selected, int result) {
     result_ = result;
-    OutputFailure failure;
-    if (!tree_.Open(options_.destination, &failure) ||
-        (options_.salvage && !salvageTree_.Open(options_.destination, &failure))) {
-        console_.Error(failure.path + ": " + failure.reason);
-        return WorseExit(result_, kExitOutput);
-    }
+    for (const Wanted& w : wanted) relative_[w.index] = w.relative;
+    quillon_extract_hooks hooks{};
+    hooks.context = this;
+    hooks.in_the_way = &Extraction::OnInTheWay;
+    hooks.done = &Extraction::OnDone;
+    hooks.salvaged = &Extraction::OnSalvaged;
+    quillon_set_extract_hooks(reader_.reader().get(), &hooks);
+    const unsigned flags = (options_.junkPaths ? QUILLON_JUNK_PATHS : 0u) | (options_.salvage ? QUILLON_SALVAGE : 0u) |
+                           (options_.overwrite == Overwrite::Always ? QUILLON_OVERWRITE : 0u);
     reader_.SetProgressLabel("extracting");
-    for (const Wanted& w : wanted) {
-        if (InterruptRequested()) break;
-        if (ExtractOne(w) == Step::Stop) break;
+    if (!wanted.empty()) reader_.SetProgressSpan(wanted.back().index);
+    if (all) {
+        last_ = reader_.Extract(-1, options_.destination, flags | QUILLON_GO_ON);
+    } else {
+        for (const Wanted& w : wanted) {
+            if (InterruptRequested()) break;
+            last_ = reader_.Extract(w.index, options_.destination, flags);
+            if (!StreamGoesOn(last_) && last_ != QUILLON_FILE_IN_THE_WAY && last_ != QUILLON_UNSAFE_NAME &&
+                last_ != QUILLON_CANNOT_CREATE_FILE)
+                break;
+        }
+    }
+    quillon_set_extract_hooks(reader_.reader().get(), nullptr);
+    if (last_ != QUILLON_OK && answered_.empty() && !InterruptRequested()) {
+        // The destination itself could not be opened or made: no entry was tried.
+        OutputFailed(options_.destination);
     }
     if (InterruptRequested()) return Interrupted(reader_, last_, console_);
     console_.EndProgress();
@@ -219,40 +226,69 @@ int Extraction::Run(const std::vector<Wanted>& wanted, size_t selected, int resu
     return result_;
 }
 
-Extraction::Step Extraction::Failed(const OutputFailure& failure, const std::string& shown) {
-    std::string line = failure.path + ": " + failure.reason;
-    if (failure.path != shown) line += " (" + shown + " not extracted)";
-    console_.Error(line);
-    result_ = WorseExit(result_, kExitOutput);
-    // A full disk or a read-only destination fails every later entry alike: one line says it all.
-    return failure.stopsAll ? Step::Stop : Step::Next;
+unsigned Extraction::OnInTheWay(void* context, int32_t entry, const char* path) {
+    return static_cast<Extraction*>(context)->InTheWay(entry, path);
 }
 
-bool Extraction::MayReplace(Occupant occupant, const std::string& shown, bool* replace) {
-    *replace = false;
-    switch (occupant) {
-        case Occupant::Nothing: return true;
-        case Occupant::Directory:
-            console_.Error(shown + ": is a directory, not replaced");
-            result_ = WorseExit(result_, kExitOutput);
-            return false;
-        case Occupant::Other:
-            console_.Error(shown + ": is not a regular file, not replaced");
-            result_ = WorseExit(result_, kExitOutput);
-            return false;
-        case Occupant::File:
-        case Occupant::Link: break;
+void Extraction::OnDone(void* context, int32_t entry, int status) { static_cast<Extraction*>(context)->Done(entry, status); }
+
+void Extraction::OnSalvaged(void* context, int32_t entry, const char* path, int status, const char* reason) {
+    Extraction& self = *static_cast<Extraction*>(context);
+    const std::string shown = path;
+    if (status == QUILLON_FILE_IN_THE_WAY) {
+        self.console_.Warning(shown + ": already exists; this entry's bytes are not salvaged");
+    } else if (status == QUILLON_OK) {
+        self.console_.Warning(shown + ": what decoded of " + ShownText(self.NameOf(entry)) + " before the damage (not verified)");
+    } else {
+        self.console_.Error(shown + ": " + reason + " (the salvage of " +
+                            ShownBelow(self.options_.destination, self.relative_[entry]) + ")");
+        self.result_ = WorseExit(self.result_, kExitOutput);
     }
+}
+
+unsigned Extraction::InTheWay(int32_t entry, const std::string& shown) {
+    // Two entries of one run never end in one file unnoticed: without -o the later one is refused.
+    // The file system said the names meet; an earlier entry of this run whose path differs only in
+    // case is the one there where names are compared without it.
+    if (options_.overwrite != Overwrite::Always) {
+        const std::string& relative = relative_[entry];
+        auto first = claimed_.find(relative);
+        if (first == claimed_.end()) {
+            for (auto c = claimed_.begin(); c != claimed_.end() && first == claimed_.end(); ++c)
+                if (c->first.size() == relative.size() &&
+                    std::equal(relative.begin(), relative.end(), c->first.begin(), [](char x, char y) {
+                        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                    }))
+                    first = c;
+        }
+        if (first != claimed_.end()) {
+            console_.Error(reader_.archivePath() + ": " + ShownText(NameOf(entry)) + ": goes to the same file as " +
+                           ShownText(NameOf(first->second)) + " (" + shown +
+                           "), not extracted (-o lets a later entry replace an earlier one)");
+            result_ = WorseExit(result_, kExitOutput);
+            answered_.insert(entry);
+            return 0;
+        }
+    }
+    const Answer answer = MayReplace(FactsOf(shown).link, shown);
+    if (answer == Answer::Replace) return QUILLON_OVERWRITE;
+    answered_.insert(entry);
+    if (answer == Answer::Refuse) return 0;
+    keptEntries_.insert(entry);
+    return QUILLON_KEEP_EXISTING;
+}
+
+Extraction::Answer Extraction::MayReplace(bool link, const std::string& shown) {
     // A link is replaced itself, never written through.
     Overwrite decision = overwrite_;
     if (decision == Overwrite::Ask && !console_.CanAsk()) {
         console_.Error(shown + ": already exists, not replaced (-o replaces, -n keeps existing files)");
         result_ = WorseExit(result_, kExitOutput);
-        return false;
+        return Answer::Refuse;
     }
     while (decision == Overwrite::Ask) {
         std::string answer;
-        const std::string what = occupant == Occupant::Link ? " (a symbolic link)" : "";
+        const std::string what = link ? " (a symbolic link)" : "";
         if (!console_.Ask("qarc: replace " + shown + what + "? [y]es, [n]o, [A]ll, [N]one: ", &answer)) {
             // The end of the input answers for every file; a signal stops the run.
             overwrite_ = decision = Overwrite::Never;
@@ -263,103 +299,60 @@ bool Extraction::MayReplace(Occupant occupant, const std::string& shown, bool* r
         else if (answer == "A" || answer == "a" || answer == "all") overwrite_ = decision = Overwrite::Always;
         else if (answer == "N" || answer == "none") overwrite_ = decision = Overwrite::Never;
     }
-    if (decision == Overwrite::Never) {
-        if (!InterruptRequested()) {
-            console_.Detail(shown + ": exists, kept");
-            ++kept_;
-        }
-        return false;
+    if (decision == Overwrite::Always) return Answer::Replace;
+    if (!InterruptRequested()) {
+        console_.Detail(shown + ": exists, kept");
+        ++kept_;
     }
-    *replace = true;
-    return true;
+    return Answer::Keep;
 }
 
-Extraction::Step Extraction::ExtractOne(const Wanted& w) {
-    const std::string shown = tree_.Shown(w.relative);
-    // Two entries of one run never end in one file unnoticed: without -o the later one is refused.
-    const auto first = claimed_.emplace(OutputTree::SameFileKey(w.relative), w.index);
-    if (!first.second && options_.overwrite != Overwrite::Always) {
-        const std::vector<EntryInfo>& entries = reader_.entries();
-        console_.Error(reader_.archivePath() + ": " + ShownText(entries[static_cast<size_t>(w.index)].name) +
-                       ": goes to the same file as " + ShownText(entries[static_cast<size_t>(first.first->second)].name) +
-                       " (" + shown + "), not extracted (-o lets a later entry replace an earlier one)");
-        result_ = WorseExit(result_, kExitOutput);
-        return Step::Next;
-    }
-    OutputFailure failure;
-    Occupant occupant;
-    if (!tree_.Prepare(w.relative, &occupant, &failure)) return Failed(failure, shown);
-    bool replace;
-    if (!MayReplace(occupant, shown, &replace)) return Step::Next;
-    if (InterruptRequested()) return Step::Stop;
-    if (!tree_.Begin(&failure)) return Failed(failure, shown);
-    reader_.SetProgressSpan(w.index);
-    const EntryInfo& entry = reader_.entries()[static_cast<size_t>(w.index)];
-    salvaging_ = options_.salvage && BeginSalvage(w);
-    TeeSink both(&tree_.Sink(), &salvageTree_.Sink());
-    CheckingSink checking(entry.extra, salvaging_ ? static_cast<quillon::EntrySink*>(&both) : &tree_.Sink());
-    const ArchiveStatus r = Decode(reader_, w.index, checking, &reported_, &result_, console_);
-    last_ = r;
-    if (InterruptRequested()) {
-        tree_.Abandon();
-        salvageTree_.Abandon();
-        return Step::Stop;
-    }
-    if (r != ARC_OK) {
-        tree_.Abandon();
-        if (!tree_.SinkFailed(&failure) && r != ARC_WRITE_ERROR) KeepSalvage(entry, shown);
-        salvageTree_.Abandon();
-        if (tree_.SinkFailed(&failure)) {
-            Failed(failure, shown);
-            return Step::Stop;  // the decoder stopped in the middle of the stream
-        }
-        if (r == ARC_WRITE_ERROR && reported_.insert(w.index).second) {
-            console_.Error(reader_.archivePath() + ": " + reader_.FailureText(r));
-            result_ = WorseExit(result_, kExitArchive);
-        }
-        return StreamGoesOn(r) ? Step::Next : Step::Stop;
-    }
-    if (!checking.DigestMatches()) {
-        tree_.Abandon();
-        console_.Error(DigestMismatchText(reader_, entry, checking.algorithm()));
-        result_ = WorseExit(result_, kExitArchive);
-        KeepSalvage(entry, shown);
-        salvageTree_.Abandon();
-        return Step::Next;
-    }
-    salvageTree_.Abandon();
-    if (checking.hasDigest()) ++verified_;
-    if (!tree_.Commit(entry.dosDate, entry.dosTime, replace, &failure)) return Failed(failure, shown);
-    console_.Detail(shown);
-    ++done_;
-    return Step::Next;
+void Extraction::OutputFailed(const std::string& shown) {
+    quillon_failure_detail detail;
+    quillon_failure_details(reader_.reader().get(), &detail);
+    const std::string file = detail.file;
+    std::string line = (file.empty() ? shown : file) + ": " + detail.reason;
+    if (!file.empty() && file != shown) line += " (" + shown + " not extracted)";
+    console_.Error(line);
+    result_ = WorseExit(result_, kExitOutput);
 }
 
-bool Extraction::BeginSalvage(const Wanted& w) {
-    OutputFailure failure;
-    Occupant occupant;
-    const std::string relative = w.relative + ".damaged";
-    if (!salvageTree_.Prepare(relative, &occupant, &failure)) return false;
-    // An earlier salvage of the same name is replaced only with -o; a file of another kind never.
-    if (occupant != Occupant::Nothing && !(occupant == Occupant::File && options_.overwrite == Overwrite::Always)) {
-        console_.Warning(salvageTree_.Shown(relative) + ": already exists; this entry's bytes are not salvaged");
-        return false;
-    }
-    salvageReplace_ = occupant == Occupant::File;
-    return salvageTree_.Begin(&failure);
-}
-
-void Extraction::KeepSalvage(const EntryInfo& entry, const std::string& shown) {
-    if (!salvaging_) return;
-    salvaging_ = false;
-    OutputFailure failure;
-    if (salvageTree_.SinkFailed(&failure) ||
-        !salvageTree_.Commit(entry.dosDate, entry.dosTime, salvageReplace_, &failure)) {
-        console_.Error(failure.path + ": " + failure.reason + " (the salvage of " + shown + ")");
-        result_ = WorseExit(result_, kExitOutput);
+void Extraction::Done(int32_t entry, int status) {
+    claimed_.emplace(relative_[entry], entry);
+    last_ = status;
+    const bool answered = !answered_.insert(entry).second;
+    const EntryInfo& info = reader_.entries()[static_cast<size_t>(entry)];
+    const std::string shown = ShownBelow(options_.destination, relative_[entry]);
+    if (status == QUILLON_OK) {
+        if (keptEntries_.count(entry) != 0) return;
+        if (HasDigest(info)) ++verified_;
+        console_.Detail(shown);
+        ++done_;
         return;
     }
-    console_.Warning(shown + ".damaged: what decoded of " + ShownText(entry.name) + " before the damage (not verified)");
+    if (answered || InterruptRequested()) return;
+    switch (status) {
+        case QUILLON_UNSAFE_NAME: return;  // said before the extraction began
+        case QUILLON_FILE_IN_THE_WAY: {
+            quillon_failure_detail detail;
+            quillon_failure_details(reader_.reader().get(), &detail);
+            if (std::string(detail.file) == shown || detail.file == reader_.reader().LastFailure().volume_path) {
+                // Nothing the hook was asked about: a directory or another kind of file.
+                console_.Error(shown + (FactsOf(shown).directory ? ": is a directory, not replaced"
+                                                                 : ": is not a regular file, not replaced"));
+                result_ = WorseExit(result_, kExitOutput);
+                return;
+            }
+            OutputFailed(shown);
+            return;
+        }
+        case QUILLON_NO_SPACE:
+        case QUILLON_CANNOT_CREATE_FILE:
+        case QUILLON_WRITE_ERROR: OutputFailed(shown); return;
+        default:
+            console_.Error(reader_.archivePath() + ": " + reader_.FailureText(status));
+            result_ = WorseExit(result_, kExitArchive);
+    }
 }
 
 // What a reading command does with the entries its names selected; result is the exit status so far.
@@ -425,7 +418,7 @@ int ExtractSelected(QarcReader& reader, const std::vector<bool>& selected, int r
         wanted.push_back({static_cast<int32_t>(i), relative});
     }
     Extraction extraction(reader, options, console);
-    return extraction.Run(wanted, selectedCount, result);
+    return extraction.Run(wanted, selectedCount == entries.size(), selectedCount, result);
 }
 
 }  // namespace

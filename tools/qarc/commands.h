@@ -66,8 +66,9 @@ int RunList(const ListOptions& options, Console& console);
 int RunTest(const ReadOptions& options, Console& console);
 int RunExtract(const ReadOptions& options, Console& console);
 // test of two or more archives, on up to threads worker threads (0: one per core), each archive's
-// lines in the order given; the exit status is the worst of theirs.
-int RunTestMany(const std::vector<std::string>& archives, int threads, Console& console);
+// lines in the order given; the exit status is the worst of theirs. volumeDirs: --volume-dir.
+int RunTestMany(const std::vector<std::string>& archives, const std::vector<std::string>& volumeDirs, int threads,
+                Console& console);
 int RunDisc(const DiscOptions& options, Console& console);
 int RunDiscCheck(const DiscOptions& options, Console& console);
 

@@ -45,7 +45,30 @@ Console::Console(Verbosity verbosity)
     : verbosity_(verbosity),
       progressEnabled_(verbosity != Verbosity::Quiet && verbosity != Verbosity::Silent && IsTerminal(STDERR_FILENO)) {}
 
+Console Console::Keeping(Verbosity verbosity) {
+    Console console(Verbosity::Silent);
+    console.verbosity_ = verbosity;
+    console.keeping_ = true;
+    return console;
+}
+
+void Console::Replay(Console& to) {
+    for (const auto& line : kept_) {
+        switch (line.first) {
+            case Kind::Error: to.Error(line.second); break;
+            case Kind::Warning: to.Warning(line.second); break;
+            case Kind::Info: to.Info(line.second); break;
+            case Kind::Detail: to.Detail(line.second); break;
+        }
+    }
+    kept_.clear();
+}
+
 void Console::Error(const std::string& line) {
+    if (keeping_) {
+        kept_.emplace_back(Kind::Error, line);
+        return;
+    }
     if (verbosity_ == Verbosity::Silent) return;
     EndProgress();
     std::fflush(stdout);
@@ -56,10 +79,18 @@ void Console::Error(const std::string& line) {
 void Console::UsageError(const std::string& line) { Error(usage_.empty() ? line : line + "; " + usage_); }
 
 void Console::Warning(const std::string& line) {
+    if (keeping_) {
+        kept_.emplace_back(Kind::Warning, line);
+        return;
+    }
     if (verbosity_ != Verbosity::Quiet) Error("warning: " + line);  // Error says nothing when silent
 }
 
 void Console::Info(const std::string& line) {
+    if (keeping_) {
+        kept_.emplace_back(Kind::Info, line);
+        return;
+    }
     if (verbosity_ == Verbosity::Quiet || verbosity_ == Verbosity::Silent) return;
     EndProgress();
     std::printf("%s\n", Printable(line).c_str());
@@ -68,14 +99,19 @@ void Console::Info(const std::string& line) {
 }
 
 void Console::Detail(const std::string& line) {
+    if (keeping_) {
+        kept_.emplace_back(Kind::Detail, line);
+        return;
+    }
     if (verbosity_ == Verbosity::Verbose) Info(line);
 }
 
 bool Console::CanAsk() const {
-    return verbosity_ != Verbosity::Silent && IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO);
+    return !keeping_ && verbosity_ != Verbosity::Silent && IsTerminal(STDIN_FILENO) && IsTerminal(STDERR_FILENO);
 }
 
 bool Console::Ask(const std::string& question, std::string* answer) {
+    if (keeping_) return false;
     EndProgress();
     std::fflush(stdout);
     std::fprintf(stderr, "%s", Printable(question).c_str());

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qarc {
 
@@ -26,6 +28,9 @@ std::string Counted(uint64_t count, const char* one, const char* many);
 class Console {
 public:
     explicit Console(Verbosity verbosity);
+    // A console that prints nothing yet: it keeps its lines for Replay, asks nothing and shows no
+    // progress (a command run on a worker thread, whose lines come out in order later).
+    static Console Keeping(Verbosity verbosity);
 
     Verbosity verbosity() const { return verbosity_; }
     // "qarc: " and the line on standard error, at every verbosity.
@@ -49,9 +54,14 @@ public:
     void Progress(const std::string& label, uint64_t done, uint64_t total);
     // Clears the bar, if one is shown, so that the next line starts clean.
     void EndProgress();
+    // Prints the lines a keeping console kept, through to, and forgets them.
+    void Replay(Console& to);
 
 private:
+    enum class Kind { Error, Warning, Info, Detail };
     Verbosity verbosity_;
+    bool keeping_ = false;
+    std::vector<std::pair<Kind, std::string>> kept_;
     std::string usage_;
     bool progressEnabled_;
     bool progressShown_ = false;

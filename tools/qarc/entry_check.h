@@ -1,19 +1,17 @@
-// entry_check.h — what test and extract verify beyond the format's checksum: that every stored name
-// can be extracted safely, and the strong digest qarc keeps in the extra string.
+// entry_check.h — what test and extract check beside the reader: that every stored name can be
+// extracted safely; the standard-output sink; the digest rules create uses.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "quillon/entry_sink.h"
-#include "archive/checking_sink.h"
+#include "format/entry_digest.h"
 #include "format/sha256.h"
 
 namespace qarc {
 
 // The digest rules are the library's.
-using quillon::CheckingSink;
 using quillon::DigestExtraOf;
 using quillon::HexOf;
 using quillon::Sha256;
@@ -23,26 +21,10 @@ using quillon::StoredDigestOf;
 // Empty when the stored name can be extracted both with and without its path; else why not.
 std::string UnsafeNameReason(const std::string& storedName);
 
-// Gives every run to two sinks, the first one first; fails when either does.
-class TeeSink final : public quillon::EntrySink {
-public:
-    TeeSink(quillon::EntrySink* first, quillon::EntrySink* second) : first_(first), second_(second) {}
-    bool Write(const uint8_t* bytes, size_t count) override {
-        return first_->Write(bytes, count) && second_->Write(bytes, count);
-    }
-
-private:
-    quillon::EntrySink* first_;
-    quillon::EntrySink* second_;
-};
-
 // Writes to standard output as the bytes arrive.
 class StdoutSink final : public quillon::EntrySink {
 public:
     bool Write(const uint8_t* bytes, size_t count) override;
 };
-
-// The digest of a file already written, for entries the reader wrote itself.
-bool FileMatchesDigest(const std::string& path, const StoredDigest& stored);
 
 }  // namespace qarc

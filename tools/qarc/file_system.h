@@ -12,6 +12,7 @@ struct PathFacts {
     bool exists = false;
     bool directory = false;
     bool regular = false;
+    bool link = false;  // the path itself is a symbolic link (or, on Windows, a reparse point)
     uint64_t size = 0;
     std::string error;  // why it could not be looked at, when !exists
 };

@@ -13,6 +13,7 @@ namespace qarc {
 PathFacts FactsOf(const std::string& path) {
     PathFacts facts;
     struct stat st;
+    facts.link = lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     if (stat(path.c_str(), &st) != 0) {
         facts.error = std::strerror(errno);
         return facts;

@@ -34,6 +34,7 @@ PathFacts FactsOf(const std::string& path) {
         return facts;
     }
     facts.exists = true;
+    facts.link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     facts.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     facts.regular = !facts.directory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
     facts.size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;

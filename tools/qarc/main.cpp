@@ -289,15 +289,11 @@ int RunTestOperands(CommandLine& line, Console& console) {
     std::vector<std::string> operands{test.archive};
     operands.insert(operands.end(), test.names.begin(), test.names.end());
     if (operands.size() == 1 || !std::all_of(operands.begin(), operands.end(), EndsInQ)) return RunTest(test, console);
-    if (!test.volumeDirs.empty()) {
-        console.UsageError("--volume-dir takes one archive");
-        return kExitUsage;
-    }
     if (line.testThreads < 0) {
         console.UsageError("-T takes 0 (one per core) or more");
         return kExitUsage;
     }
-    return RunTestMany(operands, line.testThreads, console);
+    return RunTestMany(operands, test.volumeDirs, line.testThreads, console);
 }
 
 int RunParsedCommand(CommandLine& line, Console& console) {

@@ -1,13 +1,13 @@
-// reader_session.h — the reader as qarc drives it: notifications become the progress bar, the
-// missing-volume question becomes a look in --volume-dir and then a prompt on a terminal, and
-// failures become one line each, with a verdict a person can act on.
+// reader_session.h — the library's reader as qarc drives it: the volume question becomes a look in
+// another case and then a prompt on a terminal, progress becomes the bar, and failures become one
+// line each, with a verdict a person can act on.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "quillon/quillon.h"
+#include "quillon/reader.h"
 #include "tools/qarc/console.h"
 
 namespace qarc {
@@ -20,62 +20,63 @@ struct EntryInfo {
     uint16_t dosDate = 0;
 };
 
-class QarcReader : public CArchiveReader {
+class QarcReader {
 public:
     // archivePath: the first volume, as the user gave it (UTF-8). volumeDirs: where later volumes
     // are looked for, in order, when they are not beside the one before.
     QarcReader(const std::string& archivePath, Console& console,
                const std::vector<std::string>& volumeDirs = std::vector<std::string>());
-    // Closes the opening, if there was one.
+    QarcReader(const QarcReader&) = delete;
+    QarcReader& operator=(const QarcReader&) = delete;
     ~QarcReader();
-
-    int32_t OnArchiveError(int32_t code, void* data) override;
-    void OnArchiveStatus(int32_t kind, const char* name) override;
-    int32_t OnArchiveProgress(int32_t done, int32_t total) override;
 
     // Opens the archive and copies its directory (unless told not to: list reads it entry by entry);
     // prints the failure and returns an exit code.
     int OpenAndRead(bool copyDirectory = true);
     const std::vector<EntryInfo>& entries() const { return entries_; }
     const std::string& archivePath() const { return archivePath_; }
-    // Bytes of the stream that come before entry index, for the overall progress.
+    quillon::Reader& reader() { return reader_; }
+    Console& console() { return console_; }
+
+    // The open archive's header, directory size and how far the stream is.
+    quillon_archive_info Information() const;
+    int32_t NextEntry() const { return Information().next_entry; }
+    int32_t CurrentVolume() const { return Information().current_volume; }
+
+    // Decodes entry index into sink (the ones before it passed over); a status of quillon.h.
+    int ReadEntry(int32_t index, quillon::EntrySink& sink);
+    // Writes entry index (-1: every entry not yet passed) below destination through the library's
+    // extraction, with the hooks set on reader(); a status of quillon.h.
+    int Extract(int32_t index, const std::string& destination, unsigned flags);
+    // The progress bar runs up to the end of entry lastIndex, labelled with verb and the entry.
     void SetProgressSpan(int32_t lastIndex);
     void SetProgressLabel(const std::string& verb) { progressVerb_ = verb; }
-    // The failure line for the last call's first failure (LastFailure()), or for status when the
-    // call recorded none.
-    std::string FailureText(ArchiveStatus status) const;
-    // The cause of a failed call: a missing or unreadable volume outranks the decoder's complaint
-    // about the zeros it was given after it.
-    ArchiveStatus CauseOf(ArchiveStatus returned) const;
-    // The volume the stream is in, kept as volumes open: Layout() walks the whole directory.
-    int32_t CurrentVolume() const { return currentVolume_; }
+    // The failure line (without the archive's name) for status, the last call's failure.
+    std::string FailureText(int status) const;
 
 private:
-    int32_t AskForVolume(const char** path);
-    std::string OpenFailureText(ArchiveStatus status) const;
-    // What Open kept in m_status: a window the decoder cannot make.
-    std::string WindowFailureText(ArchiveStatus status) const;
+    static int OnVolume(void* context, int32_t number, const char* pathTried, quillon_volume_answer* answer);
+    static int OnProgress(void* context, uint64_t done, uint64_t total, int32_t entry);
+    int AnswerVolume(int32_t number, const std::string& pathTried, quillon_volume_answer* answer);
+    int AskForVolume(quillon_volume_answer* answer);
+    std::string OpenFailureText(int status) const;
     std::string EndsEarlyText() const;
-    std::string FailureTextAlone(ArchiveStatus status) const;
+    std::string FailureTextAlone(int status) const;
 
     std::string archivePath_;
-    std::vector<std::string> volumeDirs_;
-    int32_t currentVolume_ = 0;
     Console& console_;
+    quillon::Reader reader_;
     std::vector<EntryInfo> entries_;
     std::vector<uint64_t> bytesBefore_;  // bytesBefore_[i]: sizes of entries 0..i-1
     uint64_t progressTotal_ = 0;
     std::string progressVerb_ = "reading";
-    bool openCalled_ = false;
-    bool opening_ = false;   // inside Open: the header and directory are read
-    bool skipping_ = false;  // the entry being decoded is only passed over
+    int32_t reading_ = 0;    // the first entry asked for: those before it are only passed over
+    bool opening_ = false;   // inside the opening: the header and directory are read
     // The volume asked for: its number and where it belongs, kept while answers are tried.
     int32_t askedVolume_ = 0;
     std::string expectedPath_;
-    bool triedVolumeDir_ = false;
     bool triedOtherCase_ = false;  // the expected name in another case was looked for
-    std::string missingVolume_;  // the volume that could not be opened, as expected
-    char answeredPath_[256] = {};  // a path tried instead, kept alive for the stream
+    std::string answeredPath_;     // the path answered, until the library has copied it
     mutable bool sharingLooked_ = false;  // the archives named like this one were looked for
     mutable std::vector<std::string> sharing_;
 };

@@ -4,49 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/media_sizes.h"
+
 namespace qarc {
-namespace {
-
-struct Medium {
-    const char* name;
-    uint64_t bytes;
-};
-
-// Floppies: the sectors of 512 bytes left once formatted, i.e. all of them less the boot sector, both
-// copies of the allocation table and the root directory (each size's clusters divide what is left, so
-// one file can fill it). 1.44m: 2880 - 1 - 2*9 - 14; 1.2m: 2400 - 1 - 2*7 - 14; 720k: 1440 - 1 - 2*3 - 7;
-// 360k: 720 - 1 - 2*2 - 7. CDs: 650 and 700 MiB, which leave 200 of the 333,000 sectors of 2,048
-// bytes of a 74-minute disc, and 1,600 of the 360,000 of an 80-minute one, for the file system.
-constexpr Medium kMedia[] = {
-    {"1.44m", 2847u * 512u}, {"1.2m", 2371u * 512u},          {"720k", 1426u * 512u},
-    {"360k", 708u * 512u},   {"cd650", 650ull * 1024u * 1024u}, {"cd700", 700ull * 1024u * 1024u},
-};
-
-bool SameIgnoringCase(const std::string& text, const char* name) {
-    if (text.size() != std::strlen(name)) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != name[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool ParseVolumeSize(const std::string& text, uint64_t* bytes) {
-    for (const Medium& medium : kMedia) {
-        if (SameIgnoringCase(text, medium.name)) {
-            *bytes = medium.bytes;
-            return true;
-        }
-    }
-    return ParseByteSize(text, bytes);
+    return quillon::MediumBytes(text.c_str(), bytes) || ParseByteSize(text, bytes);
 }
 
 const char* const* MediumNames() {
-    static const char* const names[] = {kMedia[0].name, kMedia[1].name, kMedia[2].name,
-                                        kMedia[3].name, kMedia[4].name, kMedia[5].name, nullptr};
+    static const char* const* names = [] {
+        static const char* list[16] = {};
+        size_t n = 0;
+        for (const quillon::Medium* medium = quillon::Media(); medium->name != nullptr && n + 1 < 16; ++medium)
+            list[n++] = medium->name;
+        return list;
+    }();
     return names;
 }
 

@@ -1,0 +1,138 @@
+// volume_files.cpp — volumes in exclusive temporaries, renamed into place at the end.
+#include "encoder/volume_files.h"
+
+#include <atomic>
+
+#include "platform/utf8_file.h"
+
+namespace encoder {
+namespace {
+
+// The folder part of a path, its separator included ("" for a bare name): temporaries go beside the
+// volume, on the same file system, so the rename is one step.
+std::string FolderOf(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+bool BeginsWithVolumeNumber(const std::string& path, int number) {
+    platform::OpenFailure why;
+    const platform::Utf8File file = platform::OpenUtf8ForReading(path.c_str(), &why);
+    if (file == platform::kNoFile) return false;
+    uint8_t prefix[2] = {};
+    const bool match = platform::ReadUtf8File(file, prefix, 2) == 2 && prefix[0] == (number & 0xFF) && prefix[1] == (number >> 8);
+    platform::CloseUtf8File(file);
+    return match;
+}
+
+std::atomic<unsigned> g_serial{0};
+
+}  // namespace
+
+VolumeFiles::VolumeFiles(std::string firstVolume) : firstVolume_(std::move(firstVolume)) {}
+
+VolumeFiles::~VolumeFiles() { Abandon(); }
+
+std::string VolumeFiles::VolumePath(int number) const { return VolumeName(firstVolume_, number); }
+
+bool VolumeFiles::Fail(Failure why, const std::string& message, std::string* error) {
+    failure_ = why;
+    *error = message;
+    return false;
+}
+
+bool VolumeFiles::WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) {
+    if (number != open_ && (!CloseVolume(error) || !OpenVolume(number, error))) return false;
+    platform::WriteFailure why = platform::WriteFailure::None;
+    if (platform::WriteNewFile(file_, bytes, size, &why)) return true;
+    return Fail(why == platform::WriteFailure::NoSpace ? Failure::NoSpace : Failure::WriteError,
+                "cannot write " + VolumePath(number) + (why == platform::WriteFailure::NoSpace ? ": no space left" : ""),
+                error);
+}
+
+bool VolumeFiles::OpenVolume(int number, std::string* error) {
+    const std::string folder = FolderOf(VolumePath(number));
+    // A name somebody else holds is passed over; a folder that refuses files fails at once.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = folder + ".qarc-" + std::to_string(platform::ThisProcessNumber()) + "-" +
+                                 std::to_string(g_serial.fetch_add(1)) + "-" + std::to_string(number) + ".tmp";
+        bool taken = false;
+        file_ = platform::CreateNewFile(temp.c_str(), &taken);
+        if (file_ != platform::kNoNewFile) {
+            temps_.push_back(temp);
+            open_ = number;
+            volumes_ = number;
+            return true;
+        }
+        if (!taken) break;
+    }
+    return Fail(Failure::CannotCreate, "cannot create a volume beside " + VolumePath(number), error);
+}
+
+bool VolumeFiles::CloseVolume(std::string* error) {
+    if (file_ == platform::kNoNewFile) return true;
+    platform::WriteFailure why = platform::WriteFailure::None;
+    const bool finished = platform::FinishNewFile(file_, &why);
+    file_ = platform::kNoNewFile;
+    if (finished) return true;
+    return Fail(why == platform::WriteFailure::NoSpace ? Failure::NoSpace : Failure::WriteError,
+                "cannot write " + VolumePath(open_) + (why == platform::WriteFailure::NoSpace ? ": no space left" : ""),
+                error);
+}
+
+bool VolumeFiles::CheckNames(ExistingVolumes existing, int ownedVolumes, std::string* error) {
+    for (int number = 1; number <= VolumeCount(); ++number) {
+        const std::string path = VolumePath(number);
+        const platform::NameHolder holder = platform::WhatHoldsName(path.c_str());
+        if (holder == platform::NameHolder::Nothing) continue;
+        if (holder == platform::NameHolder::Directory)
+            return Fail(Failure::InTheWay, path + ": a directory has the volume's name", error);
+        if (existing == ExistingVolumes::Refuse) return Fail(Failure::InTheWay, path + ": already exists", error);
+        if (existing == ExistingVolumes::ReplaceOwnSet && number > 1 && number > ownedVolumes)
+            return Fail(Failure::InTheWay, path + ": already exists and is not a volume of the archive being replaced", error);
+    }
+    return true;
+}
+
+void VolumeFiles::RemoveStale(int ownedVolumes) {
+    // A longer set written here before would otherwise leave volumes that look like ours.
+    for (int number = VolumeCount() + 1; number <= ownedVolumes; ++number) {
+        const std::string stale = VolumePath(number);
+        if (!BeginsWithVolumeNumber(stale, number)) break;
+        platform::RemoveName(stale.c_str());
+    }
+}
+
+bool VolumeFiles::Commit(ExistingVolumes existing, int ownedVolumes, std::string* error) {
+    bool good = (temps_.empty() ? OpenVolume(1, error) : true) && CloseVolume(error) && CheckNames(existing, ownedVolumes, error);
+    for (int number = VolumeCount(); good && number >= 1; --number) {
+        if (platform::ReplaceName(temps_[number - 1].c_str(), VolumePath(number).c_str())) continue;
+        good = Fail(Failure::WriteError, "cannot give " + VolumePath(number) + " its name", error);
+        // The later volumes already renamed are the new set's, which cannot stand without its first
+        // volume: they go, and the old first volume stays.
+        for (int renamed = number + 1; renamed <= VolumeCount(); ++renamed) {
+            platform::RemoveName(VolumePath(renamed).c_str());
+            temps_[renamed - 1].clear();
+        }
+    }
+    if (!good) {
+        Abandon();
+        return false;
+    }
+    temps_.clear();
+    committed_ = true;
+    if (existing == ExistingVolumes::ReplaceOwnSet) RemoveStale(ownedVolumes);
+    return true;
+}
+
+void VolumeFiles::Abandon() {
+    platform::DropNewFile(file_);
+    file_ = platform::kNoNewFile;
+    open_ = 0;
+    for (const std::string& temp : temps_)
+        if (!temp.empty()) platform::RemoveName(temp.c_str());
+    temps_.clear();
+    if (!committed_) volumes_ = 0;
+}
+
+}  // namespace encoder

@@ -1,0 +1,99 @@
+// new_file.cpp — the writer's files through CreateFileW with CREATE_NEW, and MoveFileExW.
+#include "platform/new_file.h"
+
+#include <string>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+bool Widen(const char* text, std::wstring* wide) {
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (length <= 0) return false;
+    wide->assign(static_cast<size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, &(*wide)[0], length) != length) return false;
+    wide->resize(static_cast<size_t>(length - 1));
+    return true;
+}
+
+WriteFailure FailureOf(DWORD error) {
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? WriteFailure::NoSpace : WriteFailure::Other;
+}
+
+HANDLE Handle(NewFile file) { return reinterpret_cast<HANDLE>(file); }
+
+}  // namespace
+
+NewFile CreateNewFile(const char* path, bool* taken) {
+    std::wstring wide;
+    if (taken != nullptr) *taken = false;
+    if (!Widen(path, &wide)) return kNoNewFile;
+    // CREATE_NEW fails on any name that exists, a link (reparse point) included, so nothing is followed.
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (taken != nullptr) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return kNoNewFile;
+    }
+    return reinterpret_cast<NewFile>(handle);
+}
+
+bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, WriteFailure* why) {
+    size_t done = 0;
+    while (done < size) {
+        const size_t left = size - done;
+        const DWORD chunk = left > (DWORD(1) << 30) ? (DWORD(1) << 30) : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        if (!WriteFile(Handle(file), bytes + done, chunk, &wrote, nullptr) || wrote == 0) {
+            *why = FailureOf(GetLastError());
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
+bool FinishNewFile(NewFile file, WriteFailure* why) {
+    const bool flushed = FlushFileBuffers(Handle(file)) != 0;
+    const DWORD flushError = GetLastError();
+    const bool closed = CloseHandle(Handle(file)) != 0;
+    if (flushed && closed) return true;
+    *why = FailureOf(flushed ? GetLastError() : flushError);
+    return false;
+}
+
+void DropNewFile(NewFile file) {
+    if (file != kNoNewFile) CloseHandle(Handle(file));
+}
+
+NameHolder WhatHoldsName(const char* path) {
+    std::wstring wide;
+    if (!Widen(path, &wide)) return NameHolder::Other;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameHolder::Nothing : NameHolder::Other;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NameHolder::Other;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? NameHolder::Directory : NameHolder::RegularFile;
+}
+
+bool ReplaceName(const char* from, const char* to) {
+    std::wstring wideFrom, wideTo;
+    return Widen(from, &wideFrom) && Widen(to, &wideTo) &&
+           MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool RemoveName(const char* path) {
+    std::wstring wide;
+    return Widen(path, &wide) && DeleteFileW(wide.c_str()) != 0;
+}
+
+unsigned long ThisProcessNumber() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+
+}  // namespace platform
