@@ -1,5 +1,7 @@
 """Eight archives read on eight Python threads against one after another: the library decodes
-without the GIL, so threads scale with the cores. Also writing (encoding) the same way.
+without the GIL, so threads scale with the cores. Also writing (encoding) the same way, and, for
+reference, the same work on eight processes, which share no GIL at all: on a machine that other
+work loads, the threads' figure is to be read against the processes' one.
 
     PYTHONPATH=build/native/python /usr/bin/python3 python/bench/threads_bench.py [MIB_PER_ARCHIVE] [ROUNDS]
 
@@ -7,6 +9,7 @@ Prints each round's times and the median speed-up. A benchmark, not a test: the 
 the machine's cores and load.
 """
 
+import multiprocessing
 import os
 import random
 import statistics
@@ -55,31 +58,48 @@ def one_after_another(work, items):
     return time.perf_counter() - started
 
 
+def on_processes(work, items):
+    with multiprocessing.get_context("fork").Pool(len(items)) as pool:
+        pool.map(abs, range(len(items)))  # the workers started before the clock
+        started = time.perf_counter()
+        pool.map(work, items)
+        return time.perf_counter() - started
+
+
+CONTENTS, PATHS = [], []
+
+
+def write(i):
+    with quillon.Writer(PATHS[i], level=1, threads=1) as writer:
+        writer.add("data.bin", CONTENTS[i])
+
+
+def read(i):
+    with quillon.open(PATHS[i]) as archive:
+        assert archive.read("data.bin") == CONTENTS[i]
+
+
 def main() -> None:
     mib = int(sys.argv[1]) if len(sys.argv) > 1 else 16
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     with tempfile.TemporaryDirectory() as folder:
-        contents = [sample(mib << 20, seed) for seed in range(ARCHIVES)]
-        paths = [os.path.join(folder, f"a{i}.q") for i in range(ARCHIVES)]
-
-        def write(i):
-            with quillon.Writer(paths[i], level=1, threads=1) as writer:
-                writer.add("data.bin", contents[i])
-
-        def read(i):
-            with quillon.open(paths[i]) as archive:
-                assert archive.read("data.bin") == contents[i]
+        CONTENTS[:] = [sample(mib << 20, seed) for seed in range(ARCHIVES)]
+        PATHS[:] = [os.path.join(folder, f"a{i}.q") for i in range(ARCHIVES)]
 
         print(f"{ARCHIVES} archives of {mib} MiB, {os.cpu_count()} cores")
         for name, work in (("write", write), ("read", read)):
-            ratios = []
+            ratios, process_ratios = [], []
             for round_number in range(rounds):
                 serial = one_after_another(work, range(ARCHIVES))
                 parallel = on_threads(work, range(ARCHIVES))
+                processes = on_processes(work, range(ARCHIVES))
                 ratios.append(serial / parallel)
+                process_ratios.append(serial / processes)
                 print(f"  {name} round {round_number + 1}: one after another {serial:.2f} s, "
-                      f"{ARCHIVES} threads {parallel:.2f} s, {serial / parallel:.2f}x")
-            print(f"{name}: median speed-up {statistics.median(ratios):.2f}x")
+                      f"{ARCHIVES} threads {parallel:.2f} s ({serial / parallel:.2f}x), "
+                      f"{ARCHIVES} processes {processes:.2f} s ({serial / processes:.2f}x)")
+            print(f"{name}: median speed-up {statistics.median(ratios):.2f}x on threads, "
+                  f"{statistics.median(process_ratios):.2f}x on processes")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ library's C interface, which does all the work without holding the GIL.
 
     import quillon
 
-    with quillon.Writer("disk.q", volume_size=1457664) as writer:
+    with quillon.Writer("disk.q", volume_size="1.44m") as writer:
         writer.add("docs/readme.txt", b"hello")
         writer.add("setup.exe", "build/setup.exe")          # a path
     with quillon.open("disk.q") as archive:
@@ -25,10 +25,10 @@ from ._errors import (AlreadyOpen, BadData, BadIndex, BadVersion, Cancelled, Can
                       WrongVolume, status_class)
 from ._native import lib as _lib
 from ._reader import TRY_AGAIN, Archive, ArchiveInfo, Entry, EntryStream, open
-from ._writer import Writer
+from ._writer import Writer, media, medium_size
 
 __all__ = [
-    "open", "Archive", "ArchiveInfo", "Entry", "EntryStream", "TRY_AGAIN", "Writer", "Error", "status_class", "library_version",
+    "open", "Archive", "ArchiveInfo", "Entry", "EntryStream", "TRY_AGAIN", "Writer", "media", "medium_size", "Error", "status_class", "library_version",
     "AlreadyOpen", "BadData", "BadIndex", "BadVersion", "Cancelled", "CannotCreateFile", "CannotOpenVolume",
     "ChecksumError", "DigestMismatch", "EndsEarly", "FileInTheWay", "FlushError", "InvalidArgument",
     "LaterVolumeFirst", "NoArchiveName", "NoMemory", "NoMoreEntries", "NoSpace", "NotAnArchive", "ReadError",

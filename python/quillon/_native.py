@@ -186,6 +186,8 @@ _declare("quillon_writer_finish", ctypes.c_int, _writer)
 _declare("quillon_writer_error", ctypes.c_char_p, _writer)
 _declare("quillon_writer_volume_count", ctypes.c_int, _writer)
 _declare("quillon_writer_archive_size", ctypes.c_uint64, _writer)
+_declare("quillon_medium_size", ctypes.c_int, ctypes.c_char_p, ctypes.POINTER(ctypes.c_uint64))
+_declare("quillon_medium_name", ctypes.c_char_p, ctypes.c_int)
 
 
 def text(value: bytes | None) -> str:

@@ -83,7 +83,7 @@ class _CallerVolumes:
         volume = self.volumes[number - self.first_number]
         if isinstance(volume, (bytes, bytearray, memoryview)):
             self.views[number] = [memoryview(volume).cast("B"), 0]
-        elif number in self.used or getattr(volume, "tell", lambda: 0)() != 0:
+        elif number in self.used:
             # Opened again (the archive reopened to read an entry passed over): from its start.
             volume.seek(0)
         self.used.add(number)
@@ -448,6 +448,8 @@ class EntryStream(io.RawIOBase):
         self._end: Optional[_End] = None
         self._stop = threading.Event()
         self._decoded = 0  # bytes the decoder has handed over so far
+        if archive._owner == threading.get_ident():
+            raise InvalidArgument("a stream opened from inside one of the archive's own callbacks", status=30)
         with archive._lock:
             if archive._stream is not None:
                 raise Error("an entry stream of this archive is open; close it first")

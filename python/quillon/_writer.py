@@ -8,7 +8,7 @@ import hashlib
 import io
 import os
 from dataclasses import dataclass
-from typing import IO, List, Optional, Union
+from typing import IO, Dict, List, Optional, Union
 
 from . import _native
 from ._errors import error_for
@@ -28,6 +28,26 @@ class _Pending:
     data: Optional[memoryview] = None
     path: Optional[str] = None
     file: Optional[IO[bytes]] = None
+
+
+def media() -> Dict[str, int]:
+    """The media the library knows, by name, and the bytes one file can fill on each."""
+    names, index = [], 0
+    while lib.quillon_medium_name(index) is not None:
+        names.append(lib.quillon_medium_name(index).decode())
+        index += 1
+    return {name: medium_size(name) for name in names}
+
+
+def medium_size(name: str) -> int:
+    """The bytes one file can fill on the medium named ("1.44m": 1457664); InvalidArgument for a
+    name the library does not know."""
+    size = ctypes.c_uint64()
+    status = lib.quillon_medium_size(name.encode(), ctypes.byref(size))
+    if status != 0:
+        known = ", ".join(media())
+        raise error_for(status, context=f"volume size {name!r} (media: {known})")
+    return size.value
 
 
 def _seconds(mtime: Time, default: int) -> int:
@@ -51,7 +71,8 @@ def _digest_of_file(file: IO[bytes]) -> "tuple[int, bytes]":
 class Writer:
     """Writes an archive to path (and path's later volumes: disk.q, disk.002, ...).
 
-    ``volume_size`` is the bytes one volume may hold (None: one volume of any size), ``level`` 0
+    ``volume_size`` is the bytes one volume may hold, or a medium's name ("1.44m", "720k", "cd650",
+    ...: quillon.media()) for what one file can fill on it (None: one volume of any size), ``level`` 0
     (fastest) to 9 (smallest), ``threads`` the parse threads (0: one per core; the archive's bytes
     are the same for any number), ``window_bits`` 9 to 21, ``memory_limit`` bytes the encoder may
     take. Entries are added with add() and written when the writer is closed; leaving the ``with``
@@ -59,7 +80,7 @@ class Writer:
     the SHA-256 of its bytes, which readers check.
     """
 
-    def __init__(self, path: PathLike, *, volume_size: Optional[int] = None, level: Optional[int] = None,
+    def __init__(self, path: PathLike, *, volume_size: Union[None, int, str] = None, level: Optional[int] = None,
                  threads: Optional[int] = None, window_bits: Optional[int] = None,
                  memory_limit: Optional[int] = None) -> None:
         self.path = os.fspath(path)
@@ -71,7 +92,7 @@ class Writer:
         self.archive_size = 0
         try:
             if isinstance(volume_size, str):
-                raise TypeError("volume_size is a number of bytes (media names are not offered yet)")
+                volume_size = medium_size(volume_size)
             for option, value in ((_native.WRITER_VOLUME_SIZE, volume_size), (_native.WRITER_LEVEL, level),
                                   (_native.WRITER_THREADS, threads), (_native.WRITER_WINDOW_BITS, window_bits),
                                   (_native.WRITER_MEMORY_LIMIT, memory_limit)):

@@ -256,3 +256,16 @@ def test_extract_statuses(tmp_path):
         assert (out / "empty").read_bytes() == b"was here"
         archive.extract("empty", out, overwrite=True)
         assert (out / "empty").read_bytes() == b""
+
+
+def test_volume_size_by_medium_name(tmp_path):
+    assert quillon.media()["1.44m"] == quillon.medium_size("1.44M") == 1457664
+    with pytest.raises(quillon.InvalidArgument, match="1.44m"):
+        quillon.Writer(tmp_path / "x.q", volume_size="1.4m")
+    data = os.urandom(1_600_000)
+    with quillon.Writer(tmp_path / "f.q", volume_size="1.44m", level=0) as writer:
+        writer.add("random.bin", data)
+    assert writer.volume_count == 2
+    assert (tmp_path / "f.q").stat().st_size == 1457664
+    with quillon.open(tmp_path / "f.q") as archive:
+        assert archive.read("random.bin") == data
