@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #ifdef QUILLON_DISC_LAUNCHER
 #include <sys/mount.h>  // a full disk, made as root
 #include <sys/wait.h>   // the native launcher is run through the shell
@@ -178,6 +179,40 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
 }
 
+// What is taken but likely not meant is said: a text the launcher never shows, a folder that
+// holds more than its medium; -v names each file stored and each volume written; the program's
+// own names follow launcher_name.
+TEST_F(DiscTest, WarnsOfWhatTheLauncherWillNotDoAndNamesWhatItWrote) {
+    Write("payload/big.bin", RandomBytes(3000000, 9), 820000300);
+    const std::string description = Replaced(Replaced("disk_folders = true\nlauncher_name = \"Carto.exe\"\n" + WithBigFile(),
+                                                      "502 =", "530 = \"Un moment\"\n502 ="),
+                                             "[version]", "[version]\ncompany_name = \"Tandeo\"");
+    const qarc_testing::RunResult run = Disc(description, {"-v"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("qarc: warning: texts.530: the launcher never reads string 530; it shows 500 to 503"),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("qarc: warning: out/Disk1: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("more than the medium holds (1457664 bytes), and the launcher asks for no other disc; "
+                           "media = \"cd650\" would hold it"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("qarc: warning: out: "), std::string::npos) << run.err;  // the launcher's folder fits
+    for (const char* line : {"  install.exe (21 bytes, from ", "  big.bin (3000000 bytes, from ",
+                             "out/Disk1/setup.002: volume 2, 1457664 bytes", "out/Disk1/libs.q: volume 1, "})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    qarc::ResourceSet set;
+    LauncherStrings("out/Carto.exe", &set);
+    qarc::VersionResource version;
+    std::string error;
+    ASSERT_TRUE(qarc::DecodeVersionResource(set.Find(qarc::kRtVersion, 1)->data, &version, &error)) << error;
+    EXPECT_EQ(*version.FindString(u"InternalName"), u"Carto");
+    EXPECT_EQ(*version.FindString(u"OriginalFilename"), u"Carto.exe");
+    EXPECT_EQ(*version.FindString(u"CompanyName"), u"Tandeo");
+
+    // Without -v, none of the details.
+    const qarc_testing::RunResult quiet = Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", "out2"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.find("volume 2,"), std::string::npos) << quiet.out;
+}
+
 // Discs that the maker wrote before its image checks were made stricter (tests/disc/data: one whose
 // resources were rewritten in place, one that got a new last section) still read back, and their
 // launchers still take a disc's resources again.
@@ -231,10 +266,28 @@ TEST_F(DiscTest, TheReadmeExampleMakesADisc) {
     std::remove(Path("payload/docs/readme.txt").c_str());  // the fixture's; one readme.txt unpacks
     Write("payload/docs/manual.txt", Bytes("manual"));
     Write("payload/RunLib.DLL", Bytes("library"));
-    const qarc_testing::RunResult run = Disc(text.substr(begin + 8, end - begin - 8));
+    const std::string example = text.substr(begin + 8, end - begin - 8);
+    // The launcher the Windows build makes for qarc disc, where that build exists beside this one.
+    const std::string real = QUILLON_SOURCE_DIR "/build/windows/tools/QUILLON.exe";
+    const bool haveReal = std::ifstream(real).good();
+    if (haveReal) Write("QUILLON.exe", testing_support::ReadFileBytes(testing_support::SourceFile("build/windows/tools/QUILLON.exe")));
+    const qarc_testing::RunResult run = Disc(example);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Tree("out"), (std::vector<std::string>{"QUILLON.EXE", "libs.q", "setup.q"}));
     EXPECT_EQ(Qarc({"disc", "--check", "out"}).exitCode, 0);
+    // The disc fits the medium the example names, launcher and volumes together, without a warning.
+    ASSERT_NE(example.find("media = \"1.44m\""), std::string::npos);
+    uint64_t total = 0;
+    for (const char* name : {"out/QUILLON.EXE", "out/libs.q", "out/setup.q"}) total += Read(name).size();
+    EXPECT_LE(total, 2847u * 512u) << (haveReal ? real : std::string("the tests' tiny launcher"));
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    // Every key the example uses is in the manual page.
+    const qarc_testing::RunResult man = Qarc({"--help-man"});
+    for (const char* key : {"disk_folders", "media", "installer", "launcher_name", "[texts]", "[images]", "[version]",
+                            "[[archive]]", "window_bits", "[[unpack]]", "mode"}) {
+        EXPECT_NE(example.find(key), std::string::npos) << key;
+        EXPECT_NE(man.out.find(key), std::string::npos) << key;
+    }
 }
 
 TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
@@ -428,6 +481,22 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
     EXPECT_EQ(device.exitCode, 2);
     EXPECT_EQ(Lines(device.err), (std::vector<std::string>{"qarc: archive[2].name: \"Con\": is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)",
                                                            "qarc: unpack[2].archive: \"Con\": is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)"}));
+}
+
+// An installed qarc finds the launcher its package installed, in share/quillon beside its bin/,
+// wherever the tree was installed or moved to.
+TEST_F(DiscTest, InstalledQarcFindsTheLauncherOfItsOwnTree) {
+    if (!qarc_testing::OnPosix()) GTEST_SKIP() << "copies the native binary";
+    Write("prefix/share/quillon/QUILLON.exe", disc_testing::TinyLauncher());
+    Write("disc.toml", Bytes(kDescription));
+    const std::string command = "mkdir -p '" + Path("prefix/bin") + "' && cp '" QARC_BINARY "' '" + Path("prefix/bin/qarc") +
+                                "' && cd '" + Path("") + "' && prefix/bin/qarc disc disc.toml out >/dev/null 2>'" +
+                                Path("installed.err") + "'";
+    const int status = std::system(command.c_str());
+    const std::vector<uint8_t> err = Read("installed.err");
+    ASSERT_EQ(status, 0) << std::string(err.begin(), err.end());
+    qarc::ResourceSet set;
+    EXPECT_EQ(LauncherStrings("out/QUILLON.EXE", &set).at(100), "200,201");
 }
 
 TEST_F(DiscTest, LauncherAndFolderProblems) {

@@ -84,6 +84,29 @@ TEST(WaitAndDeleteFile, WaitsWhileAnotherProgramHoldsTheFile) {
     EXPECT_FALSE(FileExists(dir / "install.exe"));
 }
 
+// A file held past the limit is left where it is, and the wait ends (it would never end before).
+TEST(WaitAndDeleteFile, LeavesAFileHeldPastTheLimit) {
+    testing_support::TempDir dir;
+    const std::string held = dir / "runlib.dll";
+    WriteText(held, "library");
+    StartHolder(dir.path(), 3000);
+    bool seenHeld = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seenHeld && std::chrono::steady_clock::now() < deadline) {
+        seenHeld = platform::IsFileInUse(held.c_str());
+        if (!seenHeld) Sleep(20);
+    }
+    ASSERT_TRUE(seenHeld) << "the holder never opened the file";
+    ReleaseWait brief;
+    brief.pauseMilliseconds = 5;
+    brief.longestPauseMilliseconds = 20;
+    brief.inUseLimitMilliseconds = 100;
+    WaitAndDeleteFile(held.c_str(), brief);  // returns: the test would hang otherwise
+    EXPECT_TRUE(FileExists(held));           // held for seconds more, it stays
+    WaitAndDeleteFile(held.c_str());         // the default limit waits it out
+    EXPECT_FALSE(FileExists(held));
+}
+
 TEST(WaitAndDeleteFile, GivesUpOnAFileThatCanNeverBeDeleted) {
     testing_support::TempDir dir;
     std::filesystem::create_directory(testing_support::Native(dir / "install.exe"));

@@ -326,7 +326,9 @@ private:
 
     void Version() {
         const DiscVersion& v = d_.version;
-        if (!v.setFileVersion && !v.setProductVersion && v.strings.empty()) return;
+        // The program's own names follow launcher_name unless the description gives them.
+        const bool renamed = UpperCp1252(d_.launcherName) != "QUILLON.EXE";
+        if (!v.setFileVersion && !v.setProductVersion && v.strings.empty() && !renamed) return;
         VersionResource version;
         std::string error;
         if (const ResourceItem* old = plan_->updated.Find(kRtVersion, kVersionId)) {
@@ -342,6 +344,12 @@ private:
         if (v.setProductVersion) {
             std::copy(v.productVersion, v.productVersion + 4, version.productVersion);
             version.SetString(u"ProductVersion", VersionText(v.productVersion));
+        }
+        if (renamed) {
+            const std::u16string original = Utf16Of(d_.launcherName);
+            const std::u16string internal = original.substr(0, original.size() - 4);  // without .EXE
+            version.SetString(u"InternalName", internal);
+            version.SetString(u"OriginalFilename", original);
         }
         for (const auto& [key, value] : v.strings) version.SetString(key, value);
         Replace(kRtVersion, kVersionId, EncodeVersionResource(version));
@@ -392,6 +400,9 @@ std::vector<std::string> LauncherCandidates() {
         const std::string folder = self.substr(0, cut + 1);
         candidates.push_back(folder + "QUILLON.exe");
         candidates.push_back(folder + "QUILLON.EXE");
+        // Where the package puts it beside an installed qarc, wherever the package was installed.
+        const std::string relative = QARC_LAUNCHER_RELATIVE;
+        if (!relative.empty()) candidates.push_back(folder + relative + "/QUILLON.exe");
     }
     const std::string installed = QARC_LAUNCHER_DIR;
     if (!installed.empty()) candidates.push_back(installed + "/QUILLON.exe");

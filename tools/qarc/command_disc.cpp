@@ -16,6 +16,7 @@
 #include "tools/disc/launcher_copy.h"
 #include "tools/qarc/reader_session.h"
 #include "tools/disc/string_table.h"
+#include "tools/qarc/size_text.h"
 #include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
 #include "tools/qarc/volume_names.h"
@@ -71,6 +72,18 @@ int PrepareFolder(const std::string& folder, Console& console, Created* created)
     return kExitOk;
 }
 
+// With -v: each file as stored, and each volume with its size.
+void ShowArchiveDetails(const std::vector<InputFile>& files, const std::string& path, int volumes, Console& console) {
+    for (const InputFile& file : files)
+        console.Detail("  " + ShownText(file.stored) + " (" + std::to_string(file.size) + " bytes, from " + file.path + ")");
+    for (int n = 1; n <= volumes; ++n) {
+        sys::FileStat st;
+        const std::string volume = VolumePath(path, n);
+        console.Detail("  " + volume + ": volume " + std::to_string(n) + ", " +
+                       (sys::Stat(volume, &st) ? std::to_string(st.size) + " bytes" : std::string("size unknown")));
+    }
+}
+
 int WriteArchive(const PlannedArchive& planned, const std::string& path, uint64_t volumeSize, Console& console,
                  Created* created) {
     std::vector<InputFile> files = planned.files;
@@ -114,9 +127,42 @@ int WriteArchive(const PlannedArchive& planned, const std::string& path, uint64_
     if (InterruptRequested()) return kExitInterrupted;
     if (int bad = output.Commit(console)) return bad;
     for (int n = 1; n <= output.VolumeCount(); ++n) created->File(VolumePath(path, n));
+    ShowArchiveDetails(files, path, output.VolumeCount(), console);
     console.Info(path + ": " + Counted(directory.size(), "entry", "entries") + ", " +
                  Counted(static_cast<uint64_t>(output.VolumeCount()), "volume", "volumes"));
     return kExitOk;
+}
+
+// The regular files of a folder, in bytes.
+uint64_t FolderBytes(const std::string& folder) {
+    std::vector<std::string> names;
+    uint64_t total = 0;
+    if (!sys::ListDirectory(folder, &names)) return 0;
+    for (const std::string& name : names) {
+        sys::FileStat st;
+        if (sys::Stat(Join(folder, name), &st) && st.kind == sys::Kind::Regular) total += st.size;
+    }
+    return total;
+}
+
+// The launcher asks for no second disc: a folder that holds more than one medium cannot be one disc.
+// Says so, with the smallest medium that would hold it.
+void WarnOfFullFolders(const std::string& outdir, const std::string& archiveFolder, uint64_t medium, Console& console) {
+    if (medium == 0) return;
+    for (const std::string& folder : archiveFolder == outdir ? std::vector<std::string>{outdir}
+                                                             : std::vector<std::string>{outdir, archiveFolder}) {
+        const uint64_t bytes = FolderBytes(folder);
+        if (bytes <= medium) continue;
+        std::string fits;
+        for (const char* const* name = MediumNames(); *name != nullptr && fits.empty(); ++name) {
+            uint64_t holds = 0;
+            if (ParseVolumeSize(*name, &holds) && holds >= bytes) fits = *name;
+        }
+        console.Warning(folder + ": " + std::to_string(bytes) + " bytes, more than the medium holds (" + std::to_string(medium) +
+                        " bytes), and the launcher asks for no other disc; " +
+                        (fits.empty() ? std::string("no medium qarc knows holds it: store fewer bytes")
+                                      : "media = \"" + fits + "\" would hold it, or store fewer bytes"));
+    }
 }
 
 bool ReadDescription(const std::string& path, DiscDescription* description, Console& console, int* exitCode) {
@@ -133,6 +179,7 @@ bool ReadDescription(const std::string& path, DiscDescription* description, Cons
         *exitCode = kExitUsage;
         return false;
     }
+    for (const std::string& warning : description->warnings) console.Warning(warning);
     return true;
 }
 
@@ -147,6 +194,9 @@ int RunDisc(const DiscOptions& options, Console& console) {
     if (!ReadDescription(options.description, &description, console, &exitCode)) return exitCode;
     DiscPlan plan;
     if (int bad = PlanDisc(description, options.launcher, console, &plan)) return bad;
+    if (description.volumeSize != 0 && plan.launcher.bytes().size() > description.volumeSize)
+        console.Warning(plan.launcherPath + ": the launcher alone (" + std::to_string(plan.launcher.bytes().size()) +
+                        " bytes) is more than the medium holds (" + std::to_string(description.volumeSize) + " bytes)");
 
     CatchInterrupts();
     Created created;
@@ -187,6 +237,7 @@ int RunDisc(const DiscOptions& options, Console& console) {
         }
         created.File(path);
     }
+    WarnOfFullFolders(options.outdir, archiveFolder, description.volumeSize, console);
     sys::HoldInterrupts();
     const bool interrupted = InterruptRequested();
     if (!interrupted) created.Keep();

@@ -29,10 +29,18 @@ struct Wanted {
 // The failures an entry has on its own account: the stream is still in step after them.
 bool StreamGoesOn(int r) { return r == QUILLON_OK || r == QUILLON_CHECKSUM_ERROR || r == QUILLON_DIGEST_MISMATCH; }
 
+// What a failed entry left on standard output: its bytes are never taken back.
+std::string SentText(uint64_t sent, uint64_t size) {
+    if (sent == 0) return " (none of its bytes were written to standard output)";
+    if (sent >= size) return " (all its " + Counted(sent, "byte", "bytes") + " were already written to standard output)";
+    return " (the first " + Counted(sent, "byte", "bytes") + " of its " + std::to_string(size) +
+           " were already written to standard output)";
+}
+
 // Decodes entry index into sink. A failure of an entry passed over on the way is reported (once)
 // and, where the stream is still in step, the way goes on to index.
 int Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set<int32_t>* reported, int* result,
-           Console& console, bool toStdout = false) {
+           Console& console, const StdoutSink* toStdout = nullptr) {
     for (;;) {
         const int r = reader.ReadEntry(index, sink);
         if (r == QUILLON_OK || InterruptRequested()) return r;
@@ -40,10 +48,10 @@ int Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set
                                                                         : reader.NextEntry() - 1;
         if (r == QUILLON_WRITE_ERROR && failed == index) return r;  // the sink's: its owner says why
         if (reported->insert(failed).second) {
-            // Standard output has the bytes already: the line says so.
-            const bool sent = toStdout && failed == index;
+            // Standard output has the bytes decoded so far: the line says how many.
+            const bool sent = toStdout != nullptr && failed == index;
             console.Error(reader.archivePath() + ": " + reader.FailureText(r) +
-                          (sent ? " (its bytes were already written to standard output)" : ""));
+                          (sent ? SentText(toStdout->Written(), reader.entries()[size_t(index)].size) : ""));
         }
         *result = WorseExit(*result, kExitArchive);
         if (StreamGoesOn(r) && failed != index && reader.NextEntry() <= index) continue;
@@ -97,8 +105,9 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
         if (startVolumes != nullptr && reader.NextEntry() == index)
             (*startVolumes)[static_cast<size_t>(index)] = reader.CurrentVolume();
         quillon::DiscardSink discard;
+        out.Restart();
         const int r = Decode(reader, index, toStdout ? static_cast<quillon::EntrySink&>(out) : discard, &reported, &result,
-                             console, toStdout);
+                             console, toStdout ? &out : nullptr);
         if (InterruptRequested()) return Interrupted(reader, r, console);
         if (r == QUILLON_WRITE_ERROR && reported.insert(index).second) {
             console.Error(reader.archivePath() + ": " + ShownText(entry.name) + ": standard output: cannot write");
@@ -401,6 +410,9 @@ int ExtractSelected(QarcReader& reader, const std::vector<bool>& selected, int r
         for (size_t i = 0; i < entries.size(); ++i)
             if (selected[i]) wanted.push_back(static_cast<int32_t>(i));
         if (wanted.empty()) return result;
+        // The bytes go out as they decode: salvage flushes them often, so a failure keeps all but
+        // the last few KiB decoded from real input rather than up to a window of them.
+        quillon_set_salvage(reader.reader().get(), 1);
         return DecodeEntries(reader, wanted, true, result, console, nullptr);
     }
 
