@@ -184,6 +184,14 @@ extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char
     if (salvaging && !salvage.Open(*destination != '\0' ? destination : ".", &failure))
         return reader->Own(StatusOfProblem(failure.problem), -1, failure.path, failure.reason, failure.systemError);
     reader->destinationFull = false;
+    // A salvage keeps all but the last 16 KiB decoded from real input only with the decoder's
+    // salvage setting, on for the call.
+    struct SalvageForTheCall {
+        quillon::ArchiveSession& session;
+        const bool before;
+        ~SalvageForTheCall() { session.SetSalvage(before); }
+    } restore{session, session.Salvaging()};
+    if (salvaging) session.SetSalvage(true);
     const int32_t first = all ? session.NextEntry() : index;
     const int32_t last = all ? session.EntryCount() - 1 : index;
     const bool goOn = all && (flags & QUILLON_GO_ON) != 0;
