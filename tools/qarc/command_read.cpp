@@ -51,7 +51,7 @@ int Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set
             // Standard output has the bytes decoded so far: the line says how many.
             const bool sent = toStdout != nullptr && failed == index;
             console.Error(reader.archivePath() + ": " + reader.FailureText(r) +
-                          (sent ? SentText(toStdout->Written(), reader.entries()[size_t(index)].size) : ""));
+                          (sent ? SentText(toStdout->Written(), reader.Entry(index).size) : ""));
         }
         *result = WorseExit(*result, kExitArchive);
         if (StreamGoesOn(r) && failed != index && reader.NextEntry() <= index) continue;
