@@ -126,8 +126,9 @@ QUILLON_API int quillon_read_entry(quillon_reader *reader, int32_t index, quillo
                                    * (a file in the way, an unsafe name, its checksum or digest, a file
                                    * that cannot be created) while the stream is in step */
 #define QUILLON_SALVAGE 16u       /* an entry that fails for damage (its checksum or digest, bad data,
-                                   * the archive ending early) keeps the bytes decoded of it as
-                                   * NAME.damaged beside its name, unverified; never under its own
+                                   * the archive ending early) keeps the bytes decoded of it from real
+                                   * input (all but at most the last 16 KiB: quillon_set_salvage is on
+                                   * for the call) as NAME.damaged beside its name, unverified; never under its own
                                    * name. A file of that name is replaced only with QUILLON_OVERWRITE.
                                    * The extraction hooks' salvaged says what became of it. */
 

@@ -259,7 +259,8 @@ TEST_F(QarcTest, StdoutGetsTheBytesEvenOfAnEntryThatFailsItsChecksum) {
         testing_support::ReadFileBytes(testing_support::SourceFile("tests/data/vectors/expected/bad-checksum/0.bin"));
     const RunResult r = Qarc({"extract", "-p", "csum.q"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "qarc: csum.q: P2.TXT: checksum mismatch (its bytes were already written to standard output)\n");
+    EXPECT_EQ(r.err.rfind("qarc: csum.q: P2.TXT: checksum mismatch (all its ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" bytes were already written to standard output)\n"), std::string::npos) << r.err;
     ASSERT_GT(r.out.size(), first.size());
     EXPECT_EQ(r.out.substr(0, first.size()), std::string(first.begin(), first.end()));
     EXPECT_EQ(Tree(), std::vector<std::string>{"csum.q"});
@@ -282,7 +283,7 @@ TEST_F(QarcTest, StoredDigestMismatchIsDamage) {
     const RunResult piped = Qarc({"extract", "-p", "pack.q", "bad.txt"});
     EXPECT_EQ(piped.exitCode, 1);
     EXPECT_EQ(piped.out, "bad");
-    EXPECT_NE(piped.err.find("(its bytes were already written to standard output)"), std::string::npos);
+    EXPECT_NE(piped.err.find("(all its 3 bytes were already written to standard output)"), std::string::npos) << piped.err;
 }
 
 // The 16-bit checksum cancels two equal changes a multiple of 16 bytes apart, such as a match
