@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "format/dos_time.h"
 #include "tools/qarc/commands.h"
 #include "tools/qarc/entry_check.h"
 #include "tools/qarc/entry_paths.h"
@@ -90,6 +91,18 @@ std::string ShownBelow(std::string destination, const std::string& relative) {
 
 bool HasDigest(const EntryInfo& entry) { return quillon::StoredDigestOf(entry.extra).present(); }
 
+// -v: each wanted entry after stopped that the stream never reached, and where it stopped.
+void NameUnreached(QarcReader& reader, const std::vector<int32_t>& wanted, int32_t stopped, Console& console) {
+    if (console.verbosity() != Verbosity::Verbose) return;
+    const std::vector<EntryInfo>& entries = reader.entries();
+    const int32_t failed = reader.reader().LastFailure().entry >= 0 ? reader.reader().LastFailure().entry : stopped;
+    const std::string where = "the stream stopped in entry " + std::to_string(failed + 1) + " of " +
+                              std::to_string(entries.size()) + ", " + ShownText(entries[size_t(failed)].name);
+    for (const int32_t index : wanted)
+        if (index > stopped || (index == stopped && failed != stopped))
+            console.Detail("not checked " + ShownText(entries[size_t(index)].name) + " (not reached: " + where + ")");
+}
+
 // Decodes the wanted entries into nothing (test) or standard output (extract -p). startVolumes, when
 // given, receives the volume each entry's decoding began in.
 int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool toStdout, int result, Console& console,
@@ -119,7 +132,10 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
             ++done;
             if (digest) ++verified;
         }
-        if (!StreamGoesOn(r)) break;
+        if (!StreamGoesOn(r)) {
+            NameUnreached(reader, wanted, index, console);
+            break;
+        }
     }
     console.EndProgress();
     // Standard output carries the entries' bytes: no summary there.
@@ -391,6 +407,14 @@ int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int resu
             console.Error(options.archive + ": " + ShownText(entries[i].name) + ": " + unsafe);
             result = WorseExit(result, kExitArchive);
         }
+        // A date that is no date costs the extracted file its time, not its bytes: a warning. Both
+        // words 0 is how writers leave a date out, not damage.
+        int64_t seconds = 0;
+        const bool noneStored = entries[i].dosDate == 0 && entries[i].dosTime == 0;
+        if (!noneStored && !quillon::UnixFromDosStamp(entries[i].dosDate, entries[i].dosTime, &seconds))
+            console.Warning(options.archive + ": " + ShownText(entries[i].name) + ": the stored date " +
+                            quillon::DosDateText(entries[i].dosDate) + " " + quillon::DosTimeText(entries[i].dosTime) +
+                            " is no real date (extract leaves the file with the time it is written)");
         wanted.push_back(static_cast<int32_t>(i));
     }
     if (wanted.empty()) return result;
