@@ -6,7 +6,7 @@
 set -euo pipefail
 
 native_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
-  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev python3-pefile clang libclang-rt-14-dev pkg-config strace
+  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libstb-dev python3-pefile clang libclang-rt-14-dev pkg-config strace
   python3-pytest python3-setuptools python3-wheel python3-pip)
 # googletest: its sources are built with MinGW. xauth: xvfb-run cannot start Xvfb without it.
 # g++-mingw-w64-x86-64 and wine64: the 64-bit build of the library and qarc, and its tests.

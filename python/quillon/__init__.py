@@ -35,7 +35,7 @@ __all__ = [
     "UnsafeName", "WriteError", "WrongVolume",
 ]
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"  # the library release it was written against (library_version(): the one loaded)
 
 
 def library_version() -> str:

@@ -16,6 +16,7 @@
 #include "tests/tools/qarc_fixture.h"
 #include "tools/disc/byte_order.h"
 #include "tools/disc/pe_image.h"
+#include "tools/disc/picture_convert.h"
 #include "tools/disc/string_table.h"
 #include "tools/disc/version_resource.h"
 
@@ -211,6 +212,33 @@ TEST_F(DiscTest, WarnsOfWhatTheLauncherWillNotDoAndNamesWhatItWrote) {
     const qarc_testing::RunResult quiet = Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", "out2"});
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
     EXPECT_EQ(quiet.out.find("volume 2,"), std::string::npos) << quiet.out;
+}
+
+// A .png of the logo's size is taken, converted, and said so in one line; the launcher's logo is then
+// the converted 4-bit bitmap.
+TEST_F(DiscTest, TakesAPngPictureAndSaysItWasConverted) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 73 * 85; ++i) {
+        rgb.push_back(static_cast<uint8_t>(i % 251));
+        rgb.push_back(static_cast<uint8_t>(i % 83 * 3));
+        rgb.push_back(0x40);
+    }
+    Write("art/logo.png", qarc::EncodePng(73, 85, rgb));
+    for (const bool dither : {false, true}) {
+        const std::string out = dither ? "dithered" : "nearest";
+        Write("disc.toml", Bytes(Replaced(Replaced(kDescription, "\"art/logo.bmp\"", "\"art/logo.png\""), "[images]",
+                                          dither ? "[images]\ndither = true" : "[images]")));
+        const qarc_testing::RunResult run = Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string("images.logo: art/logo.png converted to the 16 standard colours (") +
+                               (dither ? "dithered)" : "nearest colour")),
+                  std::string::npos) << run.out;
+        qarc::ResourceSet set;
+        LauncherStrings(out + "/QUILLON.EXE", &set);
+        const qarc::ResourceItem* logo = set.Find(qarc::kRtBitmap, 132);
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(qarc::Le16(&logo->data[14]), 4);  // bits per pixel
+    }
 }
 
 // Discs that the maker wrote before its image checks were made stricter (tests/disc/data: one whose
@@ -455,7 +483,7 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
         {"target = \"runlib.dll\"\n", "", 2, "unpack[2].target: missing"},
         keyBefore("product_name", "product = \"x\"", "version.product: unknown key"),
         {"\"2.1.0.0\"", "\"2.1.0.0.0\"", 2, "version.file_version: \"2.1.0.0.0\" is not one to four numbers 0 to 65535 between dots"},
-        keyBefore("icon =", "picture = \"x.bmp\"", "images.picture: unknown key (logo, banner or icon)"),
+        keyBefore("icon =", "picture = \"x.bmp\"", "images.picture: unknown key (logo, banner, icon or dither)"),
         {"\"payload/docs\"]", "\"payload/docs\", \"payload/other/install.exe\"]", 2,
          "archive[1].files: two files would be stored as \"install.exe\" (names are compared without regard to case)"},
         {"\"payload/docs\"]", "\"payload/docs\", \"payload/sub\"]", 2,

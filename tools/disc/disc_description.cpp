@@ -254,9 +254,13 @@ private:
         if (table == nullptr) return;
         for (auto&& [key, value] : *table) {
             const std::string name(key.str());
+            if (name == "dither") {
+                Boolean(value, "images.dither", &d_->dither);
+                continue;
+            }
             std::string* into = name == "logo" ? &d_->logo : name == "banner" ? &d_->banner : name == "icon" ? &d_->icon : nullptr;
             if (into == nullptr) {
-                Problem("images." + name, "unknown key (logo, banner or icon)");
+                Problem("images." + name, "unknown key (logo, banner, icon or dither)");
                 continue;
             }
             std::string path;

@@ -37,6 +37,7 @@ struct DiscDescription {
     std::string launcherName = "QUILLON.EXE";
     std::map<uint16_t, std::string> texts;  // code page 1252
     std::string logo, banner, icon;  // paths, empty when not replaced
+    bool dither = false;             // pictures converted with their colour error spread
     DiscVersion version;
     std::vector<DiscArchive> archives;
     std::vector<DiscRow> rows;

@@ -9,6 +9,7 @@
 #include "include/quillon/names.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/disc/picture_convert.h"
 #include "tools/disc/picture_resources.h"
 #include "tools/disc/string_table.h"
 #include "tools/qarc/system_io.h"
@@ -268,10 +269,14 @@ private:
         std::vector<uint8_t> file, resource;
         if (!ReadPicture(key, path, &file)) return;
         std::string problem;
-        if (!BitmapResource(file, width, height, &resource, &problem)) {
+        PictureOutcome outcome = PictureOutcome::Unchanged;
+        if (!PictureResource(file, width, height, d_.dither, &resource, &outcome, &problem)) {
             fileProblems_.push_back(key + ": " + path + " " + problem);
             return;
         }
+        if (outcome == PictureOutcome::Converted)
+            console_.Info(key + ": " + path + " converted to the 16 standard colours (" +
+                          (d_.dither ? "dithered" : "nearest colour; dither = true spreads the difference") + ")");
         Replace(kRtBitmap, id, std::move(resource));
     }
 

@@ -52,7 +52,7 @@ int Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set
             // Standard output has the bytes decoded so far: the line says how many.
             const bool sent = toStdout != nullptr && failed == index;
             console.Error(reader.archivePath() + ": " + reader.FailureText(r) +
-                          (sent ? SentText(toStdout->Written(), reader.entries()[size_t(index)].size) : ""));
+                          (sent ? SentText(toStdout->Written(), reader.Entry(index).size) : ""));
         }
         *result = WorseExit(*result, kExitArchive);
         if (StreamGoesOn(r) && failed != index && reader.NextEntry() <= index) continue;
@@ -66,11 +66,9 @@ int Interrupted(QarcReader& reader, int last, Console& console) {
     console.EndProgress();
     if (StopSignal() != SIGPIPE) {
         const int32_t cancelled = last != QUILLON_OK ? reader.NextEntry() - 1 : -1;
-        const std::vector<EntryInfo>& entries = reader.entries();
         console.Error(reader.archivePath() + ": " +
-                      (cancelled >= 0 && static_cast<size_t>(cancelled) < entries.size()
-                           ? ShownText(entries[static_cast<size_t>(cancelled)].name) + ": interrupted"
-                           : std::string("interrupted")));
+                      (cancelled >= 0 && cancelled < reader.EntryCount() ? ShownText(reader.StoredName(cancelled)) + ": interrupted"
+                                                                          : std::string("interrupted")));
     }
     return InterruptExitCode();
 }
@@ -89,18 +87,19 @@ std::string ShownBelow(std::string destination, const std::string& relative) {
     return (destination == "/" ? "/" : destination + "/") + relative;
 }
 
-bool HasDigest(const EntryInfo& entry) { return quillon::StoredDigestOf(entry.extra).present(); }
+bool HasDigest(const quillon_entry_info& entry) {
+    return quillon::StoredDigestOf(std::string(entry.extra, entry.extra_length)).present();
+}
 
 // -v: each wanted entry after stopped that the stream never reached, and where it stopped.
 void NameUnreached(QarcReader& reader, const std::vector<int32_t>& wanted, int32_t stopped, Console& console) {
     if (console.verbosity() != Verbosity::Verbose) return;
-    const std::vector<EntryInfo>& entries = reader.entries();
     const int32_t failed = reader.reader().LastFailure().entry >= 0 ? reader.reader().LastFailure().entry : stopped;
     const std::string where = "the stream stopped in entry " + std::to_string(failed + 1) + " of " +
-                              std::to_string(entries.size()) + ", " + ShownText(entries[size_t(failed)].name);
+                              std::to_string(reader.EntryCount()) + ", " + ShownText(reader.StoredName(failed));
     for (const int32_t index : wanted)
         if (index > stopped || (index == stopped && failed != stopped))
-            console.Detail("not checked " + ShownText(entries[size_t(index)].name) + " (not reached: " + where + ")");
+            console.Detail("not checked " + ShownText(reader.StoredName(index)) + " (not reached: " + where + ")");
 }
 
 // Decodes the wanted entries into nothing (test) or standard output (extract -p). startVolumes, when
@@ -110,10 +109,9 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
     reader.SetProgressLabel("testing");
     size_t done = 0, verified = 0;
     std::set<int32_t> reported;
-    const std::vector<EntryInfo>& entries = reader.entries();
     StdoutSink out;
     for (const int32_t index : wanted) {
-        const EntryInfo& entry = entries[static_cast<size_t>(index)];
+        const quillon_entry_info entry = reader.Entry(index);
         reader.SetProgressSpan(index);
         if (startVolumes != nullptr && reader.NextEntry() == index)
             (*startVolumes)[static_cast<size_t>(index)] = reader.CurrentVolume();
@@ -123,12 +121,12 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
                              console, toStdout ? &out : nullptr);
         if (InterruptRequested()) return Interrupted(reader, r, console);
         if (r == QUILLON_WRITE_ERROR && reported.insert(index).second) {
-            console.Error(reader.archivePath() + ": " + ShownText(entry.name) + ": standard output: cannot write");
+            console.Error(reader.archivePath() + ": " + ShownText(entry.stored_name) + ": standard output: cannot write");
             result = WorseExit(result, kExitOutput);
         }
         if (r == QUILLON_OK) {
             const bool digest = HasDigest(entry);
-            console.Detail("ok " + ShownText(entry.name) + " (" + (digest ? "verified (sha256)" : "checksum only") + ")");
+            console.Detail("ok " + ShownText(entry.stored_name) + " (" + (digest ? "verified (sha256)" : "checksum only") + ")");
             ++done;
             if (digest) ++verified;
         }
@@ -146,16 +144,16 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
 }
 
 // Marks the entries the NAMEs select (all without NAMEs); a NAME that selects nothing is an error.
-int SelectEntries(const ReadOptions& options, const std::vector<EntryInfo>& entries, Console& console,
-                  std::vector<bool>* selected) {
+int SelectEntries(const ReadOptions& options, const QarcReader& reader, Console& console, std::vector<bool>* selected) {
     int result = kExitOk;
-    selected->assign(entries.size(), options.names.empty());
+    const size_t count = static_cast<size_t>(reader.EntryCount());
+    selected->assign(count, options.names.empty());
     for (const std::string& name : options.names) {
         NamePattern pattern;
         bool found = false;
         if (pattern.Parse(name)) {
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (pattern.Matches(entries[i].name)) {
+            for (size_t i = 0; i < count; ++i) {
+                if (pattern.Matches(reader.StoredName(static_cast<int32_t>(i)))) {
                     (*selected)[i] = true;
                     found = true;
                 }
@@ -194,7 +192,7 @@ private:
     Answer MayReplace(bool link, const std::string& shown);
     // The line for an entry whose file could not be written (shown), from the failure's record.
     void OutputFailed(const std::string& shown);
-    const std::string& NameOf(int32_t entry) const { return reader_.entries()[static_cast<size_t>(entry)].name; }
+    std::string NameOf(int32_t entry) const { return reader_.StoredName(entry); }
 
     QarcReader& reader_;
     const ReadOptions& options_;
@@ -346,7 +344,7 @@ void Extraction::Done(int32_t entry, int status) {
     claimed_.emplace(relative_[entry], entry);
     last_ = status;
     const bool answered = !answered_.insert(entry).second;
-    const EntryInfo& info = reader_.entries()[static_cast<size_t>(entry)];
+    const quillon_entry_info info = reader_.Entry(entry);
     const std::string shown = ShownBelow(options_.destination, relative_[entry]);
     if (status == QUILLON_OK) {
         if (keptEntries_.count(entry) != 0) return;
@@ -389,37 +387,38 @@ using SelectionWork = int (*)(QarcReader& reader, const std::vector<bool>& selec
 int OverSelected(const ReadOptions& options, Console& console, SelectionWork work) {
     CatchInterrupts();
     QarcReader reader(options.archive, console, options.volumeDirs);
-    if (int bad = reader.OpenAndRead()) return bad;
+    if (int bad = reader.OpenAndRead(false)) return bad;
     std::vector<bool> selected;
-    const int result = SelectEntries(options, reader.entries(), console, &selected);
+    const int result = SelectEntries(options, reader, console, &selected);
     return work(reader, selected, result, options, console);
 }
 
 int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int result, const ReadOptions& options,
                  Console& console) {
-    const std::vector<EntryInfo>& entries = reader.entries();
     std::vector<int32_t> wanted;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < selected.size(); ++i) {
         if (!selected[i]) continue;
         // The data is still decoded: a name that cannot be extracted says nothing about the stream.
-        const std::string unsafe = UnsafeNameReason(entries[i].name);
+        const std::string name = reader.StoredName(static_cast<int32_t>(i));
+        const std::string unsafe = UnsafeNameReason(name);
         if (!unsafe.empty()) {
-            console.Error(options.archive + ": " + ShownText(entries[i].name) + ": " + unsafe);
+            console.Error(options.archive + ": " + ShownText(name) + ": " + unsafe);
             result = WorseExit(result, kExitArchive);
         }
         // A date that is no date costs the extracted file its time, not its bytes: a warning. Both
         // words 0 is how writers leave a date out, not damage.
         int64_t seconds = 0;
-        const bool noneStored = entries[i].dosDate == 0 && entries[i].dosTime == 0;
-        if (!noneStored && !quillon::UnixFromDosStamp(entries[i].dosDate, entries[i].dosTime, &seconds))
-            console.Warning(options.archive + ": " + ShownText(entries[i].name) + ": the stored date " +
-                            quillon::DosDateText(entries[i].dosDate) + " " + quillon::DosTimeText(entries[i].dosTime) +
+        const quillon_entry_info entry = reader.Entry(static_cast<int32_t>(i));
+        const bool noneStored = entry.dos_date == 0 && entry.dos_time == 0;
+        if (!noneStored && !quillon::UnixFromDosStamp(entry.dos_date, entry.dos_time, &seconds))
+            console.Warning(options.archive + ": " + ShownText(name) + ": the stored date " +
+                            quillon::DosDateText(entry.dos_date) + " " + quillon::DosTimeText(entry.dos_time) +
                             " is no real date (extract leaves the file with the time it is written)");
         wanted.push_back(static_cast<int32_t>(i));
     }
     if (wanted.empty()) return result;
     // One slot per entry, and one for the volume the stream was in at the end.
-    if (options.startVolumes != nullptr) options.startVolumes->assign(entries.size() + 1, 0);
+    if (options.startVolumes != nullptr) options.startVolumes->assign(selected.size() + 1, 0);
     result = DecodeEntries(reader, wanted, false, result, console, options.startVolumes);
     if (options.startVolumes != nullptr) options.startVolumes->back() = reader.CurrentVolume();
     return result;
@@ -427,11 +426,10 @@ int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int resu
 
 int ExtractSelected(QarcReader& reader, const std::vector<bool>& selected, int result, const ReadOptions& options,
                     Console& console) {
-    const std::vector<EntryInfo>& entries = reader.entries();
     if (options.toStdout) {
         SetStdoutBinary();
         std::vector<int32_t> wanted;
-        for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t i = 0; i < selected.size(); ++i)
             if (selected[i]) wanted.push_back(static_cast<int32_t>(i));
         if (wanted.empty()) return result;
         // The bytes go out as they decode: salvage flushes them often, so a failure keeps all but
@@ -442,19 +440,20 @@ int ExtractSelected(QarcReader& reader, const std::vector<bool>& selected, int r
 
     std::vector<Wanted> wanted;
     size_t selectedCount = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < selected.size(); ++i) {
         if (!selected[i]) continue;
         ++selectedCount;
         std::string relative, reason;
-        if (!OutputPathOf(entries[i].name, !options.junkPaths, &relative, &reason)) {
-            console.Error(options.archive + ": " + ShownText(entries[i].name) + ": " + reason + ", not extracted");
+        const std::string name = reader.StoredName(static_cast<int32_t>(i));
+        if (!OutputPathOf(name, !options.junkPaths, &relative, &reason)) {
+            console.Error(options.archive + ": " + ShownText(name) + ": " + reason + ", not extracted");
             result = WorseExit(result, kExitArchive);
             continue;
         }
         wanted.push_back({static_cast<int32_t>(i), relative});
     }
     Extraction extraction(reader, options, console);
-    return extraction.Run(wanted, selectedCount == entries.size(), selectedCount, result);
+    return extraction.Run(wanted, selectedCount == selected.size(), selectedCount, result);
 }
 
 }  // namespace
