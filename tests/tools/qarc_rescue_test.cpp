@@ -1,6 +1,7 @@
 // qarc_rescue_test.cpp — what qarc says of sets that are incomplete or not all of one set: the
 // volumes missing between those found, a volume cut short, the entries a failure left unchecked, a
 // date that is no date, and a later volume that may be another set's.
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -188,6 +189,88 @@ TEST_F(QarcRescue, FailureEarlyInALaterVolumeSaysItMayBeAnotherSets) {
                          "bytes: it may be cut short)"),
               std::string::npos)
         << r.err;
+}
+
+// test --json: one document for many archives, its keys as the README lists them, each archive's
+// verdict, volumes and entry results, and the bytes a salvage read delivers; the worst exit status.
+TEST_F(QarcRescue, JsonReportOfManyArchives) {
+    ASSERT_EQ(MakeSet("sound", "20k", {{"a.bin", 30000, 1}, {"b.bin", 100, 2}}), 2);
+    ASSERT_EQ(MakeSet("gap", "20k", {{"big.bin", 50000, 3}, {"z.bin", 100, 4}}), 3);
+    fs::remove(Path("gap/pack.002"));
+    fs::copy_file(testing_support::Native(testing_support::SourceFile("tests/data/vectors/bad-checksum/csum.q")),
+                  Path("csum.q"));
+    Write("junk.q", RandomBytes(100, 9));
+    const RunResult sound = Qarc({"test", "--json", "sound/pack.q"});
+    EXPECT_EQ(sound.exitCode, 0) << sound.err;
+    EXPECT_EQ(nlohmann::json::parse(sound.out)["exitStatus"], 0);
+
+    const RunResult r = Qarc({"test", "--json", "-T", "2", "sound/pack.q", "gap/pack.q", "csum.q", "junk.q"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "");
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    const auto keys = [](const nlohmann::json& object) {
+        std::vector<std::string> names;
+        for (const auto& item : object.items()) names.push_back(item.key());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(keys(doc), (std::vector<std::string>{"archives", "exitStatus"}));
+    EXPECT_EQ(doc["exitStatus"], 1);
+    ASSERT_EQ(doc["archives"].size(), 4u);
+    for (const nlohmann::json& archive : doc["archives"]) {
+        EXPECT_EQ(keys(archive), (std::vector<std::string>{"archive", "bytesSalvageable", "entries", "errors", "exitStatus",
+                                                            "verdict", "volumesCutShort", "volumesFound", "volumesMissing",
+                                                            "volumesMissingFrom", "warnings"}));
+        for (const nlohmann::json& entry : archive["entries"])
+            EXPECT_EQ(keys(entry), (std::vector<std::string>{"bytesSalvageable", "path", "result", "size", "storedName",
+                                                              "verifiedBy"}));
+        for (const nlohmann::json& volume : archive["volumesFound"])
+            EXPECT_EQ(keys(volume), (std::vector<std::string>{"bytes", "number", "path"}));
+    }
+    const struct {
+        const char* archive;
+        const char* verdict;
+        std::vector<std::string> results;
+        std::vector<int> found, missing;
+    } expected[] = {
+        {"sound/pack.q", "ok", {"ok", "ok"}, {1, 2}, {}},
+        {"gap/pack.q", "incomplete", {"incomplete", "not reached"}, {1, 3}, {2}},
+        {"csum.q", "damaged", {"ok", "checksum"}, {1}, {}},
+        {"junk.q", "unreadable", {}, {1}, {}},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const nlohmann::json& archive = doc["archives"][i];
+        SCOPED_TRACE(expected[i].archive);
+        EXPECT_EQ(archive["archive"], expected[i].archive);
+        EXPECT_EQ(archive["verdict"], expected[i].verdict);
+        EXPECT_EQ(archive["exitStatus"], std::string(expected[i].verdict) == "ok" ? 0 : 1);
+        std::vector<std::string> results;
+        for (const nlohmann::json& entry : archive["entries"]) results.push_back(entry["result"]);
+        EXPECT_EQ(results, expected[i].results);
+        std::vector<int> found;
+        for (const nlohmann::json& volume : archive["volumesFound"]) found.push_back(volume["number"]);
+        EXPECT_EQ(found, expected[i].found);
+        EXPECT_EQ(archive["volumesMissing"].get<std::vector<int>>(), expected[i].missing);
+        EXPECT_EQ(archive["errors"].empty(), std::string(expected[i].verdict) == "ok");
+    }
+    EXPECT_EQ(doc["archives"][0]["entries"][0]["verifiedBy"], "sha256");
+    EXPECT_EQ(doc["archives"][0]["bytesSalvageable"], 30100);
+    EXPECT_EQ(doc["archives"][2]["entries"][0]["verifiedBy"], "checksum");
+    EXPECT_EQ(doc["archives"][3]["errors"], nlohmann::json::array({"junk.q: not an archive"}));
+    // What the report counts for the entry the missing volume cut is what a salvage keeps of it:
+    // all but the last few KiB that the first volume holds, and the original's first bytes.
+    const uint64_t salvageable = doc["archives"][1]["entries"][0]["bytesSalvageable"];
+    EXPECT_EQ(doc["archives"][1]["bytesSalvageable"], salvageable);
+    EXPECT_GT(salvageable, 20480u - 16384u);
+    EXPECT_LT(salvageable, 20480u);
+    EXPECT_EQ(RunQarc({"extract", "--salvage", "pack.q", "-d", "out"}, Path("gap")).exitCode, 1);
+    const std::vector<uint8_t> kept = Read("gap/out/in/big.bin.damaged");
+    EXPECT_EQ(kept.size(), salvageable);
+    const std::vector<uint8_t> original = Read("gap/in/big.bin");
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), original.begin()));
+
+    // NAMEs make no report.
+    EXPECT_EQ(Qarc({"test", "--json", "sound/pack.q", "a.bin"}).exitCode, 2);
 }
 
 }  // namespace

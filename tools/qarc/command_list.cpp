@@ -29,13 +29,6 @@ std::string NumbersJson(const std::vector<int>& numbers) {
     return text + "]";
 }
 
-// A stored name (code page 1252, "\\" between directories) in UTF-8 with this system's separator.
-std::string PathOfStored(const std::string& stored) {
-    std::string path = Cp1252ToUtf8(stored);
-    for (char& c : path)
-        if (c == '\\') c = PathSeparator();
-    return path;
-}
 
 // The directory read back one entry at a time, without a copy; it stops when standard output can
 // no longer be written (where no SIGPIPE ends the process when its reader goes away).
@@ -49,6 +42,13 @@ void ForEachEntry(QarcReader& reader, int32_t count, Visit visit) {
 }
 
 }  // namespace
+
+std::string PathOfStored(const std::string& stored) {
+    std::string path = Cp1252ToUtf8(stored);
+    for (char& c : path)
+        if (c == '\\') c = PathSeparator();
+    return path;
+}
 
 // What became of the output: kExitOk, 141 as SIGPIPE gives where the reader went away, else
 // kExitOutput after a message.
