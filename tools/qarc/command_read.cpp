@@ -380,11 +380,12 @@ void Extraction::OutputFailed(const std::string& shown) {
 }
 
 void Extraction::Done(int32_t entry, int status) {
-    claimed_.emplace(relative_[entry], entry);
+    const auto relative = relative_.find(entry);
+    if (relative != relative_.end()) claimed_.emplace(relative->second, entry);
     last_ = status;
     const bool answered = !answered_.insert(entry).second;
     const quillon_entry_info info = reader_.Entry(entry);
-    const std::string shown = ShownBelow(options_.destination, relative_[entry]);
+    const std::string shown = ShownBelow(options_.destination, relative != relative_.end() ? relative->second : "");
     if (status == QUILLON_OK) {
         if (keptEntries_.count(entry) != 0) return;
         if (HasDigest(info)) ++verified_;
@@ -394,11 +395,16 @@ void Extraction::Done(int32_t entry, int status) {
     }
     if (answered || InterruptRequested()) return;
     switch (status) {
-        case QUILLON_UNSAFE_NAME: return;  // said before the extraction began
+        case QUILLON_UNSAFE_NAME:
+            // qarc gives the library only names it found safe; this one the library would not place.
+            console_.Error(reader_.archivePath() + ": " + ShownText(NameOf(entry)) + ": " + quillon_status_text(status) +
+                           ", not extracted");
+            result_ = WorseExit(result_, kExitArchive);
+            return;
         case QUILLON_FILE_IN_THE_WAY: {
             quillon_failure_detail detail;
             quillon_failure_details(reader_.reader().get(), &detail);
-            if (std::string(detail.file) == shown || detail.file == reader_.reader().LastFailure().volume_path) {
+            if (std::string(detail.file) == shown) {
                 // Nothing the hook was asked about: a directory or another kind of file.
                 console_.Error(shown + (FactsOf(shown).directory ? ": is a directory, not replaced"
                                                                  : ": is not a regular file, not replaced"));
@@ -512,7 +518,8 @@ int ExtractSelected(QarcReader& reader, const std::vector<bool>& selected, int r
         wanted.push_back({static_cast<int32_t>(i), relative});
     }
     Extraction extraction(reader, options, console);
-    return extraction.Run(wanted, selectedCount == selected.size(), selectedCount, result);
+    // One call of the library writes the whole archive when every entry is wanted and placeable.
+    return extraction.Run(wanted, wanted.size() == selected.size(), selectedCount, result);
 }
 
 }  // namespace
