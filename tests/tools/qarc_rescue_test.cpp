@@ -168,7 +168,8 @@ TEST_F(QarcRescue, FailureEarlyInALaterVolumeSaysItMayBeAnotherSets) {
         fs::remove_all(Path("theirs"));
         ASSERT_EQ(MakeSet("ours", "200k", {{"a.bin", c.firstEntry, 1}, {"b.bin", 3000, 2}}), 2);
         ASSERT_EQ(MakeSet("theirs", "200k", {{"a.bin", c.firstEntry, 3}, {"b.bin", 3000, 4}}), 2);
-        fs::copy_file(Path("theirs/pack.002"), Path("ours/pack.002"), fs::copy_options::overwrite_existing);
+        fs::remove(Path("ours/pack.002"));
+        fs::copy_file(Path("theirs/pack.002"), Path("ours/pack.002"));
         const RunResult r = RunQarc({"test", "pack.q"}, Path("ours"));
         EXPECT_EQ(r.exitCode, 1);
         const std::string first = Lines(r.err).at(0);
