@@ -1,7 +1,7 @@
 // cycles.cpp — cycles per symbol decode of each decoding loop, on machines without hardware counters.
 //   qcycles [-n ROUNDS] [-r REPEATS] [-w BITS] [--loops product,baseline,reference] [--work DIR] FILE|ARCHIVE.q...
-// Each round decodes each archive REPEATS times (1) with each loop, for clocks of coarse thread
-// times (Windows counts them in scheduler ticks). A FILE is first encoded into DIR (default: a temporary folder) as a one-entry archive with the
+// Each round decodes each archive REPEATS times (1) with each loop, for thread clocks that count in
+// scheduler ticks (Windows and Wine: 10 ms and more; use enough repeats for half a second). A FILE is first encoded into DIR (default: a temporary folder) as a one-entry archive with the
 // encoder's defaults and a 2^BITS window (21), as qbench encodes it; an ARCHIVE.q is taken as it is.
 //
 // A figure per decode, not per byte, is what the loop's chain bounds: a symbol's code value waits on
@@ -70,22 +70,28 @@ double ThreadSeconds() {
 
 // Cycles per second from additions that each wait on the one before. The empty asm keeps every
 // addition a separate instruction on the chain (no folding into one add of 50); the loop's own
-// counter runs beside the chain.
+// counter runs beside the chain. It runs for at least a quarter of a second of thread time, so
+// that a clock counted in scheduler ticks still gives a figure within a few per cent.
 double ProbeClock() {
-    constexpr long kIterations = 2000000;
+    constexpr long kIterations = 200000;
     constexpr int kChain = 50;
     uint64_t x = 0;
+    long chunks = 0;
     const double start = ThreadSeconds();
-    for (long i = 0; i < kIterations; ++i) {
+    double seconds = 0;
+    do {
+        for (long i = 0; i < kIterations; ++i) {
 #pragma GCC unroll 50
-        for (int k = 0; k < kChain; ++k) {
-            x += 1;
-            __asm__ volatile("" : "+r"(x));
+            for (int k = 0; k < kChain; ++k) {
+                x += 1;
+                __asm__ volatile("" : "+r"(x));
+            }
         }
-    }
-    const double seconds = ThreadSeconds() - start;
-    if (x != uint64_t(kIterations) * kChain) std::abort();
-    return double(kIterations) * kChain / seconds;
+        ++chunks;
+        seconds = ThreadSeconds() - start;
+    } while (seconds < 0.25);
+    if (x != uint64_t(chunks) * kIterations * kChain) std::abort();
+    return double(chunks) * kIterations * kChain / seconds;
 }
 
 // Decodes every entry of the archive with one loop, output discarded; the decodes' thread CPU
