@@ -17,6 +17,7 @@
 #include "tools/disc/byte_order.h"
 #include "tools/disc/pe_image.h"
 #include "tools/disc/picture_convert.h"
+#include <stb/stb_image.h>
 #include "tools/disc/string_table.h"
 #include "tools/disc/version_resource.h"
 
@@ -178,6 +179,11 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     EXPECT_NE(check.out.find("string 500: No se pudo.\\nLlame.\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("runlib.dll: found as RunLib.DLL"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
+    for (const char* line : {"logo (bitmap 132): 73 x 85 pixels, 4 bits per pixel\n",
+                             "banner (bitmap 134): 237 x 59 pixels, 4 bits per pixel\n", "icon (group 128): 1 image, 32 x 32 pixels\n",
+                             "version: file 2.1.0.0, product 1.0.0.1\n", "version: ProductName = \"Tandeo 96\"\n",
+                             "version: FileVersion = \"2, 1, 0, 0\"\n"})
+        EXPECT_NE(check.out.find(line), std::string::npos) << line << check.out;
 }
 
 // What is taken but likely not meant is said: a text the launcher never shows, a folder that
@@ -239,6 +245,53 @@ TEST_F(DiscTest, TakesAPngPictureAndSaysItWasConverted) {
         ASSERT_NE(logo, nullptr);
         EXPECT_EQ(qarc::Le16(&logo->data[14]), 4);  // bits per pixel
     }
+}
+
+// The preview draws the start screen from the disc's own resources with the launcher's painting
+// steps: the same picture from the description as from the disc made of it, the logo stretched onto
+// its cells of the grid, the text at (77, 6), white elsewhere; and nothing else is written.
+TEST_F(DiscTest, PreviewDrawsTheStartScreenTheLauncherWillShow) {
+    Write("disc.toml", Bytes(kDescription));
+    const qarc_testing::RunResult fromDescription =
+        Qarc({"disc", "--launcher", "QUILLON.exe", "--preview", "described.png", "disc.toml"});
+    ASSERT_EQ(fromDescription.exitCode, 0) << fromDescription.err;
+    EXPECT_FALSE(Exists("out"));
+    ASSERT_EQ(Disc(kDescription).exitCode, 0);
+    const qarc_testing::RunResult fromDisc = Qarc({"disc", "--preview", "made.png", "out"});
+    ASSERT_EQ(fromDisc.exitCode, 0) << fromDisc.err;
+    EXPECT_EQ(Read("described.png"), Read("made.png"));
+
+    const std::vector<uint8_t> png = Read("made.png");
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* rgb = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr);
+    // The tiny launcher's dialog: 130 x 100 units in 8-point MS Sans Serif (base units 6 x 13).
+    EXPECT_EQ(width, 195);
+    EXPECT_EQ(height, 162);
+    auto at = [&](int x, int y) {
+        const stbi_uc* p = rgb + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    };
+    // The logo fills cells (1, 1) to (9, 11) of the 9 x 8-pixel grid from its top-left 72 x 84 pixels.
+    const std::vector<uint8_t> logoFile = Read("art/logo.bmp");
+    int logoWidth = 0, logoHeight = 0;
+    stbi_uc* logo = stbi_load_from_memory(logoFile.data(), static_cast<int>(logoFile.size()), &logoWidth, &logoHeight,
+                                          &channels, 3);
+    ASSERT_NE(logo, nullptr);
+    ASSERT_EQ(logoWidth, 73);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{9, 8}, {40, 50}, {80, 87}, {30, 70}}) {
+        const stbi_uc* p = logo + (static_cast<size_t>((y - 8) * 84 / 80) * 73 + static_cast<size_t>(x - 9)) * 3;
+        EXPECT_EQ(at(x, y), uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]) << x << "," << y;
+    }
+    stbi_image_free(logo);
+    // Black text from (77, 6) on, and white below the logo and right of the text's line.
+    bool ink = false;
+    for (int x = 77; x < 77 + 8 * 13; ++x)
+        for (int y = 6; y < 19; ++y) ink = ink || at(x, y) == 0x000000;
+    EXPECT_TRUE(ink);
+    EXPECT_EQ(at(190, 60), 0xFFFFFFu);
+    EXPECT_EQ(at(5, 100), 0xFFFFFFu);
+    stbi_image_free(rgb);
 }
 
 // Discs that the maker wrote before its image checks were made stricter (tests/disc/data: one whose
