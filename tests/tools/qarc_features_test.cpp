@@ -477,6 +477,10 @@ TEST_F(QarcTest, VolumeDirsAreWhereLaterVolumesAreLookedForInOrder) {
     EXPECT_EQ(Qarc({"test", "--volume-dir", "disc2", "pack.q"}).exitCode, 1);
     const RunResult tested = Qarc({"test", "--volume-dir", "disc3", "--volume-dir", "disc2", "pack.q"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    // The folders serve every archive of a test of several.
+    const RunResult twice = Qarc({"test", "--volume-dir", "disc3", "--volume-dir", "disc2", "pack.q", "pack.q"});
+    EXPECT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(twice.out, tested.out + tested.out);
     const RunResult extracted =
         Qarc({"extract", "--volume-dir", Path("disc2"), "--volume-dir", Path("disc3"), "-d", "out", "--keep-paths", "pack.q"});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
