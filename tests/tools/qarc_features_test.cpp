@@ -508,6 +508,22 @@ TEST_F(QarcTest, PromptKeepsTheVolumeItAsksForAfterAWrongAnswer) {
     EXPECT_NE(r.out.find("the archive ends early (volume pack.002 missing"), std::string::npos) << r.out;
 }
 
+TEST_F(QarcTest, ArchivePathsLongerThan255BytesAreRead) {
+    if (!OnPosix()) GTEST_SKIP() << "Windows paths beyond 260 characters need a prefix of their own";
+    WriteTree(SampleTree(), "in");
+    std::string folder;
+    while (Path(folder).size() < 300) folder += "a-folder-of-a-long-path/";
+    fs::create_directories(Path(folder));
+    const std::string archive = Path(folder + "pack.q");
+    ASSERT_EQ(Qarc({"create", "--volume-size", "1440", archive, "in"}).exitCode, 0);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", archive}, {"test", archive}, {"extract", archive, "-d", "out"}}) {
+        const RunResult r = Qarc(args);
+        EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+    }
+    for (const SampleFile& f : SampleTree()) EXPECT_EQ(Read("out/in/" + f.path), f.data) << f.path;
+}
+
 TEST_F(QarcTest, ManPageAndCompletionComeFromTheOptionTable) {
     const RunResult man = Qarc({"--help-man"});
     EXPECT_EQ(man.exitCode, 0);
