@@ -40,7 +40,10 @@
 // product each, and the picks are one chain of moves. Slower than it: those bounds from a share of
 // the width before its shift (one more product on the width's path), and the 64-slot products from
 // that width, shifted once the count is known (the count's move into a vector register costs what
-// the earlier product saves).
+// the earlier product saves); every candidate's renormalisation count formed beside the search and
+// picked with its bounds (the counts wait on the bounds, and so on the width, as long as the picks
+// wait on the offset, and the seven counts spill); the marker from 2 low and 2 high formed as scaled
+// additions (a scaled address computation takes a cycle more than the shift it replaces).
 #pragma once
 
 #include <cstddef>

@@ -477,6 +477,10 @@ TEST_F(QarcTest, VolumeDirsAreWhereLaterVolumesAreLookedForInOrder) {
     EXPECT_EQ(Qarc({"test", "--volume-dir", "disc2", "pack.q"}).exitCode, 1);
     const RunResult tested = Qarc({"test", "--volume-dir", "disc3", "--volume-dir", "disc2", "pack.q"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    // The folders serve every archive of a test of several.
+    const RunResult twice = Qarc({"test", "--volume-dir", "disc3", "--volume-dir", "disc2", "pack.q", "pack.q"});
+    EXPECT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(twice.out, tested.out + tested.out);
     const RunResult extracted =
         Qarc({"extract", "--volume-dir", Path("disc2"), "--volume-dir", Path("disc3"), "-d", "out", "--keep-paths", "pack.q"});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
@@ -502,6 +506,22 @@ TEST_F(QarcTest, PromptKeepsTheVolumeItAsksForAfterAWrongAnswer) {
     EXPECT_NE(second.find("Insert the disc with pack.002 "), std::string::npos) << second;
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("the archive ends early (volume pack.002 missing"), std::string::npos) << r.out;
+}
+
+TEST_F(QarcTest, ArchivePathsLongerThan255BytesAreRead) {
+    if (!OnPosix()) GTEST_SKIP() << "Windows paths beyond 260 characters need a prefix of their own";
+    WriteTree(SampleTree(), "in");
+    std::string folder;
+    while (Path(folder).size() < 300) folder += "a-folder-of-a-long-path/";
+    fs::create_directories(Path(folder));
+    const std::string archive = Path(folder + "pack.q");
+    ASSERT_EQ(Qarc({"create", "--volume-size", "1440", archive, "in"}).exitCode, 0);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", archive}, {"test", archive}, {"extract", archive, "-d", "out"}}) {
+        const RunResult r = Qarc(args);
+        EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+    }
+    for (const SampleFile& f : SampleTree()) EXPECT_EQ(Read("out/in/" + f.path), f.data) << f.path;
 }
 
 TEST_F(QarcTest, ManPageAndCompletionComeFromTheOptionTable) {
