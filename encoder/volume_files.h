@@ -58,6 +58,7 @@ public:
 
 private:
     bool Fail(Failure why, const std::string& message, std::string* error);
+    bool Failed(const platform::FileError& why, const std::string& path, std::string* error);
     bool OpenVolume(int number, std::string* error);
     bool CloseVolume(std::string* error);
     bool CheckNames(ExistingVolumes existing, int ownedVolumes, std::string* error);
