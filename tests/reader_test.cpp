@@ -90,10 +90,12 @@ TEST(ReaderExtraction, PassesOverEarlierEntriesThenWritesInOrder) {
     EXPECT_EQ(reader.events, std::vector<std::string>{"E 15 -"});
     ASSERT_EQ(reader.Extract(-1, out.path().c_str(), 0), ARC_OK);
     EXPECT_EQ(ListTree(out.path()), (std::vector<std::string>{"E2.DAT", "E3.DAT", "E4.DAT"}));
+    // 2000-03-03 10:02:00, 2000-03-04 10:03:00 and 2000-03-05 10:04:00 UTC.
+    const int64_t kStoredTimes[] = {952077720, 952164180, 952250640};
     for (int i = 2; i < 5; ++i) {
         const std::string path = out / entries[i].name;
         EXPECT_EQ(ReadFileBytes(path), entries[i].data);
-        EXPECT_EQ(ModificationTime(path), DosToUnix(entries[i].dosDate, entries[i].dosTime));
+        EXPECT_EQ(ModificationTime(path), kStoredTimes[i - 2]);
     }
     reader.events.clear();
     EXPECT_EQ(reader.Extract(-1, out.path().c_str(), 0), ARC_OK);  // nothing left
