@@ -47,6 +47,28 @@ bool VolumeFiles::Failed(const platform::FileError& why, const std::string& path
 }
 
 bool VolumeFiles::WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) {
+    if (!spilled_) {
+        if (static_cast<size_t>(number) > held_.size()) held_.emplace_back();
+        held_.back().insert(held_.back().end(), bytes, bytes + size);
+        heldBytes_ += size;
+        volumes_ = number;
+        return heldBytes_ <= kHeldBytes || SpillHeld(error);
+    }
+    return WriteToFile(number, bytes, size, error);
+}
+
+bool VolumeFiles::SpillHeld(std::string* error) {
+    spilled_ = true;
+    for (size_t i = 0; i < held_.size(); ++i) {
+        if (!WriteToFile(static_cast<int>(i + 1), held_[i].data(), held_[i].size(), error)) return false;
+        std::vector<uint8_t>().swap(held_[i]);
+    }
+    held_.clear();
+    heldBytes_ = 0;
+    return true;
+}
+
+bool VolumeFiles::WriteToFile(int number, const uint8_t* bytes, size_t size, std::string* error) {
     if (number != open_ && (!CloseVolume(error) || !OpenVolume(number, error))) return false;
     platform::FileError why;
     if (platform::WriteNewFile(file_, bytes, size, &why)) return true;
@@ -105,7 +127,9 @@ void VolumeFiles::RemoveStale(int ownedVolumes) {
 }
 
 bool VolumeFiles::Commit(ExistingVolumes existing, int ownedVolumes, std::string* error) {
-    bool good = (temps_.empty() ? OpenVolume(1, error) : true) && CloseVolume(error) && CheckNames(existing, ownedVolumes, error);
+    if (held_.empty() && !spilled_) held_.emplace_back();  // an archive that never wrote a byte: one empty volume
+    bool good = (spilled_ || SpillHeld(error)) && (!temps_.empty() || OpenVolume(1, error)) && CloseVolume(error) &&
+                CheckNames(existing, ownedVolumes, error);
     for (int number = VolumeCount(); good && number >= 1; --number) {
         if (platform::ReplaceName(temps_[number - 1].c_str(), VolumePath(number).c_str())) continue;
         good = Fail(Failure::WriteError, VolumePath(number) + ": cannot write volume: cannot give it its name", error);
@@ -133,6 +157,8 @@ void VolumeFiles::Abandon() {
     for (const std::string& temp : temps_)
         if (!temp.empty()) platform::RemoveName(temp.c_str());
     temps_.clear();
+    held_.clear();
+    heldBytes_ = 0;
     if (!committed_) volumes_ = 0;
 }
 

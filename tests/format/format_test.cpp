@@ -47,10 +47,11 @@ TEST(DosTime, WordsToSecondsAndTextAgainstTheCalendar) {
         }
         EXPECT_EQ(quillon::DosDateText(c.date), c.dateText);
         EXPECT_EQ(quillon::DosTimeText(c.time), c.timeText);
-        // The system's date call (the platform's stand-in for it off Windows) reads the same words.
+        // The system's date call (the platform's stand-in for it off Windows) reads the valid words the
+        // same way; what it makes of the others is its own (Wine takes 2001-02-29 for March 1).
         FILETIME fileTime;
-        EXPECT_EQ(DosDateTimeToFileTime(c.date, c.time, &fileTime) != 0, c.valid);
         if (c.valid) {
+            ASSERT_TRUE(DosDateTimeToFileTime(c.date, c.time, &fileTime));
             const uint64_t ticks = (uint64_t(fileTime.dwHighDateTime) << 32) | fileTime.dwLowDateTime;
             EXPECT_EQ(int64_t(ticks / 10000000) - 11644473600, c.seconds);
         }

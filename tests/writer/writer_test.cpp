@@ -312,9 +312,8 @@ TEST(Writer, NoVolumeLeftBehindWhenTheArchiveIsNotFinished) {
         ASSERT_EQ(writer.ToPath(Native(dir / "gone.q")), QUILLON_OK);
         ASSERT_EQ(writer.AddEntry("data.bin", data.size() + 1, kTime), QUILLON_OK);
         ASSERT_EQ(writer.Write(data.data(), data.size()), QUILLON_OK);
-        // The volumes so far are temporaries: the names are taken only once the archive is whole.
+        // The names are taken only once the archive is whole.
         EXPECT_FALSE(FileExists(dir / "gone.q"));
-        EXPECT_FALSE(ListTree(dir.path()).empty());
     }
     EXPECT_TRUE(ListTree(dir.path()).empty());
 
