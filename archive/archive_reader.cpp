@@ -1,11 +1,15 @@
-// archive_reader.cpp — the reader object: opening, the directory, extraction in directory order, and
-// the forwarders that carry the stream's and the decoder's notifications to the current reader.
+// archive_reader.cpp — the compatibility reader: an adapter over the one reader core (ArchiveSession)
+// on the process-wide engine. It keeps the interface's own statuses, notifications and their order,
+// its directory as public fields, output files by composed path, and the forwarders that carry the
+// stream's and the decoder's notifications to the current reader.
 #include "archive/archive_reader.h"
 
 #include <cstring>
-#include <string>
+#include <memory>
 #include <new>
+#include <string>
 
+#include "archive/archive_session.h"
 #include "format/directory_bytes.h"
 #include "archive/format.h"
 #include "decoder/hooks.h"
@@ -14,7 +18,6 @@
 #include "archive/utf8_volumes.h"
 #include "archive/reader_context.h"
 #include "archive/volume_stream.h"
-#include "decoder/window_decoder.h"
 #include "platform/platform.h"
 
 CArchiveReader* pCurrentReader = nullptr;
@@ -30,8 +33,24 @@ ReaderContext& ProcessReaderContext() {
 
 namespace {
 
-DecoderContext& Engine() { return ProcessReaderContext().decoder; }
 VolumeStream& Stream() { return ProcessReaderContext().stream; }
+
+// The one core on the process-wide engine, with the compatibility reader's rules; its notifications
+// go on to the process-wide hooks. Made on first use and never destroyed, like the engine.
+quillon::ArchiveSession& Session() {
+    static quillon::ArchiveSession* const session = [] {
+        auto* made = new quillon::ArchiveSession(ProcessReaderContext(), ProcessWideHooks());
+        quillon::SessionRules rules;
+        rules.stickyFailures = false;
+        rules.passOverStopsAtChecksum = true;
+        rules.openOnWhatTheHeaderSays = true;
+        rules.lookBesideFirstVolume = false;
+        rules.maxPathLength = VolumeStream::kMaxPathLength;
+        made->SetRules(rules);
+        return made;
+    }();
+    return *session;
+}
 
 }  // namespace
 
@@ -66,6 +85,14 @@ struct ReaderNotifications {
 
 namespace {
 
+// A NUL-terminated heap copy (operator new[], nothrow), as the directory's texts are handed out.
+char* CopyText(const std::string& text) {
+    char* copy = new (std::nothrow) char[text.size() + 1];
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
 // Composes destDir, a backslash unless destDir is empty (the current directory) or ends with a
 // separator, and the part of the stored name that is kept, in the system's form of a file name.
 // Returns false when the result would not fit the buffer or the name could leave destDir;
@@ -89,6 +116,76 @@ bool ComposeOutputPath(char (&out)[kOutputPathSize], int32_t* destLength, const 
 
 }  // namespace
 
+// The core's walk writing each entry to a file of its composed path (Extract).
+class CArchiveReader::FileTarget final : public quillon::EntryTarget {
+public:
+    FileTarget(CArchiveReader& reader, const char* destDir, int32_t keepPath)
+        : reader_(reader), destDir_(destDir), keepPath_(keepPath) {}
+
+    quillon::EntrySink* Begin(int32_t index) override {
+        const ArchiveEntry& entry = reader_.m_entries[index];
+        reader_.m_decodingEntry = index;
+        char outputPath[kOutputPathSize];
+        int32_t destLength = 0;
+        // A name that would leave destDir, or a path too long for the buffer, is never created; like
+        // a file that cannot be created, the entry is still decoded so the stream stays in step.
+        file_ = -1;
+        if (ComposeOutputPath(outputPath, &destLength, destDir_, entry.name, keepPath_))
+            file_ = CreateOutputFileIn(outputPath, destLength, reader_.m_holdCreated);
+        if (file_ == -1) pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
+        sink_.reset(new FileSink(file_));
+        return file_ != -1 ? sink_.get() : nullptr;
+    }
+
+    ArchiveStatus End(int32_t index, ArchiveStatus r) override {
+        const ArchiveStatus outcome = Finish(index, r);
+        reader_.m_decodingEntry = -1;
+        return outcome;
+    }
+
+private:
+    ArchiveStatus Finish(int32_t index, ArchiveStatus r) {
+        const ArchiveEntry& entry = reader_.m_entries[index];
+        if (file_ == -1) return r != ARC_OK ? r : ARC_CANNOT_CREATE_FILE;
+        SetOutputFileTime(file_, entry.dosDate, entry.dosTime);
+        // Only a verified entry takes the name: a failed one leaves whatever had it before.
+        if (r != ARC_OK) {
+            DiscardOutputFile(file_);
+            return r;
+        }
+        quillon::CreatedFile created;
+        if (!CommitOutputFile(file_, &created)) {
+            pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
+            return ARC_CANNOT_CREATE_FILE;
+        }
+        reader_.m_created.push_back(std::move(created));
+        return r;
+    }
+
+    CArchiveReader& reader_;
+    const char* destDir_;
+    int32_t keepPath_;
+    int32_t file_ = -1;
+    std::unique_ptr<FileSink> sink_;
+};
+
+namespace {
+
+// The core's walk into the caller's sink (ExtractTo). The caller gets the bytes the checksum passed
+// and checks a stored digest itself, as it always has; files this reader creates are checked by it.
+class GivenSink final : public quillon::EntryTarget {
+public:
+    explicit GivenSink(quillon::EntrySink& sink) : sink_(sink) {}
+    quillon::EntrySink* Begin(int32_t) override { return &sink_; }
+    ArchiveStatus End(int32_t, ArchiveStatus r) override { return r; }
+    bool ChecksDigest() const override { return false; }
+
+private:
+    quillon::EntrySink& sink_;
+};
+
+}  // namespace
+
 CArchiveReader::CArchiveReader() {
     pfnArchiveError = ReaderNotifications::Error;
     pfnArchiveStatus = ReaderNotifications::Status;
@@ -100,8 +197,7 @@ CArchiveReader::~CArchiveReader() {
     // An opening its owner never closed is released here, without notifications: the derived part
     // of this object is already gone.
     if (m_opened) {
-        Stream().Abandon();
-        WindowDecoder::Free(Engine());
+        Session().Abandon();
         FreeDirectory();
     }
     pCurrentReader = nullptr;
@@ -121,7 +217,9 @@ void CArchiveReader::Report(ArchiveStatus code) {
 void CArchiveReader::RecordFailure(int32_t code, void* data) {
     if (code == ARC_QUERY_RETRY_VOLUME || m_failure.status != ARC_OK) return;
     m_failure.status = code;
-    m_failure.entry = m_decodingEntry;
+    // The core knows the entry it decodes (one passed over included); before and after, this does.
+    const int32_t decoding = pCurrentReader == this ? Session().DecodingEntry() : -1;
+    m_failure.entry = decoding >= 0 ? decoding : m_decodingEntry;
     // A stream of another reader's opening is not this call's to name.
     m_failure.volume = pCurrentReader == this ? Stream().CurrentVolumeNumber() : 0;
     // For a volume that cannot be opened the path comes with the notification; else it is the one read.
@@ -175,57 +273,48 @@ ArchiveStatus CArchiveReader::OpenWith(const char* path, bool utf8) {
     // Process-wide like the context it feeds, and like it never destroyed: a reader that outlives
     // static destruction still abandons its stream through it.
     static quillon::Utf8Volumes* const utf8Volumes = new quillon::Utf8Volumes;
-    if (utf8)
-        Stream().Open(path, utf8Volumes, quillon::NextByte);
-    else
-        Stream().Open(path);
-    m_status = Stream().Status();
-    if (m_status != ARC_OK) return m_status;
-
-    uint8_t headerBytes[kArchiveHeaderSize];
-    Engine().bits.ReadBytes(headerBytes, kArchiveHeaderSize);
-    const ArchiveHeader header = ParseArchiveHeader(headerBytes);
-    if (!HasArchiveMagic(header)) {
-        m_status = ARC_BAD_DATA;
-        Report(ARC_BAD_DATA);
-        return ARC_BAD_DATA;
+    quillon::ArchiveSession& session = Session();
+    const ArchiveStatus opened = utf8 ? session.Open(path, utf8Volumes, quillon::NextByte) : session.Open(path);
+    // The stream tells of its own failures; the opening's others are reported here.
+    if (session.Stage() == quillon::OpenStage::Stream) {
+        m_status = opened;
+        return m_status;
     }
-    m_version1 = header.version1;
-    m_version2 = header.version2;
-    m_entryCount = header.entryCount;
-    m_windowBits = header.windowBits;
-    m_reserved = header.reserved;
-    if (!IsAcceptedVersion(header.version1, header.version2)) {
-        m_status = ARC_BAD_VERSION;
-        Report(ARC_BAD_VERSION);
-        return ARC_BAD_VERSION;
+    if (session.Stage() != quillon::OpenStage::Header) {
+        const ArchiveHeader& header = session.Header();
+        m_version1 = header.version1;
+        m_version2 = header.version2;
+        m_entryCount = header.entryCount;
+        m_windowBits = header.windowBits;
+        m_reserved = header.reserved;
     }
-    ArchiveStatus directoryStatus = ReadDirectory();
-    if (directoryStatus != ARC_OK) {
-        m_status = directoryStatus;
-        Report(directoryStatus);
-        return directoryStatus;
+    ArchiveStatus status = opened;
+    if (status == ARC_OK) status = CopyDirectory();
+    if (status != ARC_OK) {
+        m_status = status;
+        Report(status);
+        return status;
     }
-    WindowDecoder::Init(Engine(), m_windowBits);
-    m_status = WindowDecoder::Status(Engine());
+    // A window that cannot be made is kept for the calls that follow, not notified.
+    m_status = session.WindowStatus();
     return ARC_OK;
 }
 
-ArchiveStatus CArchiveReader::ReadDirectory() {
+ArchiveStatus CArchiveReader::CopyDirectory() {
     // Value-initialised, so that records never reached count as absent when Close frees them.
     m_entries = new (std::nothrow) ArchiveEntry[static_cast<size_t>(m_entryCount) + 1]();
     if (m_entries == nullptr) return ARC_NO_MEMORY;
+    const quillon::ArchiveSession& session = Session();
     for (int32_t i = 0; i < m_entryCount; ++i) {
+        const quillon::DirectoryRecord& record = session.Entry(i);
         ArchiveEntry& entry = m_entries[i];
-        entry.name = ReadCountedString(Engine().bits, nullptr);
-        entry.extra = ReadCountedString(Engine().bits, &entry.extraLength);
+        entry.name = CopyText(record.name);
+        entry.extra = CopyText(record.extra);
         if (entry.name == nullptr || entry.extra == nullptr) return ARC_NO_MEMORY;
-        uint8_t fields[8];
-        Engine().bits.ReadBytes(fields, sizeof fields);
-        entry.size = static_cast<int32_t>(uint32_t(fields[0]) | uint32_t(fields[1]) << 8 | uint32_t(fields[2]) << 16 |
-                                          uint32_t(fields[3]) << 24);
-        entry.dosTime = static_cast<uint16_t>(fields[4] | fields[5] << 8);
-        entry.dosDate = static_cast<uint16_t>(fields[6] | fields[7] << 8);
+        entry.extraLength = static_cast<int32_t>(record.extra.size());
+        entry.size = record.size;
+        entry.dosTime = record.dosTime;
+        entry.dosDate = record.dosDate;
     }
     return ARC_OK;
 }
@@ -243,8 +332,7 @@ void CArchiveReader::FreeDirectory() {
 void CArchiveReader::Close() {
     // Only the reader that holds the opening releases it, and only once.
     if (!m_opened || pCurrentReader != this) return;
-    Stream().Close();
-    WindowDecoder::Free(Engine());
+    Session().Close();
     FreeDirectory();
     m_opened = false;
     m_closed = true;
@@ -277,17 +365,6 @@ ArchiveStatus CArchiveReader::CheckDecodable(int32_t index) {
     return ARC_OK;
 }
 
-ArchiveStatus CArchiveReader::PassOverUntil(int32_t index) {
-    ArchiveStatus r = ARC_OK;
-    while (r == ARC_OK && m_nextEntry < index) {
-        const ArchiveEntry& entry = m_entries[m_nextEntry];
-        m_decodingEntry = m_nextEntry;
-        r = WindowDecoder::DecodeEntry(Engine(), nullptr, entry.size, NOTIFY_SKIPPING, entry.name);
-        ++m_nextEntry;
-    }
-    return r;
-}
-
 ArchiveStatus CArchiveReader::Extract(int32_t index, const char* destDir, int32_t keepPath) {
     BeginCall();
     ARC_FORWARD_IF_ERROR(CheckDecodable(index));
@@ -298,21 +375,17 @@ ArchiveStatus CArchiveReader::Extract(int32_t index, const char* destDir, int32_
     }
     const int32_t first = all ? m_nextEntry : index;
     const int32_t last = all ? m_entryCount - 1 : index;
-    for (int32_t i = first; i <= last; ++i) {
-        ArchiveStatus r = PassOverUntil(i);
-        if (r == ARC_OK) {
-            r = ExtractEntry(i, destDir, keepPath);
-            ++m_nextEntry;
-        }
-        m_decodingEntry = -1;
-        if (r != ARC_OK) {
-            Report(r);
-            // Extracting everything reports a failure once more, for the whole call.
-            if (all) Report(r);
-            return r;
-        }
+    if (first > last) return ARC_OK;
+    FileTarget target(*this, destDir, keepPath);
+    const ArchiveStatus r = Session().Walk(first, last, target);
+    m_nextEntry = Session().NextEntry();
+    m_decodingEntry = -1;
+    if (r != ARC_OK) {
+        Report(r);
+        // Extracting everything reports a failure once more, for the whole call.
+        if (all) Report(r);
     }
-    return ARC_OK;
+    return r;
 }
 
 ArchiveStatus CArchiveReader::ExtractTo(int32_t index, quillon::EntrySink& sink) {
@@ -322,44 +395,9 @@ ArchiveStatus CArchiveReader::ExtractTo(int32_t index, quillon::EntrySink& sink)
         Report(ARC_BAD_INDEX);
         return ARC_BAD_INDEX;
     }
-    ArchiveStatus r = PassOverUntil(index);
-    if (r == ARC_OK) {
-        const ArchiveEntry& entry = m_entries[index];
-        m_decodingEntry = index;
-        r = WindowDecoder::DecodeEntry(Engine(), &sink, entry.size, NOTIFY_EXTRACTING, entry.name);
-        ++m_nextEntry;
-    }
-    m_decodingEntry = -1;
+    GivenSink target(sink);
+    const ArchiveStatus r = Session().Walk(index, index, target);
+    m_nextEntry = Session().NextEntry();
     if (r != ARC_OK) Report(r);
-    return r;
-}
-
-ArchiveStatus CArchiveReader::ExtractEntry(int32_t index, const char* destDir, int32_t keepPath) {
-    const ArchiveEntry& entry = m_entries[index];
-    m_decodingEntry = index;
-    int32_t file = -1;
-    char outputPath[kOutputPathSize];
-    int32_t destLength = 0;
-    // A name that would leave destDir, or a path too long for the buffer, is never created; like a
-    // file that cannot be created, the entry is still decoded so the stream stays in step.
-    if (ComposeOutputPath(outputPath, &destLength, destDir, entry.name, keepPath))
-        file = CreateOutputFileIn(outputPath, destLength, m_holdCreated);
-    if (file == -1) pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
-    FileSink fileSink(file);
-    const ArchiveStatus r =
-        WindowDecoder::DecodeEntry(Engine(), file != -1 ? &fileSink : nullptr, entry.size, NOTIFY_EXTRACTING, entry.name);
-    if (file == -1) return r != ARC_OK ? r : ARC_CANNOT_CREATE_FILE;
-    SetOutputFileTime(file, entry.dosDate, entry.dosTime);
-    // Only a verified entry takes the name: a failed one leaves whatever had it before.
-    if (r != ARC_OK) {
-        DiscardOutputFile(file);
-        return r;
-    }
-    quillon::CreatedFile created;
-    if (!CommitOutputFile(file, &created)) {
-        pfnArchiveError(ARC_CANNOT_CREATE_FILE, nullptr);
-        return ARC_CANNOT_CREATE_FILE;
-    }
-    m_created.push_back(std::move(created));
     return r;
 }

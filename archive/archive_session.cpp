@@ -63,31 +63,49 @@ private:
     bool reading_ = false;
 };
 
-ArchiveSession::ArchiveSession() : firstBytes_(new FirstBytes) {
-    context_.stream.SetMaxPathLength(SIZE_MAX);
-    context_.decoder.hooks.owner = this;
-    context_.decoder.hooks.error = OnError;
-    context_.decoder.hooks.status = OnStatus;
-    context_.decoder.hooks.progress = OnProgress;
+ArchiveSession::ArchiveSession() : ownContext_(new ReaderContext), context_(ownContext_.get()), firstBytes_(new FirstBytes) {
+    InstallHooks();
 }
 
-ArchiveSession::~ArchiveSession() { Close(); }
+ArchiveSession::ArchiveSession(ReaderContext& context, const DecoderHooks& forward)
+    : context_(&context), forward_(forward), forwarding_(true), firstBytes_(new FirstBytes) {
+    InstallHooks();
+}
+
+void ArchiveSession::InstallHooks() {
+    context_->decoder.hooks.owner = this;
+    context_->decoder.hooks.error = OnError;
+    context_->decoder.hooks.status = OnStatus;
+    context_->decoder.hooks.progress = OnProgress;
+}
+
+ArchiveSession::~ArchiveSession() {
+    Close();
+    if (forwarding_) context_->decoder.hooks = forward_;
+}
 
 int32_t ArchiveSession::OnError(void* owner, int32_t code, void* data) {
     auto* self = static_cast<ArchiveSession*>(owner);
-    if (code == ARC_QUERY_RETRY_VOLUME) return self->AnswerVolumeQuestion(static_cast<const char**>(data));
+    if (code == ARC_QUERY_RETRY_VOLUME) {
+        // The owner of forwarded notifications answers; folders and the question come first.
+        const int32_t answer = self->AnswerVolumeQuestion(static_cast<const char**>(data));
+        return answer != 0 || !self->forwarding_ ? answer : self->forward_.Error(code, data);
+    }
     const char* path = code == ARC_CANNOT_OPEN_VOLUME && data != nullptr ? *static_cast<const char**>(data)
-                                                                          : self->context_.stream.CurrentPath();
+                                                                          : self->context_->stream.CurrentPath();
     self->Record(code, path);
-    return 0;
+    return self->forwarding_ ? self->forward_.Error(code, data) : 0;
 }
 
-void ArchiveSession::OnStatus(void* owner, int32_t kind, const char*) {
-    if (kind == NOTIFY_VOLUME_OPEN) ++static_cast<ArchiveSession*>(owner)->volumesOpened_;
-}
-
-int32_t ArchiveSession::OnProgress(void* owner, int32_t done, int32_t) {
+void ArchiveSession::OnStatus(void* owner, int32_t kind, const char* name) {
     auto* self = static_cast<ArchiveSession*>(owner);
+    if (kind == NOTIFY_VOLUME_OPEN) ++self->volumesOpened_;
+    if (self->forwarding_) self->forward_.Status(kind, name);
+}
+
+int32_t ArchiveSession::OnProgress(void* owner, int32_t done, int32_t total) {
+    auto* self = static_cast<ArchiveSession*>(owner);
+    if (self->forwarding_ && self->forward_.Progress(done, total) == 0) return 0;
     if (!self->progress_ || self->decoding_ < 0) return 1;
     const int32_t entry = self->decoding_;
     return self->progress_(self->bytesBefore_[size_t(entry)] + uint64_t(uint32_t(done)), self->totalBytes_, entry) ? 1 : 0;
@@ -115,7 +133,7 @@ std::string Below(const std::string& folder, const std::string& name) {
 
 int32_t ArchiveSession::AnswerVolumeQuestion(const char** path) {
     // The first volume is the one the caller named: nobody is asked for it.
-    const int32_t number = context_.stream.CurrentVolumeNumber();
+    const int32_t number = context_->stream.CurrentVolumeNumber();
     if (number <= 1 || path == nullptr || *path == nullptr) return 0;
     const std::string tried = *path;
     if (number != askedVolume_) {
@@ -124,7 +142,7 @@ int32_t ArchiveSession::AnswerVolumeQuestion(const char** path) {
     }
     // The folders, then the first volume's: the stream names each volume after the one before,
     // wherever that one was found.
-    const size_t places = callerVolumes_ ? 0 : folders_.size() + 1;
+    const size_t places = callerVolumes_ ? 0 : folders_.size() + (rules_.lookBesideFirstVolume ? 1 : 0);
     while (foldersTried_ < places) {
         const size_t at = foldersTried_++;
         const std::string candidate =
@@ -156,12 +174,12 @@ void ArchiveSession::Record(ArchiveStatus code, const char* volumePath) {
     if (failure_.status != ARC_OK || code == ARC_OK) return;
     failure_.status = code;
     failure_.entry = decoding_;
-    failure_.volume = context_.stream.CurrentVolumeNumber();
+    failure_.volume = context_->stream.CurrentVolumeNumber();
     failure_.volumePath = failure_.volume > 0 && !callerVolumes_ && volumePath != nullptr ? volumePath : "";
 }
 
 ArchiveStatus ArchiveSession::Fail(ArchiveStatus code) {
-    Record(code, context_.stream.CurrentPath());
+    Record(code, context_->stream.CurrentPath());
     return code;
 }
 
@@ -186,30 +204,47 @@ ArchiveStatus ArchiveSession::Open(const char* path, VolumeFiles* files, CharSte
     bytesBefore_.clear();
     askedVolume_ = 0;
     sticky_ = ARC_OK;
+    windowStatus_ = ARC_OK;
+    stage_ = OpenStage::Stream;
     failedOpening_ = true;
     callerVolumes_ = files != nullptr && files != ownVolumes_.get();
     firstBytes_->Reset(files != nullptr ? files : &pathVolumes_, callerVolumes_, &volumePaths_);
     firstPath_ = path != nullptr ? path : "";
     if (path == nullptr) return Fail(ARC_NO_ARCHIVE_NAME);
     open_ = true;
-    context_.stream.Open(path, firstBytes_.get(), step);
-    ArchiveStatus status = context_.stream.Status();
+    context_->stream.SetMaxPathLength(rules_.maxPathLength);
+    context_->stream.Open(path, firstBytes_.get(), step);
+    ArchiveStatus status = context_->stream.Status();
     if (status != ARC_OK) {
         Fail(status);
         return sticky_ = failure_.status;
     }
+    stage_ = OpenStage::Header;
     uint8_t headerBytes[kArchiveHeaderSize];
-    context_.decoder.bits.ReadBytes(headerBytes, kArchiveHeaderSize);
+    context_->decoder.bits.ReadBytes(headerBytes, kArchiveHeaderSize);
     header_ = ParseArchiveHeader(headerBytes);
-    // A stream that ends inside the header is told by the stream itself.
-    status = context_.stream.Status();
+    // A stream that ends inside the header is told by the stream itself, unless only what the
+    // header says decides.
+    const bool byHeader = rules_.openOnWhatTheHeaderSays;
+    status = byHeader ? ARC_OK : context_->stream.Status();
     if (status == ARC_OK && !HasArchiveMagic(header_)) status = ARC_BAD_DATA;
+    if (status == ARC_OK) stage_ = OpenStage::Version;
     if (status == ARC_OK && !IsAcceptedVersion(header_.version1, header_.version2)) status = ARC_BAD_VERSION;
-    if (status == ARC_OK) status = ReadDirectory();
     if (status == ARC_OK) {
-        WindowDecoder::Init(context_.decoder, header_.windowBits);
-        status = WindowDecoder::Status(context_.decoder);
+        stage_ = OpenStage::Directory;
+        status = ReadDirectory();
+        if (byHeader && status != ARC_NO_MEMORY) status = ARC_OK;
     }
+    if (status == ARC_OK) {
+        stage_ = OpenStage::Window;
+        WindowDecoder::Init(context_->decoder, header_.windowBits);
+        status = WindowDecoder::Status(context_->decoder);
+        if (byHeader) {
+            windowStatus_ = status;
+            status = ARC_OK;
+        }
+    }
+    if (status == ARC_OK) stage_ = OpenStage::Done;
     if (status != ARC_OK) {
         Fail(status);
         sticky_ = failure_.status;
@@ -219,7 +254,7 @@ ArchiveStatus ArchiveSession::Open(const char* path, VolumeFiles* files, CharSte
 }
 
 ArchiveStatus ArchiveSession::ReadDirectory() {
-    BitRegister& bits = context_.decoder.bits;
+    BitRegister& bits = context_->decoder.bits;
     try {
         directory_.resize(header_.entryCount);
     } catch (const std::bad_alloc&) {
@@ -251,7 +286,7 @@ ArchiveStatus ArchiveSession::ReadDirectory() {
         directoryBytes_ += DirectoryRecordBytes(record.name.size(), record.extra.size());
         // Past the end of the stream every byte reads 0: no use reading on in a directory the
         // stream has failed.
-        if (context_.stream.Status() != ARC_OK) return context_.stream.Status();
+        if (context_->stream.Status() != ARC_OK) return context_->stream.Status();
     }
     try {
         bytesBefore_.reserve(directory_.size() + 1);
@@ -266,44 +301,95 @@ ArchiveStatus ArchiveSession::ReadDirectory() {
     return ARC_OK;
 }
 
-ArchiveStatus ArchiveSession::Decode(int32_t index, EntrySink* sink) {
+ArchiveStatus ArchiveSession::BeginDecoding() {
     failure_ = SessionFailure();
     failedOpening_ = false;
     if (!open_) return Fail(ARC_BAD_INDEX);
     if (sticky_ != ARC_OK) return Fail(sticky_);
-    if (index < next_ || index >= EntryCount()) return Fail(index == EntryCount() ? ARC_NO_MORE_ENTRIES : ARC_BAD_INDEX);
+    return ARC_OK;
+}
+
+bool ArchiveSession::InStep() const {
+    const ArchiveStatus cause = failure_.status;
+    return (cause == ARC_CHECKSUM_ERROR || cause == QUILLON_DIGEST_MISMATCH) && context_->stream.Status() == ARC_OK;
+}
+
+ArchiveStatus ArchiveSession::PassOverTo(int32_t index) {
     ArchiveStatus status = ARC_OK;
-    while (status == ARC_OK && next_ <= index) {
+    while (status == ARC_OK && next_ < index) {
         const DirectoryRecord& record = directory_[size_t(next_)];
         decoding_ = next_;
-        if (next_ < index) {
-            status = WindowDecoder::DecodeEntry(context_.decoder, nullptr, record.size, NOTIFY_SKIPPING, record.name.c_str());
-            // An entry passed over whose only fault is its checksum leaves the stream at the next
-            // one: no failure of the entry asked for.
-            if (status == ARC_CHECKSUM_ERROR && context_.stream.Status() == ARC_OK) {
-                status = ARC_OK;
-                failure_ = SessionFailure();
-            }
-        } else {
-            CheckingSink checked(record.extra, sink);
-            status = WindowDecoder::DecodeEntry(context_.decoder, &checked, record.size, NOTIFY_EXTRACTING,
-                                                record.name.c_str());
-            if (status == ARC_OK && !checked.DigestMatches()) status = QUILLON_DIGEST_MISMATCH;
-        }
+        status = WindowDecoder::DecodeEntry(context_->decoder, nullptr, record.size, NOTIFY_SKIPPING, record.name.c_str());
         ++next_;
-    }
-    if (status != ARC_OK) {
-        Record(status, context_.stream.CurrentPath());
-        // A checksum or digest that fails leaves the stream at the next entry; anything else, and a
-        // checksum that failed on the zeros of a stream that had already failed, leaves it inside
-        // this one, where nothing that follows can be trusted.
-        const ArchiveStatus cause = failure_.status;
-        const bool inStep = (cause == ARC_CHECKSUM_ERROR || cause == QUILLON_DIGEST_MISMATCH) &&
-                            context_.stream.Status() == ARC_OK;
-        if (!inStep) sticky_ = cause;
+        // An entry passed over whose only fault is its checksum leaves the stream at the next
+        // one: no failure of the entry asked for.
+        if (status == ARC_CHECKSUM_ERROR && !rules_.passOverStopsAtChecksum && context_->stream.Status() == ARC_OK) {
+            status = ARC_OK;
+            failure_ = SessionFailure();
+        }
     }
     decoding_ = -1;
     return status;
+}
+
+ArchiveStatus ArchiveSession::DecodeNext(EntrySink* sink, bool checkDigest) {
+    const DirectoryRecord& record = directory_[size_t(next_)];
+    decoding_ = next_;
+    static const std::string kNoExtra;
+    CheckingSink checked(checkDigest ? record.extra : kNoExtra, sink);
+    ArchiveStatus status =
+        WindowDecoder::DecodeEntry(context_->decoder, &checked, record.size, NOTIFY_EXTRACTING, record.name.c_str());
+    if (status == ARC_OK && !checked.DigestMatches()) {
+        status = QUILLON_DIGEST_MISMATCH;
+        // Told as the checksum's failure is, while the entry is the one being decoded.
+        OnError(this, status, nullptr);
+    }
+    ++next_;
+    return status;  // decoding_ stays until EndDecoding has recorded the failure
+}
+
+void ArchiveSession::EndDecoding(ArchiveStatus status) {
+    if (status != ARC_OK) {
+        Record(status, context_->stream.CurrentPath());
+        // A checksum or digest that fails leaves the stream at the next entry; anything else, and a
+        // checksum that failed on the zeros of a stream that had already failed, leaves it inside
+        // this one, where nothing that follows can be trusted.
+        if (!InStep() && rules_.stickyFailures) sticky_ = failure_.status;
+    }
+    decoding_ = -1;
+}
+
+ArchiveStatus ArchiveSession::Decode(int32_t index, EntrySink* sink) {
+    ArchiveStatus status = BeginDecoding();
+    if (status != ARC_OK) return status;
+    if (index < next_ || index >= EntryCount()) return Fail(index == EntryCount() ? ARC_NO_MORE_ENTRIES : ARC_BAD_INDEX);
+    status = PassOverTo(index);
+    if (status == ARC_OK) status = DecodeNext(sink);
+    EndDecoding(status);
+    return status;
+}
+
+ArchiveStatus ArchiveSession::Walk(int32_t first, int32_t last, EntryTarget& target) {
+    ArchiveStatus status = BeginDecoding();
+    if (status != ARC_OK) return status;
+    if (first < next_ || last >= EntryCount() || first > last)
+        return Fail(first == EntryCount() ? ARC_NO_MORE_ENTRIES : ARC_BAD_INDEX);
+    status = PassOverTo(first);
+    if (status != ARC_OK) {
+        EndDecoding(status);
+        return status;
+    }
+    for (int32_t index = first; index <= last; ++index) {
+        EntrySink* sink = target.Begin(index);
+        const ArchiveStatus decoded = DecodeNext(sink, target.ChecksDigest());
+        EndDecoding(decoded);
+        const ArchiveStatus outcome = target.End(index, decoded);
+        if (outcome == ARC_OK) continue;
+        const bool inStep = decoded == ARC_OK || InStep();
+        if (!inStep || !target.GoesOnPast(index, outcome) || sticky_ != ARC_OK) return outcome;
+        failure_ = SessionFailure();
+    }
+    return ARC_OK;
 }
 
 int ArchiveSession::VerdictOf(ArchiveStatus returned) const {
@@ -319,15 +405,22 @@ int ArchiveSession::VerdictOf(ArchiveStatus returned) const {
     ReadFailure failure;
     failure.status = cause;
     failure.volume = failure_.volume;
-    failure.shortVolume = context_.stream.FailedOnShortVolume();
-    failure.wrongVolume = context_.stream.FailedOnWrongVolume();
+    failure.shortVolume = context_->stream.FailedOnShortVolume();
+    failure.wrongVolume = context_->stream.FailedOnWrongVolume();
     return FailureVerdict(failure);
+}
+
+void ArchiveSession::Abandon() {
+    if (!open_) return;
+    context_->stream.Abandon();
+    WindowDecoder::Free(context_->decoder);
+    open_ = false;
 }
 
 void ArchiveSession::Close() {
     if (!open_) return;
-    context_.stream.Close();
-    WindowDecoder::Free(context_.decoder);
+    context_->stream.Close();
+    WindowDecoder::Free(context_->decoder);
     open_ = false;
 }
 

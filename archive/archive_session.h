@@ -48,9 +48,47 @@ using VolumeQuestion = std::function<VolumeAnswer(int32_t number, const std::str
 // entry being decoded; false cancels it (ARC_CANCELLED, the stream then out of step).
 using ProgressReport = std::function<bool(uint64_t done, uint64_t total, int32_t entry)>;
 
+// Where the rules of the compatibility reader differ from the library's: settings of the one core.
+struct SessionRules {
+    // A failure that leaves the stream inside an entry is given again by every later call; off, the
+    // next call decodes on from where the stream is.
+    bool stickyFailures = true;
+    // An entry passed over whose checksum fails ends the call; on, the walk goes on past it.
+    bool passOverStopsAtChecksum = false;
+    // The header's magic and version decide, and a stream that fails inside the directory or a window
+    // that cannot be made leaves the archive open (WindowStatus() keeps the window's failure).
+    bool openOnWhatTheHeaderSays = false;
+    // A later volume missing where the one before it was found is looked for beside the first volume
+    // too (after the folders); off, only the folders and the owner's answers are tried.
+    bool lookBesideFirstVolume = true;
+    // The longest path of a volume taken (SIZE_MAX: any).
+    size_t maxPathLength = SIZE_MAX;
+};
+
+// How far an opening got: where it stopped when it failed.
+enum class OpenStage { Stream, Header, Version, Directory, Window, Done };
+
+// What a walk over entries asks of its caller for each entry (ArchiveSession::Walk).
+class EntryTarget {
+public:
+    virtual ~EntryTarget() = default;
+    // Where entry index's bytes go once the entries before it are passed; null: decoded and checked only.
+    virtual EntrySink* Begin(int32_t index) = 0;
+    // Its decoding ended with status; returns the entry's outcome (status, or a failure of the target's).
+    virtual ArchiveStatus End(int32_t index, ArchiveStatus status) = 0;
+    // Whether the walk goes on past an entry that failed with outcome while the stream is in step.
+    virtual bool GoesOnPast(int32_t, ArchiveStatus) { return false; }
+    // Whether an entry's SHA-256 in its extra string is checked (QUILLON_DIGEST_MISMATCH); off for a
+    // caller that checks it on its own.
+    virtual bool ChecksDigest() const { return true; }
+};
+
 class ArchiveSession {
 public:
     ArchiveSession();
+    // A session on another engine (the compatibility layer's process-wide one) whose notifications
+    // also go to forward, which answers the retry question; context and forward outlive the session.
+    ArchiveSession(ReaderContext& context, const DecoderHooks& forward);
     ~ArchiveSession();
     ArchiveSession(const ArchiveSession&) = delete;
     ArchiveSession& operator=(const ArchiveSession&) = delete;
@@ -74,10 +112,16 @@ public:
     void SetVolumeQuestion(VolumeQuestion question) { question_ = std::move(question); }
     // Called at most every few thousand symbols decoded, and at each entry's start and end.
     void SetProgress(ProgressReport progress) { progress_ = std::move(progress); }
+    void SetRules(const SessionRules& rules) { rules_ = rules; }
+    // Releases an opening without notifications (its owner is going).
+    void Abandon();
+    // Where the last Open stopped, and the window's failure an opening under openOnWhatTheHeaderSays kept.
+    OpenStage Stage() const { return stage_; }
+    ArchiveStatus WindowStatus() const { return windowStatus_; }
     // Salvage: a failing entry's sink gets every byte decoded from real input but the last 16 KiB
     // (the decoder's salvage setting); kept across openings.
-    void SetSalvage(bool salvage) { context_.decoder.salvage = salvage; }
-    bool Salvaging() const { return context_.decoder.salvage; }
+    void SetSalvage(bool salvage) { context_->decoder.salvage = salvage; }
+    bool Salvaging() const { return context_->decoder.salvage; }
 
     // What the header says (valid once the header was read).
     const ArchiveHeader& Header() const { return header_; }
@@ -93,6 +137,12 @@ public:
     // for an entry passed already or out of range; a failure that leaves the stream out of step is
     // sticky.
     ArchiveStatus Decode(int32_t index, EntrySink* sink);
+    // Decodes entries first to last in order (the ones before first passed over), each into the sink
+    // target gives it, and stops at the first entry whose outcome is a failure unless target goes on
+    // past it with the stream in step. Returns the outcome it stopped at (ARC_OK: all done).
+    ArchiveStatus Walk(int32_t first, int32_t last, EntryTarget& target);
+    // The entry being decoded (passed over included), or -1.
+    int32_t DecodingEntry() const { return decoding_; }
 
     // The status of quillon_status.h that says what a failed call met (verdicts.h): returned is what
     // the call returned.
@@ -108,7 +158,7 @@ public:
     uint64_t DirectoryBytes() const { return directoryBytes_; }
     uint64_t TotalBytes() const { return totalBytes_; }
     // The stream's current volume number (0 before an opening).
-    int32_t CurrentVolume() const { return context_.stream.CurrentVolumeNumber(); }
+    int32_t CurrentVolume() const { return context_->stream.CurrentVolumeNumber(); }
 
 private:
     static int32_t OnError(void* owner, int32_t code, void* data);
@@ -118,8 +168,24 @@ private:
     ArchiveStatus Fail(ArchiveStatus code);
     ArchiveStatus ReadDirectory();
     int32_t AnswerVolumeQuestion(const char** path);
+    void InstallHooks();
+    // The start of a call that decodes: its failure record cleared; the sticky failure, if any.
+    ArchiveStatus BeginDecoding();
+    // Entries from next_ up to index (not included) decoded without output.
+    ArchiveStatus PassOverTo(int32_t index);
+    // Entry next_ into sink, checked by checksum and (with checkDigest) digest.
+    ArchiveStatus DecodeNext(EntrySink* sink, bool checkDigest = true);
+    // A failure of the decoding call: recorded, and kept when the stream is out of step.
+    void EndDecoding(ArchiveStatus status);
+    bool InStep() const;
 
-    ReaderContext context_;
+    std::unique_ptr<ReaderContext> ownContext_;
+    ReaderContext* context_;
+    DecoderHooks forward_{};
+    bool forwarding_ = false;
+    SessionRules rules_;
+    OpenStage stage_ = OpenStage::Stream;
+    ArchiveStatus windowStatus_ = ARC_OK;
     ArchiveHeader header_{};
     std::vector<DirectoryRecord> directory_;
     SessionFailure failure_;

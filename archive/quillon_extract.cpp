@@ -1,5 +1,7 @@
 // quillon_extract.cpp — quillon_extract: entries written below a destination through the library's
 // output tree (platform/output_tree.h), with the overwrite policy of the flags and the caller's hooks.
+#include <memory>
+
 #include "archive/quillon_reader_state.h"
 #include "archive/stored_name.h"
 #include "platform/output_tree.h"
@@ -97,71 +99,130 @@ bool quillon_reader::BeginSalvage(quillon::OutputTree& salvage, int32_t index, c
     return true;
 }
 
-// One entry; QUILLON_OK also for an entry left alone under QUILLON_KEEP_EXISTING.
-int quillon_reader::ExtractOne(quillon::OutputTree& tree, quillon::OutputTree* salvage, int32_t index, unsigned flags) {
-    const quillon::DirectoryRecord& record = session.Entry(index);
-    const std::string relative = RelativePathOf(record.name, (flags & QUILLON_JUNK_PATHS) == 0);
-    // An entry that is not written is still decoded, so that the stream stays at the next one.
-    auto passOver = [&](int status, const quillon::OutputFailure* why) {
-        const ArchiveStatus decoded = session.Decode(index, nullptr);
-        if (decoded != ARC_OK) return Finish(decoded);
-        if (status == QUILLON_OK) return Finish(ARC_OK);
-        if (why == nullptr) return Own(status, index, names[size_t(index)]);
-        destinationFull = destinationFull || why->stopsAll;
-        return Own(status, index, why->path, why->reason, why->systemError);
-    };
-    auto treeFailure = [&](const quillon::OutputFailure& failure) {
-        destinationFull = destinationFull || failure.stopsAll;
-        return Own(StatusOfProblem(failure.problem), index, failure.path, failure.reason, failure.systemError);
-    };
-    if (relative.empty()) return passOver(QUILLON_UNSAFE_NAME, nullptr);
-    quillon::OutputFailure failure;
-    quillon::Occupant occupant = quillon::Occupant::Nothing;
-    if (!tree.Prepare(relative, &occupant, &failure)) return passOver(StatusOfProblem(failure.problem), &failure);
-    const bool replaceable = occupant == quillon::Occupant::File || occupant == quillon::Occupant::Link;
-    unsigned policy = flags & (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING);
-    if (occupant != quillon::Occupant::Nothing) {
-        failure.path = tree.Shown(relative);
-        failure.reason = "a file is in the way";
-        if (replaceable && extractHooks.in_the_way != nullptr)
-            policy = extractHooks.in_the_way(extractHooks.context, index, failure.path.c_str()) &
-                     (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING);
-        if (replaceable && policy == QUILLON_KEEP_EXISTING) return passOver(QUILLON_OK, nullptr);
-        if (!replaceable || policy != QUILLON_OVERWRITE) return passOver(QUILLON_FILE_IN_THE_WAY, &failure);
+// Each entry of quillon_extract through the core's walk: Begin decides where its bytes go (a
+// temporary of the output tree, with QUILLON_SALVAGE also one for NAME.damaged, or nowhere when the
+// entry is not written but must still be decoded to keep the stream in step), End turns the
+// decoding's status into the entry's outcome.
+class quillon_reader::ExtractTarget final : public quillon::EntryTarget {
+public:
+    ExtractTarget(quillon_reader& reader, quillon::OutputTree& tree, quillon::OutputTree* salvage, unsigned flags)
+        : reader_(reader), tree_(tree), salvage_(salvage), flags_(flags) {}
+
+    quillon::EntrySink* Begin(int32_t index) override {
+        const quillon::DirectoryRecord& record = reader_.session.Entry(index);
+        refusal_ = QUILLON_OK;
+        refusalWhy_ = quillon::OutputFailure();
+        writing_ = salvaging_ = false;
+        relative_ = RelativePathOf(record.name, (flags_ & QUILLON_JUNK_PATHS) == 0);
+        if (relative_.empty()) {
+            refusal_ = QUILLON_UNSAFE_NAME;
+            refusalWhy_.path = reader_.names[size_t(index)];
+            return nullptr;
+        }
+        quillon::OutputFailure failure;
+        quillon::Occupant occupant = quillon::Occupant::Nothing;
+        if (!tree_.Prepare(relative_, &occupant, &failure)) return Refuse(StatusOfProblem(failure.problem), failure);
+        const bool replaceable = occupant == quillon::Occupant::File || occupant == quillon::Occupant::Link;
+        policy_ = flags_ & (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING);
+        if (occupant != quillon::Occupant::Nothing) {
+            failure.path = tree_.Shown(relative_);
+            failure.reason = "a file is in the way";
+            const quillon_extract_hooks& hooks = reader_.extractHooks;
+            if (replaceable && hooks.in_the_way != nullptr)
+                policy_ = hooks.in_the_way(hooks.context, index, failure.path.c_str()) & (QUILLON_OVERWRITE | QUILLON_KEEP_EXISTING);
+            if (replaceable && policy_ == QUILLON_KEEP_EXISTING) return nullptr;  // kept: decoded only
+            if (!replaceable || policy_ != QUILLON_OVERWRITE) return Refuse(QUILLON_FILE_IN_THE_WAY, failure);
+        }
+        if (!tree_.Begin(&failure)) return Refuse(StatusOfProblem(failure.problem), failure);
+        writing_ = true;
+        if (salvage_ != nullptr) salvaging_ = reader_.BeginSalvage(*salvage_, index, relative_, flags_, &salvageReplace_);
+        if (!salvaging_) return &tree_.Sink();
+        both_.reset(new SalvagingSink(tree_.Sink(), salvage_->Sink()));
+        return both_.get();
     }
-    if (!tree.Begin(&failure)) return passOver(StatusOfProblem(failure.problem), &failure);
-    bool salvaging = false, salvageReplace = false;
-    if (salvage != nullptr) salvaging = BeginSalvage(*salvage, index, relative, flags, &salvageReplace);
-    SalvagingSink both(tree.Sink(), salvaging ? salvage->Sink() : tree.Sink());
-    const ArchiveStatus decoded = session.Decode(index, salvaging ? static_cast<quillon::EntrySink*>(&both) : &tree.Sink());
-    if (decoded != ARC_OK) {
-        const bool sinkFailed = tree.SinkFailed(&failure);
-        tree.Abandon();
-        if (sinkFailed) {
-            if (salvaging) salvage->Abandon();
-            return treeFailure(failure);
+
+    ArchiveStatus End(int32_t index, ArchiveStatus decoded) override {
+        const int status = Outcome(index, decoded);
+        if (reader_.extractHooks.done != nullptr) reader_.extractHooks.done(reader_.extractHooks.context, index, status);
+        if (status != QUILLON_OK && firstStatus == QUILLON_OK) {
+            firstStatus = status;
+            firstFailure = reader_.Kept();
         }
-        const int status = Finish(decoded);
-        if (salvaging && IsDamage(status)) {
-            quillon::OutputFailure kept;
-            const std::string damaged = relative + ".damaged";
-            const bool written = !salvage->SinkFailed(&kept) && salvage->Commit(record.dosDate, record.dosTime, salvageReplace, &kept);
-            if (!written) salvage->Abandon();
-            if (extractHooks.salvaged != nullptr)
-                extractHooks.salvaged(extractHooks.context, index, (written ? salvage->Shown(damaged) : kept.path).c_str(),
-                                      written ? QUILLON_OK : StatusOfProblem(kept.problem), written ? "" : kept.reason.c_str());
-            return status;
-        }
-        if (salvaging) salvage->Abandon();
         return status;
     }
-    if (salvaging) salvage->Abandon();
-    if (!tree.Commit(record.dosDate, record.dosTime, policy == QUILLON_OVERWRITE, &failure)) {
-        tree.Abandon();
-        return treeFailure(failure);
+
+    bool GoesOnPast(int32_t, ArchiveStatus outcome) override {
+        return (flags_ & QUILLON_GO_ON) != 0 && FailsOnlyTheEntry(outcome) && !reader_.destinationFull;
     }
-    return Finish(ARC_OK);
-}
+
+    int firstStatus = QUILLON_OK;
+    quillon_reader::FailureRecord firstFailure;
+
+private:
+    quillon::EntrySink* Refuse(int status, const quillon::OutputFailure& why) {
+        refusal_ = status;
+        refusalWhy_ = why;
+        return nullptr;
+    }
+
+    int Outcome(int32_t index, ArchiveStatus decoded) {
+        if (!writing_) {
+            // Not written: the decoding's failure comes first, else the refusal.
+            if (decoded != ARC_OK || refusal_ == QUILLON_OK) return reader_.Finish(decoded);
+            reader_.destinationFull = reader_.destinationFull || refusalWhy_.stopsAll;
+            return reader_.Own(refusal_, index, refusalWhy_.path, refusalWhy_.reason, refusalWhy_.systemError);
+        }
+        const quillon::DirectoryRecord& record = reader_.session.Entry(index);
+        quillon::OutputFailure failure;
+        if (decoded != ARC_OK) {
+            const bool sinkFailed = tree_.SinkFailed(&failure);
+            tree_.Abandon();
+            if (sinkFailed) {
+                if (salvaging_) salvage_->Abandon();
+                return TreeFailure(index, failure);
+            }
+            const int status = reader_.Finish(decoded);
+            if (salvaging_ && IsDamage(status)) KeepSalvage(index, record);
+            else if (salvaging_) salvage_->Abandon();
+            return status;
+        }
+        if (salvaging_) salvage_->Abandon();
+        if (!tree_.Commit(record.dosDate, record.dosTime, policy_ == QUILLON_OVERWRITE, &failure)) {
+            tree_.Abandon();
+            return TreeFailure(index, failure);
+        }
+        return reader_.Finish(ARC_OK);
+    }
+
+    void KeepSalvage(int32_t index, const quillon::DirectoryRecord& record) {
+        quillon::OutputFailure kept;
+        const std::string damaged = relative_ + ".damaged";
+        const bool written = !salvage_->SinkFailed(&kept) && salvage_->Commit(record.dosDate, record.dosTime, salvageReplace_, &kept);
+        if (!written) salvage_->Abandon();
+        const quillon_extract_hooks& hooks = reader_.extractHooks;
+        if (hooks.salvaged != nullptr)
+            hooks.salvaged(hooks.context, index, (written ? salvage_->Shown(damaged) : kept.path).c_str(),
+                           written ? QUILLON_OK : StatusOfProblem(kept.problem), written ? "" : kept.reason.c_str());
+    }
+
+    int TreeFailure(int32_t index, const quillon::OutputFailure& failure) {
+        reader_.destinationFull = reader_.destinationFull || failure.stopsAll;
+        return reader_.Own(StatusOfProblem(failure.problem), index, failure.path, failure.reason, failure.systemError);
+    }
+
+    quillon_reader& reader_;
+    quillon::OutputTree& tree_;
+    quillon::OutputTree* salvage_;
+    unsigned flags_;
+    unsigned policy_ = 0;
+    std::string relative_;
+    bool writing_ = false;
+    bool salvaging_ = false;
+    bool salvageReplace_ = false;
+    std::unique_ptr<SalvagingSink> both_;
+    int refusal_ = QUILLON_OK;
+    quillon::OutputFailure refusalWhy_;
+};
 
 extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char* destination, unsigned flags) {
     BusyReader busy(reader);
@@ -184,22 +245,21 @@ extern "C" int quillon_extract(quillon_reader* reader, int32_t index, const char
     if (salvaging && !salvage.Open(*destination != '\0' ? destination : ".", &failure))
         return reader->Own(StatusOfProblem(failure.problem), -1, failure.path, failure.reason, failure.systemError);
     reader->destinationFull = false;
+    // A salvage keeps all but the last 16 KiB decoded from real input only with the decoder's
+    // salvage setting, on for the call.
+    struct SalvageForTheCall {
+        quillon::ArchiveSession& session;
+        const bool before;
+        ~SalvageForTheCall() { session.SetSalvage(before); }
+    } restore{session, session.Salvaging()};
+    if (salvaging) session.SetSalvage(true);
     const int32_t first = all ? session.NextEntry() : index;
     const int32_t last = all ? session.EntryCount() - 1 : index;
-    const bool goOn = all && (flags & QUILLON_GO_ON) != 0;
-    // The first failure is the call's: its record is kept while later entries are tried.
-    int firstStatus = QUILLON_OK;
-    quillon_reader::FailureRecord firstFailure;
-    for (int32_t i = first; i <= last; ++i) {
-        const int status = reader->ExtractOne(tree, salvaging ? &salvage : nullptr, i, flags);
-        if (reader->extractHooks.done != nullptr) reader->extractHooks.done(reader->extractHooks.context, i, status);
-        if (status == QUILLON_OK) continue;
-        if (firstStatus == QUILLON_OK) {
-            firstStatus = status;
-            firstFailure = reader->Kept();
-        }
-        if (!goOn || !FailsOnlyTheEntry(status) || reader->destinationFull) break;
-    }
-    if (firstStatus == QUILLON_OK) return reader->Finish(ARC_OK);
-    return reader->Restore(firstFailure);
+    if (first > last) return reader->Finish(ARC_OK);
+    // QUILLON_GO_ON only goes on where every entry not yet passed was asked for.
+    quillon_reader::ExtractTarget target(*reader, tree, salvaging ? &salvage : nullptr, all ? flags : flags & ~QUILLON_GO_ON);
+    const ArchiveStatus walked = session.Walk(first, last, target);
+    if (target.firstStatus != QUILLON_OK) return reader->Restore(target.firstFailure);
+    // A failure before any entry was tried: the sticky one of an earlier call.
+    return reader->Finish(walked);
 }

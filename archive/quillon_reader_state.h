@@ -116,9 +116,9 @@ struct quillon_reader {
         ownSystemError = systemError;
         return lastStatus = status;
     }
-    // Writes entry index through tree (quillon_extract); salvage: with QUILLON_SALVAGE, the tree
-    // NAME.damaged is written in.
-    int ExtractOne(quillon::OutputTree& tree, quillon::OutputTree* salvage, int32_t index, unsigned flags);
+    // quillon_extract's part of the core's walk over entries.
+    class ExtractTarget;
+    // With QUILLON_SALVAGE, the temporary for NAME.damaged in the tree salvage.
     bool BeginSalvage(quillon::OutputTree& salvage, int32_t index, const std::string& relative, unsigned flags,
                       bool* replace);
     // Set when an entry's failure showed that the destination takes no more files (a full disk, a

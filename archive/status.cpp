@@ -1,6 +1,8 @@
 // status.cpp — what each status means, in words for tools and messages.
 #include "archive/status.h"
 
+#include "quillon_status.h"
+
 const char* ArchiveStatusText(ArchiveStatus status) {
     switch (status) {
         case ARC_OK: return "no error";
@@ -18,6 +20,7 @@ const char* ArchiveStatusText(ArchiveStatus status) {
         case ARC_CANCELLED: return "cancelled";
         case ARC_CHECKSUM_ERROR: return "checksum mismatch";
         case ARC_ALREADY_OPEN: return "another archive is open";
+        case QUILLON_DIGEST_MISMATCH: return "the entry's bytes do not match its stored digest";
         default: return "unknown status";
     }
 }

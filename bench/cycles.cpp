@@ -1,6 +1,7 @@
 // cycles.cpp — cycles per symbol decode of each decoding loop, on machines without hardware counters.
-//   qcycles [-n ROUNDS] [-w BITS] [--loops product,baseline,reference] [--work DIR] FILE|ARCHIVE.q...
-// A FILE is first encoded into DIR (default: a temporary folder) as a one-entry archive with the
+//   qcycles [-n ROUNDS] [-r REPEATS] [-w BITS] [--loops product,baseline,reference] [--work DIR] FILE|ARCHIVE.q...
+// Each round decodes each archive REPEATS times (1) with each loop, for thread clocks that count in
+// scheduler ticks (Windows and Wine: 10 ms and more; use enough repeats for half a second). A FILE is first encoded into DIR (default: a temporary folder) as a one-entry archive with the
 // encoder's defaults and a 2^BITS window (21), as qbench encodes it; an ARCHIVE.q is taken as it is.
 //
 // A figure per decode, not per byte, is what the loop's chain bounds: a symbol's code value waits on
@@ -14,15 +15,15 @@
 // Rounds alternate the loops, the files and the clock probe so that a change of load or clock
 // falls on all of them alike; each figure is the median of its rounds.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
 
 #include "archive/archive_reader.h"
@@ -69,22 +70,28 @@ double ThreadSeconds() {
 
 // Cycles per second from additions that each wait on the one before. The empty asm keeps every
 // addition a separate instruction on the chain (no folding into one add of 50); the loop's own
-// counter runs beside the chain.
+// counter runs beside the chain. It runs for at least a quarter of a second of thread time, so
+// that a clock counted in scheduler ticks still gives a figure within a few per cent.
 double ProbeClock() {
-    constexpr long kIterations = 2000000;
+    constexpr long kIterations = 200000;
     constexpr int kChain = 50;
     uint64_t x = 0;
+    long chunks = 0;
     const double start = ThreadSeconds();
-    for (long i = 0; i < kIterations; ++i) {
+    double seconds = 0;
+    do {
+        for (long i = 0; i < kIterations; ++i) {
 #pragma GCC unroll 50
-        for (int k = 0; k < kChain; ++k) {
-            x += 1;
-            __asm__ volatile("" : "+r"(x));
+            for (int k = 0; k < kChain; ++k) {
+                x += 1;
+                __asm__ volatile("" : "+r"(x));
+            }
         }
-    }
-    const double seconds = ThreadSeconds() - start;
-    if (x != uint64_t(kIterations) * kChain) std::abort();
-    return double(kIterations) * kChain / seconds;
+        ++chunks;
+        seconds = ThreadSeconds() - start;
+    } while (seconds < 0.25);
+    if (x != uint64_t(chunks) * kIterations * kChain) std::abort();
+    return double(chunks) * kIterations * kChain / seconds;
 }
 
 // Decodes every entry of the archive with one loop, output discarded; the decodes' thread CPU
@@ -150,7 +157,7 @@ double Median(std::vector<double> v) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: qcycles [-n ROUNDS] [-w BITS] [--loops product,baseline,reference] [--work DIR] "
+                 "usage: qcycles [-n ROUNDS] [-r REPEATS] [-w BITS] [--loops product,baseline,reference] [--work DIR] "
                  "FILE|ARCHIVE.q...\n");
     return 2;
 }
@@ -158,7 +165,6 @@ int Usage() {
 struct Input {
     std::string name;
     std::string archive;
-    bool made = false;  // encoded here, into the work folder
     long bytes = 0;  // the decoded size
     uint64_t decodes = 0;
 };
@@ -166,7 +172,7 @@ struct Input {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rounds = 9, windowBits = 21;
+    int rounds = 9, repeats = 1, windowBits = 21;
     std::string work;
     std::vector<Loop> loops(std::begin(kLoops), std::end(kLoops));
     std::vector<Input> inputs;
@@ -174,6 +180,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "-n" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "-w" && i + 1 < argc) windowBits = std::atoi(argv[++i]);
+        else if (arg == "-r" && i + 1 < argc) repeats = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--work" && i + 1 < argc) work = argv[++i];
         else if (arg == "--loops" && i + 1 < argc) {
             loops.clear();
@@ -191,20 +198,20 @@ int main(int argc, char** argv) {
     if (inputs.empty() || loops.empty()) return Usage();
 
     std::string temporary;
-    if (work.empty()) {
-        char pattern[] = "/tmp/qcycles.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::fprintf(stderr, "cannot make a work folder: %s\n", std::strerror(errno));
-            return 1;
-        }
-        work = temporary = pattern;
-    }
     for (Input& in : inputs) {
         if (EndsWith(in.archive, ".q")) continue;
+        if (work.empty()) {
+            std::error_code error;
+            const auto folder = std::filesystem::temp_directory_path(error) / ("qcycles." + std::to_string(std::time(nullptr)));
+            if (error || !std::filesystem::create_directory(folder, error)) {
+                std::fprintf(stderr, "cannot make a work folder %s\n", folder.string().c_str());
+                return 1;
+            }
+            work = temporary = folder.string();
+        }
         const std::string archive = work + "/" + in.name + ".q";
         if (!Encode(in.archive, archive, windowBits, &in.bytes)) return 1;
         in.archive = archive;
-        in.made = true;
     }
     for (Input& in : inputs) {
         countedDecodes = 0;
@@ -233,8 +240,13 @@ int main(int argc, char** argv) {
             const size_t in = (f + size_t(r)) % inputs.size();
             for (size_t k = 0; k < loops.size(); ++k) {
                 const size_t loop = (k + size_t(r)) % loops.size();
-                taken[in][loop] = DecodeSeconds(inputs[in].archive, loops[loop].decode);
-                if (taken[in][loop] < 0) return 1;
+                double sum = 0;
+                for (int k = 0; k < repeats; ++k) {
+                    const double once = DecodeSeconds(inputs[in].archive, loops[loop].decode);
+                    if (once < 0) return 1;
+                    sum += once;
+                }
+                taken[in][loop] = sum / repeats;
             }
         }
         // The clock of the round: the probes before and after it, so a change within it counts half.
@@ -247,9 +259,8 @@ int main(int argc, char** argv) {
             }
     }
     if (!temporary.empty()) {
-        for (const Input& in : inputs)
-            if (in.made) std::remove(in.archive.c_str());
-        rmdir(temporary.c_str());
+        std::error_code error;
+        std::filesystem::remove_all(temporary, error);
     }
 
     const auto [lowest, highest] = std::minmax_element(clocks.begin(), clocks.end());

@@ -8,7 +8,9 @@
 # against xz -6 -T1, xz -6 -T0, zstd -19 -T0, bzip2 -9 and gzip -9 on the corpus, on RANDOM_MIB of
 # random bytes and on REPEAT_MIB of one licence text repeated, with the packed sizes and every
 # program's peak memory, in a second table, and decodes the generated inputs with ours and the peers
-# in a third; last times qarc test of eight archives at -T 8 against -T 1 (bench/test_many.sh).
+# in a third; then times qarc test of eight archives at -T 8 against -T 1 (bench/test_many.sh) and
+# qarc info --full against qarc test of 30,000 small entries (bench/info_full.sh), and
+# last gives the cycles per symbol decode of each decoding loop on every corpus file (qcycles).
 #   bench/run.sh [CORPUS_DIR] [ROUNDS] [PARSER] [RANDOM_MIB] [REPEAT_MIB]
 # CORPUS_DIR defaults to /tmp/quillon-corpus (built when missing), ROUNDS to 5, PARSER (greedy, lazy,
 # optimal) to optimal, the encoder's default; RANDOM_MIB to 128 and REPEAT_MIB to 256 (1024 for the
@@ -41,7 +43,7 @@ for name in dict.txt cxx-headers.tar kernelbase.dll cmake.elf; do [ -f "$corpus/
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DQUILLON_BUILD_TESTS=OFF -DQUILLON_SANITIZE=OFF >/dev/null
-ninja -C "$build" -j4 qbench qarc >/dev/null
+ninja -C "$build" -j4 qbench qarc qcycles >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,3 +52,7 @@ echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 "$build/bench/qbench" run "$corpus" "$work" -n "$rounds" -p "$parser" --qarc "$build/tools/qarc" \
     --random-mib "$random_mib" --repeat-mib "$repeat_mib"
 bash "$here/test_many.sh" "$build/tools/qarc" "$corpus" "$work"
+bash "$here/info_full.sh" "$build/tools/qarc" "$work"
+echo
+"$build/bench/qcycles" -n "$((rounds * 2 + 1))" --work "$work" \
+    "$corpus/dict.txt" "$corpus/cxx-headers.tar" "$corpus/kernelbase.dll" "$corpus/cmake.elf"

@@ -35,6 +35,15 @@
 // its model (0.985, cxx-headers.tar 1.023); the raises in 16-byte stores matching the next search's
 // loads; fewer values live across steps (copyPos derived, one stop bound: 0.986); -O3 or
 // -fschedule-insns for this file; and the pending match copied on every step without a branch.
+// The selector's search by bounds (SearchByBounds) gained where the tree of conditional moves
+// did not: its bounds come from products kept from the model's last change, so the width meets one
+// product each, and the picks are one chain of moves. Slower than it: those bounds from a share of
+// the width before its shift (one more product on the width's path), and the 64-slot products from
+// that width, shifted once the count is known (the count's move into a vector register costs what
+// the earlier product saves); every candidate's renormalisation count formed beside the search and
+// picked with its bounds (the counts wait on the bounds, and so on the width, as long as the picks
+// wait on the offset, and the seven counts spill); the marker from 2 low and 2 high formed as scaled
+// additions (a scaled address computation takes a cycle more than the shift it replaces).
 #pragma once
 
 #include <cstddef>
@@ -165,6 +174,8 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
 
 // Once in about 240 decodes of a model: through the shared code, so Halve and Rebuild stay one.
 void RescaleFastModel(FastModel& fast, FrequencyModel& model);
+// FrequencyModel::Halve on the fast model's entries, in place.
+void HalveFastModel(FastModel& fast);
 
 
 QUILLON_HOT_INLINE uint32_t LeadingZeros32(uint32_t x) {  // x != 0

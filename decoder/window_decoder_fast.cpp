@@ -37,18 +37,51 @@ namespace WindowDecoder {
 // 0.490 -> 0.481 s and cmake.elf 0.077 -> 0.076 s (fastest of 7, three alternating runs).
 void RescaleFastModel(FastModel& fast, FrequencyModel& model) {
     if (--model.rescaleCountdown != 0) {
-        uint16_t* cum = fast.cum;
-        for (int32_t i = fast.symbolCount - 1; i >= 0; --i) {
-            uint16_t halved = uint16_t(cum[i] >> 1);
-            if (halved <= cum[i + 1]) halved = uint16_t(cum[i + 1] + 1);
-            cum[i] = halved;
-        }
+        HalveFastModel(fast);
         return;
     }
     ++model.rescaleCountdown;  // Rescale counts it down again and takes the rebuild
     fast.To(model);
     model.Rescale();
     fast.From(model);
+}
+
+// Halve's loop, halved[i] = max(cum[i] >> 1, halved[i + 1] + 1) from the terminator down, is a chain
+// through every entry. Unrolled it is halved[i] = max over j >= i of ((cum[j] >> 1) + j) - i, the
+// terminator's 0 included: a suffix maximum, which takes three shifted maxima a register of eight
+// and one carry from the register above it, and no chain from entry to entry.
+void HalveFastModel(FastModel& fast) {
+    uint16_t* cum = fast.cum;
+    const int32_t n = fast.symbolCount;
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i terminator = _mm_set1_epi16(int16_t(n));
+    __m128i carry = _mm_setzero_si128();  // the maximum of the entries above this register
+    for (int32_t k = (n / 8) * 8; k >= 0; k -= 8) {
+        __m128i* lane = reinterpret_cast<__m128i*>(cum + k);
+        const __m128i old = _mm_load_si128(lane);
+        const __m128i index = _mm_add_epi16(lanes, _mm_set1_epi16(int16_t(k)));
+        // Entries past the terminator count as 0, which is below the terminator's own n.
+        const __m128i inside = _mm_cmpgt_epi16(_mm_add_epi16(terminator, _mm_set1_epi16(1)), index);
+        __m128i best = _mm_and_si128(_mm_add_epi16(_mm_srli_epi16(old, 1), index), inside);
+        best = _mm_max_epi16(best, _mm_srli_si128(best, 2));
+        best = _mm_max_epi16(best, _mm_srli_si128(best, 4));
+        best = _mm_max_epi16(best, _mm_srli_si128(best, 8));
+        best = _mm_max_epi16(best, carry);
+        carry = _mm_shufflelo_epi16(best, 0);
+        carry = _mm_unpacklo_epi64(carry, carry);
+        // Entries from the terminator on keep their values.
+        const __m128i below = _mm_cmpgt_epi16(terminator, index);
+        const __m128i halved = _mm_sub_epi16(best, index);
+        _mm_store_si128(lane, _mm_or_si128(_mm_and_si128(below, halved), _mm_andnot_si128(below, old)));
+    }
+#else
+    for (int32_t i = n - 1; i >= 0; --i) {
+        uint16_t halved = uint16_t(cum[i] >> 1);
+        if (halved <= cum[i + 1]) halved = uint16_t(cum[i + 1] + 1);
+        cum[i] = halved;
+    }
+#endif
 }
 
 namespace {

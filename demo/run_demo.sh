@@ -10,7 +10,8 @@
 #   demo/run_demo.sh [--keep DIR] [--launcher QUILLON.EXE] [BUILD_DIR]      (default: build)
 # --keep DIR: the disc is made in DIR (new, or an empty directory) and kept; otherwise it is made in
 # a temporary directory that goes when the demo ends.
-# --launcher: the Windows launcher qarc disc copies (default: BUILD_DIR/../windows/launcher/QUILLON.exe).
+# --launcher: the Windows launcher qarc disc copies (default: BUILD_DIR/../windows/tools/QUILLON.exe, the
+# copy the Windows build makes for it); the disc then holds the Windows build's stand-in installer too.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 usage="usage: run_demo.sh [--keep DIR] [--launcher QUILLON.EXE] [BUILD_DIR]"
@@ -31,7 +32,10 @@ while (( $# > 0 )); do
 done
 (( $# <= 1 )) || { echo "run_demo.sh: one BUILD_DIR only; $usage" >&2; exit 2; }
 build=$(cd "${1:-build}" && pwd)
-windows_launcher=${windows_launcher:-$build/../windows/launcher/QUILLON.exe}
+windows_launcher=${windows_launcher:-$build/../windows/tools/QUILLON.exe}
+# The Windows stand-in installer goes on the disc beside the Windows launcher: a disc kept with
+# --keep then runs under Windows or Wine as it is.
+windows_installer=$build/../windows/demo/quillon_demo_installer.exe
 launcher=$build/launcher/quillon
 for program in "$launcher" "$build/demo/quillon_make_disc" "$build/demo/quillon_demo_installer"; do
   [[ -x $program ]] || { echo "run_demo.sh: $program is missing; build first" >&2; exit 1; }
@@ -51,21 +55,32 @@ if [[ -n $keep ]]; then
 fi
 mkdir -p "$disc" && mkdir -m 700 "$windows"
 
-if [[ -f $windows_launcher && -x $build/tools/qarc ]]; then
-  echo "Making the demo disc in $disc with qarc disc from demo/disc.toml ..."
-  payload="$work/payload"
+# The payload of the demo disc, with the given stand-in as install.exe, in $work/$1.
+make_payload() {
+  payload="$work/$1"
   mkdir -p "$payload/SETUP"
-  cp "$build/demo/quillon_demo_installer" "$payload/install.exe"
+  cp "$2" "$payload/install.exe"
   printf 'Tandeo 95\r\nDisco de instalacion.\r\n' >"$payload/readme.txt"
   head -c 3000 /dev/urandom >"$payload/SETUP/setup.dat"
   yes 'Tandeo instala los ficheros del disco en su sistema.' | head -c 16M >"$payload/manual.txt" || true
   head -c 20000 /dev/urandom >"$payload/RunLib.DLL"
   head -c 12000 /dev/urandom >"$payload/langlib.dll"
   printf 'Madrid;Sevilla;Valencia;Bilbao\r\n' >"$payload/places.dat"
-  cp "$here/disc.toml" "$work/disc.toml"
-  "$build/tools/qarc" disc --launcher "$windows_launcher" "$work/disc.toml" "$disc"
+  sed "s#\"payload/#\"$1/#g" "$here/disc.toml" >"$work/$1.toml"
+}
+
+native_disc=$disc
+if [[ -f $windows_launcher && -f $windows_installer && -x $build/tools/qarc ]]; then
+  echo "Making the demo disc in $disc with qarc disc from demo/disc.toml ..."
+  make_payload payload "$windows_installer"
+  "$build/tools/qarc" disc --launcher "$windows_launcher" "$work/payload.toml" "$disc"
   "$build/tools/qarc" disc --check "$disc"
-  echo "(This launcher runs natively; $disc/QUILLON.EXE is the same disc's Windows launcher.)"
+  # The native run needs the native stand-in in its archives: the same disc, made again beside it.
+  native_disc="$work/native-disc"
+  make_payload native-payload "$build/demo/quillon_demo_installer"
+  "$build/tools/qarc" disc -q --launcher "$windows_launcher" "$work/native-payload.toml" "$native_disc"
+  echo "(This launcher runs natively on the same disc made with the native stand-in installer;"
+  echo " $disc holds the Windows launcher and the Windows stand-in.)"
 else
   echo "Making the demo disc in $disc (no Windows build's QUILLON.exe for qarc disc) ..."
   (cd "$disc" && "$build/demo/quillon_make_disc" "$build/demo/quillon_demo_installer" --big 16)
@@ -75,7 +90,7 @@ if [[ -n ${DISPLAY:-} ]]; then echo "Starting the launcher: the splash shows whi
 else echo "Starting the launcher (no display: messages go to the terminal)."; fi
 echo "Windows directory of this run: $windows"
 # The demo keeps its own Windows directory, so that nothing of it stays in the user's.
-(cd "$disc" && QUILLON_WINDOWS_DIR="$windows" QUILLON_INSTALLER_HOLD_MS=1000 "$launcher")
+(cd "$native_disc" && QUILLON_WINDOWS_DIR="$windows" QUILLON_INSTALLER_HOLD_MS=1000 "$launcher")
 echo "The launcher has ended. Left in the Windows directory (the unpacked files that are not targets):"
 ls "$windows"
 if [[ -n $keep ]]; then

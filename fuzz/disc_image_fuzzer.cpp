@@ -4,12 +4,13 @@
 // Each rewrite must read back as written, keep every other section's bytes in place, begin with MZ
 // and grow the file by no more than the new resources and one alignment. The same bytes are also
 // read as a bare resource section, a version resource and the pictures, whose results must encode
-// and decode to themselves.
+// and decode to themselves (a converted picture as an exact 4-bit bitmap).
 #include <algorithm>
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
 #include "tools/disc/pe_image.h"
+#include "tools/disc/picture_convert.h"
 #include "tools/disc/picture_resources.h"
 #include "tools/disc/resource_tree.h"
 #include "tools/disc/string_table.h"
@@ -29,6 +30,16 @@ bool SameItems(const qarc::ResourceSet& a, const qarc::ResourceSet& b) {
         if (!found) return false;
     }
     return true;
+}
+
+// A bitmap resource with the file header a .bmp puts before it.
+std::vector<uint8_t> AsBmpFile(const std::vector<uint8_t>& resource) {
+    std::vector<uint8_t> file(14 + resource.size(), 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    file[10] = 14 + 40 + 64;
+    std::copy(resource.begin(), resource.end(), file.begin() + 14);
+    return file;
 }
 
 size_t EncodedSize(const qarc::ResourceSet& set) { return qarc::EncodeResourceSection(set, 0x1000).size(); }
@@ -98,6 +109,10 @@ void BareParts(const std::vector<uint8_t>& input) {
     if (qarc::BitmapResource(input, 73, 85, &resource, &problem))
         Check(resource.size() + 14 == input.size(), "a bitmap resource is not the file after its header");
     qarc::IconResources(input, 1, &group, &icon, &problem);
+    qarc::PictureOutcome outcome;
+    if (qarc::PictureResource(input, 73, 85, (input.size() & 1) != 0, &resource, &outcome, &problem))
+        Check(outcome == qarc::PictureOutcome::Unchanged || qarc::BitmapResource(AsBmpFile(resource), 73, 85, &icon, &problem),
+              "a converted picture is not an exact 4-bit bitmap");
 }
 
 }  // namespace

@@ -126,8 +126,9 @@ QUILLON_API int quillon_read_entry(quillon_reader *reader, int32_t index, quillo
                                    * (a file in the way, an unsafe name, its checksum or digest, a file
                                    * that cannot be created) while the stream is in step */
 #define QUILLON_SALVAGE 16u       /* an entry that fails for damage (its checksum or digest, bad data,
-                                   * the archive ending early) keeps the bytes decoded of it as
-                                   * NAME.damaged beside its name, unverified; never under its own
+                                   * the archive ending early) keeps the bytes decoded of it from real
+                                   * input (all but at most the last 16 KiB: quillon_set_salvage is on
+                                   * for the call) as NAME.damaged beside its name, unverified; never under its own
                                    * name. A file of that name is replaced only with QUILLON_OVERWRITE.
                                    * The extraction hooks' salvaged says what became of it. */
 
@@ -242,6 +243,11 @@ QUILLON_API const char *quillon_status_text(int status);
 /* The status's name as quillon_status.h spells it ("QUILLON_DIGEST_MISMATCH"), or null for a value
  * that is no status. Every status is below 256: a binding builds its table by asking for 0 to 255. */
 QUILLON_API const char *quillon_status_name(int status);
+
+/* The SHA-256 that entry index's extra string carries, the digest quillon_read_entry checks: with
+ * *present 1 its 32 bytes are in sha256; *present 0 when the entry carries none (only its checksum
+ * vouches for it). QUILLON_BAD_INDEX when index is not below quillon_entry_count. */
+QUILLON_API int quillon_entry_sha256(const quillon_reader *reader, int32_t index, unsigned char *sha256, int *present);
 /* The last failed call's status and where it stopped; failure->status is QUILLON_OK when the last
  * call succeeded. */
 QUILLON_API void quillon_last_failure(const quillon_reader *reader, quillon_failure *failure);

@@ -3,11 +3,13 @@
 #include "launcher/launcher_dlg.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "launcher/file_list.h"
 #include "launcher/resources/resource_ids.h"
 #include "launcher/splash_layout.h"
+#include "launcher/splash_paint.h"
 #include "launcher/unpack.h"
 #include "launcher/version_gate.h"
 #include "platform/printable_text.h"
@@ -56,40 +58,58 @@ BOOL CLauncherDlg::GetWindowsVersion(int32_t* major, int32_t* minor) {
     return (version >> 31) & 1;
 }
 
+namespace {
+
+static_assert(kSplashLogoId == IDB_LOGO && kSplashBannerId == IDB_BANNER && kSplashTextId == IDS_PLEASE_WAIT,
+              "the splash paints the resources the launcher ships");
+
+// The dialog's paint contexts as the splash's canvas: the ground through one context over the
+// whole (erased) client area, the pictures and the text through a second one.
+class DialogCanvas : public SplashCanvas {
+public:
+    explicit DialogCanvas(CWnd* window) : window_(window) {}
+
+    void FillWhite(int, int) override {
+        window_->InvalidateRect(nullptr, TRUE);
+        RECT client;
+        window_->GetClientRect(&client);
+        ground_.emplace(window_);
+        CBrush white(RGB(255, 255, 255));
+        ground_->FillRect(&client, &white);
+        window_->InvalidateRect(nullptr, FALSE);
+        dc_.emplace(window_);
+    }
+
+    void StretchBitmap(int bitmapId, const SplashRect& to, int sourceWidth, int sourceHeight) override {
+        CBitmap& bitmap = bitmapId == kSplashBannerId ? banner_ : logo_;
+        CDC source;
+        source.CreateCompatibleDC(&*dc_);
+        bitmap.LoadBitmap(static_cast<UINT>(bitmapId));
+        source.SelectObject(&bitmap);
+        dc_->StretchBlt(to.x, to.y, to.width, to.height, &source, 0, 0, sourceWidth, sourceHeight, SRCCOPY);
+        source.DeleteDC();
+    }
+
+    void Text(int x, int y, int stringId) override {
+        CString text;
+        text.LoadString(static_cast<UINT>(stringId));
+        dc_->TextOut(x, y, text);
+    }
+
+private:
+    CWnd* window_;
+    std::optional<CPaintDC> ground_, dc_;
+    CBitmap banner_, logo_;  // declared after the contexts: released before they close
+};
+
+}  // namespace
+
 void CLauncherDlg::OnPaint() {
     RECT client;
     GetClientRect(&client);
-    const SplashLayout layout = ComputeSplashLayout(client.left, client.top, client.right, client.bottom);
-    InvalidateRect(nullptr, TRUE);
-    GetClientRect(&client);
-    CPaintDC groundDc(this);
-    {
-        CBrush white(RGB(255, 255, 255));
-        groundDc.FillRect(&client, &white);
-    }
-    InvalidateRect(nullptr, FALSE);
-    CPaintDC dc(this);
-    CBitmap banner, logo;  // released before the two paint contexts close
-
-    CDC bannerDc;
-    bannerDc.CreateCompatibleDC(&dc);
-    banner.LoadBitmap(IDB_BANNER);
-    bannerDc.SelectObject(&banner);
-    dc.StretchBlt(layout.banner.x, layout.banner.y, layout.banner.width, layout.banner.height, &bannerDc, 0, 0,
-                  kBannerSourceWidth, kBannerSourceHeight, SRCCOPY);
-    bannerDc.DeleteDC();
-
-    CDC logoDc;
-    logoDc.CreateCompatibleDC(&dc);
-    logo.LoadBitmap(IDB_LOGO);
-    logoDc.SelectObject(&logo);
-    dc.StretchBlt(layout.logo.x, layout.logo.y, layout.logo.width, layout.logo.height, &logoDc, 0, 0,
-                  kLogoSourceWidth, kLogoSourceHeight, SRCCOPY);
-    logoDc.DeleteDC();
-
-    CString pleaseWait;
-    pleaseWait.LoadString(IDS_PLEASE_WAIT);
-    dc.TextOut(layout.textX, layout.textY, pleaseWait);
+    // The contexts stay open, as before the split, while the default handling and the work run.
+    DialogCanvas canvas(this);
+    PaintSplash(canvas, client.right - client.left, client.bottom - client.top);
 
     Default();
 

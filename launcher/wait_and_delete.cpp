@@ -5,6 +5,7 @@
 
 void WaitAndDeleteFile(const CString& path, const quillon::FileIdentity* written, const ReleaseWait& wait) {
     int refusals = 0;
+    DWORD pause = wait.pauseMilliseconds, waitedInUse = 0;
     for (;;) {
         switch (platform::TryRemoveFile(path, written)) {
             case platform::RemoveOutcome::Removed:
@@ -12,11 +13,14 @@ void WaitAndDeleteFile(const CString& path, const quillon::FileIdentity* written
             case platform::RemoveOutcome::NotOurs:
                 return;
             case platform::RemoveOutcome::InUse:
+                if (waitedInUse >= wait.inUseLimitMilliseconds) return;
+                waitedInUse += pause;
                 break;
             case platform::RemoveOutcome::Refused:
                 if (++refusals >= wait.refusalLimit) return;
                 break;
         }
-        Sleep(wait.pauseMilliseconds);
+        Sleep(pause);
+        pause = pause < wait.longestPauseMilliseconds / 2 ? pause * 2 : wait.longestPauseMilliseconds;
     }
 }

@@ -61,4 +61,8 @@ bool ShouldFailCreate() {
     return g_armed && n == g_plan.failCreateAt;
 }
 
+void BeforeRemove(const char* path) {
+    if (g_armed && g_plan.beforeRemove != nullptr) g_plan.beforeRemove(path);
+}
+
 }  // namespace fault

@@ -16,6 +16,9 @@ struct Plan {
     int shortWriteAt = 0;         // the n-th hwrite after Arm writes only shortWriteBytes
     long shortWriteBytes = 0;     // bytes that short write takes (-1: the write fails)
     int failCreateAt = 0;         // the n-th OpenFile with OF_CREATE after Arm fails
+    // Called by the clean-up's removal once it has looked at a file and before it removes it, with
+    // the file's system path: a test swaps another file in there.
+    void (*beforeRemove)(const char* path) = nullptr;
 };
 
 struct Counts {
@@ -39,6 +42,7 @@ bool ShouldFailAllocation();
 bool ShouldFailRead();
 bool ShouldCutWrite(long* bytes);
 bool ShouldFailCreate();
+void BeforeRemove(const char* path);
 
 #else
 
@@ -48,6 +52,7 @@ inline bool ShouldFailAllocation() { return false; }
 inline bool ShouldFailRead() { return false; }
 inline bool ShouldCutWrite(long*) { return false; }
 inline bool ShouldFailCreate() { return false; }
+inline void BeforeRemove(const char*) {}
 
 #endif
 

@@ -6,9 +6,11 @@
 set -euo pipefail
 
 native_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libx11-dev
-  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev python3-pefile clang libclang-rt-14-dev pkg-config strace)
+  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libstb-dev python3-pefile clang libclang-rt-14-dev pkg-config strace
+  python3-pytest python3-setuptools python3-wheel python3-pip)
 # googletest: its sources are built with MinGW. xauth: xvfb-run cannot start Xvfb without it.
-windows_packages=(googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth xdotool)
+# g++-mingw-w64-x86-64 and wine64: the 64-bit build of the library and qarc, and its tests.
+windows_packages=(googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth xdotool g++-mingw-w64-x86-64 wine64)
 
 case ${1:-all} in
   native) wanted=("${native_packages[@]}") ;;

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and tests the three flavours: native (g++), sanitize
-# (g++ with ASan and UBSan) and windows (MinGW, tests under Wine), and fuzzes each harness for a
+# Installs what is missing, then builds and tests the four flavours: native (g++), sanitize
+# (g++ with ASan and UBSan), windows (32-bit MinGW, tests under Wine) and windows64 (the library
+# and qarc with 64-bit MinGW, tests under 64-bit Wine), and fuzzes each harness for a
 # minute (fuzz/ci.sh; FUZZ_SECONDS to change it). Fails if any flavour does not build, fails a test
 # or runs no test at all, or the fuzzers find anything. Ends with one summary line per step.
 #
-#   [JOBS=N] scripts/test-all.sh [native|sanitize|windows|fuzz ...]     (default: all four)
+#   [JOBS=N] scripts/test-all.sh [native|sanitize|windows|windows64|fuzz ...]     (default: all five)
 # JOBS: compile and test jobs at once (default: the machine's cores).
 # shellcheck disable=SC2317  # the run_ctest_* functions are called by name
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 source scripts/flavours.sh
 
-usage="usage: [JOBS=N] scripts/test-all.sh [native|sanitize|windows|fuzz ...]"
+usage="usage: [JOBS=N] scripts/test-all.sh [native|sanitize|windows|windows64|fuzz ...]"
 flavours=() fuzz=0
 (( $# )) || set -- "${quillon_flavours[@]}" fuzz
 for step in "$@"; do
@@ -43,22 +44,28 @@ run_ctest_sanitize() {
 }
 
 run_ctest_windows() {
-  local prefix=build/$1/wineprefix
+  local prefix=build/$1/wineprefix arch=${2:-win32}
   # A fresh prefix every run: a test may change its settings (e.g. the reported Windows version).
-  cmake/wine-run.sh --prefix "$prefix" --init || return 1
+  cmake/wine-run.sh --arch "$arch" --prefix "$prefix" --init || return 1
   # Wine programs get a display of their own, so windows never open on a desktop and GUI tests
   # have a server to talk to.
   # Wine on a loaded machine now and then loses a window or a process start that a second try finds;
   # a test gets that one second try here, and the summary names every test that needed it.
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "build/$1" "${ctest_args[@]}" --repeat until-pass:2
   local status=$?
-  cmake/wine-run.sh --prefix "$prefix" --stop
+  cmake/wine-run.sh --arch "$arch" --prefix "$prefix" --stop
   return "$status"
 }
 
+# The library and qarc built for 64-bit Windows, their tests in a 64-bit prefix.
+run_ctest_windows64() {
+  run_ctest_windows "$1" win64
+}
+
 prepare_windows() {
-  local prefix=build/$1/wineprefix
-  cmake/wine-run.sh --prefix "$prefix" --stop
+  local prefix=build/$1/wineprefix arch=win32
+  [[ $1 == windows64 ]] && arch=win64
+  cmake/wine-run.sh --arch "$arch" --prefix "$prefix" --stop
   rm -rf "$prefix" "$prefix.lock"
 }
 
@@ -70,7 +77,7 @@ for flavour in "${flavours[@]}"; do
   started=$SECONDS
   log=build/logs/$flavour-ctest.log
   rm -f "$log"
-  [[ $flavour == windows ]] && prepare_windows "$flavour"
+  [[ $flavour == windows* ]] && prepare_windows "$flavour"
   if ! configure_flavour "$flavour"; then
     result[$flavour]="FAILED: configure"
   elif ! cmake --build "build/$flavour" -j"$jobs"; then

@@ -100,11 +100,10 @@ public:
 
 private:
     friend struct ReaderNotifications;
+    class FileTarget;
     ArchiveStatus OpenWith(const char* path, bool utf8);
     ArchiveStatus CheckDecodable(int32_t index);
-    ArchiveStatus PassOverUntil(int32_t index);
-    ArchiveStatus ExtractEntry(int32_t index, const char* destDir, int32_t keepPath);
-    ArchiveStatus ReadDirectory();
+    ArchiveStatus CopyDirectory();
     void FreeDirectory();
     void BeginCall();
     void RecordFailure(int32_t code, void* data);

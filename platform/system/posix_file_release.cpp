@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fault_seam.h"
 #include "platform/system.h"
 
 namespace {
@@ -72,9 +75,8 @@ bool HoldsAsProgram(const std::string& process, const FileIdentity& file) {
     return stat((process + "/exe").c_str(), &info) == 0 && SameFile(info, file);
 }
 
-bool IsNativeFileInUse(const char* native) {
-    struct stat target;
-    if (stat(native, &target) != 0) return false;
+// target: what native was when it was looked at.
+bool IsInUse(const char* native, const struct stat& target) {
     FileIdentity file{target.st_dev, target.st_ino, std::string()};
     if (char* canonical = realpath(native, nullptr)) {
         file.path = canonical;
@@ -98,6 +100,34 @@ bool IsNativeFileInUse(const char* native) {
     return held;
 }
 
+bool IsNativeFileInUse(const char* native) {
+    struct stat target;
+    return stat(native, &target) == 0 && IsInUse(native, target);
+}
+
+bool SameIdentity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A name beside native that nothing else uses: the file is moved there before it is removed.
+std::string PrivateNameBeside(const char* native) {
+    static unsigned counter = 0;
+    return std::string(native) + ".quillon-removing-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+// rename without replacing what has the new name: false when something has it.
+bool RenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // A hard link fails when the name is taken; the old name then goes.
+    if (link(from, to) != 0) return false;
+    if (unlink(from) != 0) {
+        unlink(to);
+        return false;
+    }
+    return true;
+}
+
 bool ToNative(const char* path, char* native, size_t size) {
     return path != nullptr && platform::ToNativePath(path, native, size);
 }
@@ -114,20 +144,37 @@ bool IsFileInUse(const char* path) {
 RemoveOutcome TryRemoveFile(const char* path, const quillon::FileIdentity* expected) {
     char native[4096];
     if (!ToNative(path, native, sizeof native)) return RemoveOutcome::Refused;
-    struct stat info;
-    if (lstat(native, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? RemoveOutcome::Missing : RemoveOutcome::Refused;
+    struct stat looked;
+    if (lstat(native, &looked) != 0) return errno == ENOENT || errno == ENOTDIR ? RemoveOutcome::Missing : RemoveOutcome::Refused;
     if (expected != nullptr &&
-        (static_cast<uint64_t>(info.st_dev) != expected->device || static_cast<uint64_t>(info.st_ino) != expected->inode))
+        (static_cast<uint64_t>(looked.st_dev) != expected->device || static_cast<uint64_t>(looked.st_ino) != expected->inode))
         return RemoveOutcome::NotOurs;
-    if (S_ISDIR(info.st_mode)) return RemoveOutcome::Refused;
-    if (!S_ISLNK(info.st_mode) && IsNativeFileInUse(native)) return RemoveOutcome::InUse;
-    if (unlink(native) == 0) return RemoveOutcome::Removed;
-    switch (errno) {
-        case ENOENT: return RemoveOutcome::Missing;
-        case EBUSY:
-        case ETXTBSY: return RemoveOutcome::InUse;
-        default: return RemoveOutcome::Refused;
+    if (S_ISDIR(looked.st_mode)) return RemoveOutcome::Refused;
+    // The scan of every process takes a while, during which another file may take the name.
+    if (!S_ISLNK(looked.st_mode) && IsInUse(native, looked)) return RemoveOutcome::InUse;
+    fault::BeforeRemove(native);
+    // So the file is moved to a name of this run's first, and removed only if it is the one that was
+    // looked at: a file put there since is moved back, never removed.
+    const std::string moved = PrivateNameBeside(native);
+    if (!RenameNoReplace(native, moved.c_str())) {
+        switch (errno) {
+            case ENOENT: return RemoveOutcome::Missing;
+            case EBUSY:
+            case ETXTBSY: return RemoveOutcome::InUse;
+            default: return RemoveOutcome::Refused;
+        }
     }
+    struct stat found;
+    if (lstat(moved.c_str(), &found) != 0 || !SameIdentity(found, looked)) {
+        // Back under its name, unless yet another file took the name meanwhile: then it keeps the
+        // private one, still not removed.
+        RenameNoReplace(moved.c_str(), native);
+        return RemoveOutcome::NotOurs;
+    }
+    if (unlink(moved.c_str()) == 0) return RemoveOutcome::Removed;
+    const int why = errno;
+    RenameNoReplace(moved.c_str(), native);
+    return why == EBUSY || why == ETXTBSY ? RemoveOutcome::InUse : RemoveOutcome::Refused;
 }
 
 }  // namespace platform

@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <cwctype>
-#include <filesystem>
 #include <vector>
 
 #include "platform/output_tree_common.h"
@@ -171,6 +170,32 @@ struct OutputTree::State : output_tree::CommonState {
     }
 };
 
+namespace {
+
+// The destination and the folders above it, made where missing. The system's own calls, not
+// std::filesystem: the launcher links this file, and the C++ library's path code brings about a
+// megabyte of locale and stream code with it. ERROR_SUCCESS, or the error of the first folder that
+// could not be made (ERROR_ALREADY_EXISTS for a file in its place).
+DWORD MakeDirectories(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS;
+    size_t cut = path.find_last_of(L"\\/");
+    while (cut != std::wstring::npos && cut > 0 && (path[cut - 1] == L'\\' || path[cut - 1] == L'/')) --cut;
+    // A drive ("C:") or a root ("\\") above is there or not; only folders below it are made.
+    if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L':') {
+        const DWORD parent = MakeDirectories(path.substr(0, cut));
+        if (parent != ERROR_SUCCESS) return parent;
+    }
+    if (CreateDirectoryW(path.c_str(), nullptr)) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    const DWORD now = GetFileAttributesW(path.c_str());  // made by another meanwhile, or a trailing separator
+    if (now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_SUCCESS;
+    return error;
+}
+
+}  // namespace
+
 OutputTree::OutputTree() : OutputTree(Options()) {}
 
 OutputTree::OutputTree(const Options& options) : state_(new State) { state_->options = options; }
@@ -184,11 +209,9 @@ OutputTree::~OutputTree() {
 bool OutputTree::Open(const std::string& destination, OutputFailure* failure) {
     State& s = *state_;
     s.destination = destination.empty() ? "." : destination;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(s.Wide(s.destination)), ec);
-    if (ec) {
-        s.Fail(failure, "", "cannot create: " + ec.message(), true, OutputProblem::CannotCreate,
-               static_cast<DWORD>(ec.value()));
+    const DWORD made = MakeDirectories(s.Wide(s.destination));
+    if (made != ERROR_SUCCESS) {
+        s.Fail(failure, "", "cannot create: " + SystemText(made), true, OutputProblem::CannotCreate, made);
         return false;
     }
     s.root = LongForm(s.Wide(s.destination));

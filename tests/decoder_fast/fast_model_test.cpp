@@ -2,6 +2,7 @@
 // every target of models of each size the loop uses, and the rescale in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -149,6 +150,36 @@ TEST(FastModel, SelectorBoundsFollowRaisesAndRescales) {
         for (int32_t i = 0; i < SelectorModel::kEntries; ++i)
             ASSERT_EQ((selector.scaled[i] * 0x10000u) >> kReciprocalShift, reference.entries[i].cumFreq * 0x10000u / total)
                 << "step " << step << ", entry " << i;
+    }
+}
+
+// The halving in place against the shared Halve on random models of every size the loop uses:
+// totals up to the one that triggers a rescale, steps of 1 (where the floor meets the entry
+// above) and wide ones, every lane of the last register.
+TEST(FastModel, HalvingInPlaceMatchesTheSharedHalve) {
+    std::mt19937 random(13);
+    for (int32_t symbols = 1; symbols <= FrequencyModel::kMaxSymbols; ++symbols) {
+        for (int model = 0; model < 2000; ++model) {
+            FrequencyModel reference;
+            reference.Reset(symbols, 0);
+            // Frequencies of 1 (the smallest), small or wide, scaled so the total lies anywhere up to
+            // the largest a model reaches.
+            const uint32_t widest = model % 3 == 0 ? 2 : model % 3 == 1 ? 16 : 3808 / uint32_t(symbols);
+            std::uniform_int_distribution<uint32_t> step(1, widest > 1 ? widest : 1);
+            uint32_t total = 0;
+            for (int32_t i = symbols - 1; i >= 0; --i) {
+                // Room for the i entries above it: each lies at least 1 above the next.
+                total = std::min(total + step(random), 3808 - uint32_t(i));
+                reference.entries[i].cumFreq = uint16_t(total);
+            }
+            FastModel fast;
+            fast.From(reference);
+            reference.Halve();
+            HalveFastModel(fast);
+            for (int32_t i = 0; i < FastModel::kSlots; ++i)
+                ASSERT_EQ(fast.cum[i], i <= symbols ? reference.entries[i].cumFreq : 0)
+                    << symbols << " symbols, model " << model << ", entry " << i;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #ifdef QUILLON_DISC_LAUNCHER
 #include <sys/mount.h>  // a full disk, made as root
 #include <sys/wait.h>   // the native launcher is run through the shell
@@ -15,6 +16,8 @@
 #include "tests/tools/qarc_fixture.h"
 #include "tools/disc/byte_order.h"
 #include "tools/disc/pe_image.h"
+#include "tools/disc/picture_convert.h"
+#include <stb/stb_image.h>
 #include "tools/disc/string_table.h"
 #include "tools/disc/version_resource.h"
 
@@ -176,6 +179,119 @@ TEST_F(DiscTest, MakesTheLauncherAndTheArchivesAndNothingElse) {
     EXPECT_NE(check.out.find("string 500: No se pudo.\\nLlame.\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("runlib.dll: found as RunLib.DLL"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("installer: install.exe is unpacked and started"), std::string::npos) << check.out;
+    for (const char* line : {"logo (bitmap 132): 73 x 85 pixels, 4 bits per pixel\n",
+                             "banner (bitmap 134): 237 x 59 pixels, 4 bits per pixel\n", "icon (group 128): 1 image, 32 x 32 pixels\n",
+                             "version: file 2.1.0.0, product 1.0.0.1\n", "version: ProductName = \"Tandeo 96\"\n",
+                             "version: FileVersion = \"2, 1, 0, 0\"\n"})
+        EXPECT_NE(check.out.find(line), std::string::npos) << line << check.out;
+}
+
+// What is taken but likely not meant is said: a text the launcher never shows, a folder that
+// holds more than its medium; -v names each file stored and each volume written; the program's
+// own names follow launcher_name.
+TEST_F(DiscTest, WarnsOfWhatTheLauncherWillNotDoAndNamesWhatItWrote) {
+    Write("payload/big.bin", RandomBytes(3000000, 9), 820000300);
+    const std::string description = Replaced(Replaced("disk_folders = true\nlauncher_name = \"Carto.exe\"\n" + WithBigFile(),
+                                                      "502 =", "530 = \"Un moment\"\n502 ="),
+                                             "[version]", "[version]\ncompany_name = \"Tandeo\"");
+    const qarc_testing::RunResult run = Disc(description, {"-v"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("qarc: warning: texts.530: the launcher never reads string 530; it shows 500 to 503"),
+              std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("qarc: warning: out/Disk1: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("more than the medium holds (1457664 bytes), and the launcher asks for no other disc; "
+                           "media = \"cd650\" would hold it"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("qarc: warning: out: "), std::string::npos) << run.err;  // the launcher's folder fits
+    for (const char* line : {"  install.exe (21 bytes, from ", "  big.bin (3000000 bytes, from ",
+                             "out/Disk1/setup.002: volume 2, 1457664 bytes", "out/Disk1/libs.q: volume 1, "})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    qarc::ResourceSet set;
+    LauncherStrings("out/Carto.exe", &set);
+    qarc::VersionResource version;
+    std::string error;
+    ASSERT_TRUE(qarc::DecodeVersionResource(set.Find(qarc::kRtVersion, 1)->data, &version, &error)) << error;
+    EXPECT_EQ(*version.FindString(u"InternalName"), u"Carto");
+    EXPECT_EQ(*version.FindString(u"OriginalFilename"), u"Carto.exe");
+    EXPECT_EQ(*version.FindString(u"CompanyName"), u"Tandeo");
+
+    // Without -v, none of the details.
+    const qarc_testing::RunResult quiet = Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", "out2"});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.out.find("volume 2,"), std::string::npos) << quiet.out;
+}
+
+// A .png of the logo's size is taken, converted, and said so in one line; the launcher's logo is then
+// the converted 4-bit bitmap.
+TEST_F(DiscTest, TakesAPngPictureAndSaysItWasConverted) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 73 * 85; ++i) {
+        rgb.push_back(static_cast<uint8_t>(i % 251));
+        rgb.push_back(static_cast<uint8_t>(i % 83 * 3));
+        rgb.push_back(0x40);
+    }
+    Write("art/logo.png", qarc::EncodePng(73, 85, rgb));
+    for (const bool dither : {false, true}) {
+        const std::string out = dither ? "dithered" : "nearest";
+        Write("disc.toml", Bytes(Replaced(Replaced(kDescription, "\"art/logo.bmp\"", "\"art/logo.png\""), "[images]",
+                                          dither ? "[images]\ndither = true" : "[images]")));
+        const qarc_testing::RunResult run = Qarc({"disc", "--launcher", "QUILLON.exe", "disc.toml", out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string("images.logo: art/logo.png converted to the 16 standard colours (") +
+                               (dither ? "dithered)" : "nearest colour")),
+                  std::string::npos) << run.out;
+        qarc::ResourceSet set;
+        LauncherStrings(out + "/QUILLON.EXE", &set);
+        const qarc::ResourceItem* logo = set.Find(qarc::kRtBitmap, 132);
+        ASSERT_NE(logo, nullptr);
+        EXPECT_EQ(qarc::Le16(&logo->data[14]), 4);  // bits per pixel
+    }
+}
+
+// The preview draws the start screen from the disc's own resources with the launcher's painting
+// steps: the same picture from the description as from the disc made of it, the logo stretched onto
+// its cells of the grid, the text at (77, 6), white elsewhere; and nothing else is written.
+TEST_F(DiscTest, PreviewDrawsTheStartScreenTheLauncherWillShow) {
+    Write("disc.toml", Bytes(kDescription));
+    const qarc_testing::RunResult fromDescription =
+        Qarc({"disc", "--launcher", "QUILLON.exe", "--preview", "described.png", "disc.toml"});
+    ASSERT_EQ(fromDescription.exitCode, 0) << fromDescription.err;
+    EXPECT_FALSE(Exists("out"));
+    ASSERT_EQ(Disc(kDescription).exitCode, 0);
+    const qarc_testing::RunResult fromDisc = Qarc({"disc", "--preview", "made.png", "out"});
+    ASSERT_EQ(fromDisc.exitCode, 0) << fromDisc.err;
+    EXPECT_EQ(Read("described.png"), Read("made.png"));
+
+    const std::vector<uint8_t> png = Read("made.png");
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* rgb = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 3);
+    ASSERT_NE(rgb, nullptr);
+    // The tiny launcher's dialog: 130 x 100 units in 8-point MS Sans Serif (base units 6 x 13).
+    EXPECT_EQ(width, 195);
+    EXPECT_EQ(height, 162);
+    auto at = [&](int x, int y) {
+        const stbi_uc* p = rgb + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    };
+    // The logo fills cells (1, 1) to (9, 11) of the 9 x 8-pixel grid from its top-left 72 x 84 pixels.
+    const std::vector<uint8_t> logoFile = Read("art/logo.bmp");
+    int logoWidth = 0, logoHeight = 0;
+    stbi_uc* logo = stbi_load_from_memory(logoFile.data(), static_cast<int>(logoFile.size()), &logoWidth, &logoHeight,
+                                          &channels, 3);
+    ASSERT_NE(logo, nullptr);
+    ASSERT_EQ(logoWidth, 73);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{9, 8}, {40, 50}, {80, 87}, {30, 70}}) {
+        const stbi_uc* p = logo + (static_cast<size_t>((y - 8) * 84 / 80) * 73 + static_cast<size_t>(x - 9)) * 3;
+        EXPECT_EQ(at(x, y), uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]) << x << "," << y;
+    }
+    stbi_image_free(logo);
+    // Black text from (77, 6) on, and white below the logo and right of the text's line.
+    bool ink = false;
+    for (int x = 77; x < 77 + 8 * 13; ++x)
+        for (int y = 6; y < 19; ++y) ink = ink || at(x, y) == 0x000000;
+    EXPECT_TRUE(ink);
+    EXPECT_EQ(at(190, 60), 0xFFFFFFu);
+    EXPECT_EQ(at(5, 100), 0xFFFFFFu);
+    stbi_image_free(rgb);
 }
 
 // Discs that the maker wrote before its image checks were made stricter (tests/disc/data: one whose
@@ -231,10 +347,28 @@ TEST_F(DiscTest, TheReadmeExampleMakesADisc) {
     std::remove(Path("payload/docs/readme.txt").c_str());  // the fixture's; one readme.txt unpacks
     Write("payload/docs/manual.txt", Bytes("manual"));
     Write("payload/RunLib.DLL", Bytes("library"));
-    const qarc_testing::RunResult run = Disc(text.substr(begin + 8, end - begin - 8));
+    const std::string example = text.substr(begin + 8, end - begin - 8);
+    // The launcher the Windows build makes for qarc disc, where that build exists beside this one.
+    const std::string real = QUILLON_SOURCE_DIR "/build/windows/tools/QUILLON.exe";
+    const bool haveReal = std::ifstream(real).good();
+    if (haveReal) Write("QUILLON.exe", testing_support::ReadFileBytes(testing_support::SourceFile("build/windows/tools/QUILLON.exe")));
+    const qarc_testing::RunResult run = Disc(example);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Tree("out"), (std::vector<std::string>{"QUILLON.EXE", "libs.q", "setup.q"}));
     EXPECT_EQ(Qarc({"disc", "--check", "out"}).exitCode, 0);
+    // The disc fits the medium the example names, launcher and volumes together, without a warning.
+    ASSERT_NE(example.find("media = \"1.44m\""), std::string::npos);
+    uint64_t total = 0;
+    for (const char* name : {"out/QUILLON.EXE", "out/libs.q", "out/setup.q"}) total += Read(name).size();
+    EXPECT_LE(total, 2847u * 512u) << (haveReal ? real : std::string("the tests' tiny launcher"));
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    // Every key the example uses is in the manual page.
+    const qarc_testing::RunResult man = Qarc({"--help-man"});
+    for (const char* key : {"disk_folders", "media", "installer", "launcher_name", "[texts]", "[images]", "[version]",
+                            "[[archive]]", "window_bits", "[[unpack]]", "mode"}) {
+        EXPECT_NE(example.find(key), std::string::npos) << key;
+        EXPECT_NE(man.out.find(key), std::string::npos) << key;
+    }
 }
 
 TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {
@@ -402,7 +536,7 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
         {"target = \"runlib.dll\"\n", "", 2, "unpack[2].target: missing"},
         keyBefore("product_name", "product = \"x\"", "version.product: unknown key"),
         {"\"2.1.0.0\"", "\"2.1.0.0.0\"", 2, "version.file_version: \"2.1.0.0.0\" is not one to four numbers 0 to 65535 between dots"},
-        keyBefore("icon =", "picture = \"x.bmp\"", "images.picture: unknown key (logo, banner or icon)"),
+        keyBefore("icon =", "picture = \"x.bmp\"", "images.picture: unknown key (logo, banner, icon or dither)"),
         {"\"payload/docs\"]", "\"payload/docs\", \"payload/other/install.exe\"]", 2,
          "archive[1].files: two files would be stored as \"install.exe\" (names are compared without regard to case)"},
         {"\"payload/docs\"]", "\"payload/docs\", \"payload/sub\"]", 2,
@@ -428,6 +562,22 @@ TEST_F(DiscTest, RefusedDescriptionsSayWhyInOneLineAndLeaveNothing) {
     EXPECT_EQ(device.exitCode, 2);
     EXPECT_EQ(Lines(device.err), (std::vector<std::string>{"qarc: archive[2].name: \"Con\": is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)",
                                                            "qarc: unpack[2].archive: \"Con\": is a name Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with any extension)"}));
+}
+
+// An installed qarc finds the launcher its package installed, in share/quillon beside its bin/,
+// wherever the tree was installed or moved to.
+TEST_F(DiscTest, InstalledQarcFindsTheLauncherOfItsOwnTree) {
+    if (!qarc_testing::OnPosix()) GTEST_SKIP() << "copies the native binary";
+    Write("prefix/share/quillon/QUILLON.exe", disc_testing::TinyLauncher());
+    Write("disc.toml", Bytes(kDescription));
+    const std::string command = "mkdir -p '" + Path("prefix/bin") + "' && cp '" QARC_BINARY "' '" + Path("prefix/bin/qarc") +
+                                "' && cd '" + Path("") + "' && prefix/bin/qarc disc disc.toml out >/dev/null 2>'" +
+                                Path("installed.err") + "'";
+    const int status = std::system(command.c_str());
+    const std::vector<uint8_t> err = Read("installed.err");
+    ASSERT_EQ(status, 0) << std::string(err.begin(), err.end());
+    qarc::ResourceSet set;
+    EXPECT_EQ(LauncherStrings("out/QUILLON.EXE", &set).at(100), "200,201");
 }
 
 TEST_F(DiscTest, LauncherAndFolderProblems) {

@@ -11,6 +11,7 @@
 #include "tests/support/test_paths.h"
 #include "tools/disc/byte_order.h"
 #include "tools/disc/pe_image.h"
+#include "tools/disc/picture_convert.h"
 #include "tools/disc/picture_resources.h"
 #include "tools/disc/string_table.h"
 #include "tools/disc/version_resource.h"
@@ -461,6 +462,109 @@ TEST(Pictures, BitmapsOfTheWrongSizeOrFormatAreRefusedSayingWhatIsWanted) {
     };
     for (const auto& [file, expected] : cases) {
         EXPECT_FALSE(qarc::BitmapResource(file, 73, 85, &resource, &problem)) << expected;
+        EXPECT_EQ(problem, expected);
+    }
+}
+
+// A converted bitmap's pixels as 0xRRGGBB, top row first, read through its own palette.
+std::vector<uint32_t> DibColours(const std::vector<uint8_t>& dib) {
+    const int width = static_cast<int>(qarc::Le32(&dib[4])), height = static_cast<int>(qarc::Le32(&dib[8]));
+    const size_t stride = (static_cast<size_t>(width) * 4 + 31) / 32 * 4, pixels = qarc::Le32(&dib[0]) + 64;
+    std::vector<uint32_t> colours;
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t byte = dib[pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) / 2];
+            const uint8_t* entry = &dib[qarc::Le32(&dib[0]) + 4 * ((x % 2 == 0) ? byte >> 4 : byte & 15)];
+            colours.push_back(uint32_t{entry[2]} << 16 | uint32_t{entry[1]} << 8 | entry[0]);
+        }
+    return colours;
+}
+
+// A picture of 8 x 6 pixels given as 0xRRGGBB, top row first, as a 24- or 32-bit .bmp or a .png.
+std::vector<uint8_t> Picture(const std::vector<uint32_t>& colours, const std::string& kind) {
+    const int width = 8, height = 6;
+    std::vector<uint8_t> rgb;
+    for (uint32_t c : colours) {
+        rgb.push_back(static_cast<uint8_t>(c >> 16));
+        rgb.push_back(static_cast<uint8_t>(c >> 8));
+        rgb.push_back(static_cast<uint8_t>(c));
+    }
+    if (kind == "png") return qarc::EncodePng(width, height, rgb);
+    const uint16_t bits = kind == "bmp32" ? 32 : 24;
+    std::vector<uint8_t> file = Bmp(width, height, bits);
+    const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &file[54 + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * bits / 8];
+            const uint32_t c = colours[static_cast<size_t>(y * width + x)];
+            pixel[0] = static_cast<uint8_t>(c);
+            pixel[1] = static_cast<uint8_t>(c >> 8);
+            pixel[2] = static_cast<uint8_t>(c >> 16);
+            if (bits == 32) pixel[3] = 0xFF;
+        }
+    return file;
+}
+
+// Pictures of any depth become 4-bit bitmaps in the standard colours: each pixel the nearest one,
+// or, dithered, a mix whose average is the picture's; an exact bitmap passes unchanged.
+TEST(Pictures, AnyPictureOfTheWantedSizeIsMadeFourBitsInTheStandardColours) {
+    std::vector<uint32_t> picture(48), nearest(48);
+    const std::pair<uint32_t, uint32_t> samples[] = {
+        {0x000000, 0x000000}, {0xFF0000, 0xFF0000}, {0xF01010, 0xFF0000}, {0x7A7A7A, 0x808080},
+        {0xC8C8C8, 0xC0C0C0}, {0x10F0F0, 0x00FFFF}, {0x002080, 0x000080}, {0xFEFEFE, 0xFFFFFF},
+    };
+    for (size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = samples[i % 8].first;
+        nearest[i] = samples[i % 8].second;
+    }
+    for (const char* kind : {"bmp24", "bmp32", "png"}) {
+        std::vector<uint8_t> resource;
+        qarc::PictureOutcome outcome = qarc::PictureOutcome::Unchanged;
+        std::string problem;
+        ASSERT_TRUE(qarc::PictureResource(Picture(picture, kind), 8, 6, false, &resource, &outcome, &problem))
+            << kind << ": " << problem;
+        EXPECT_EQ(outcome, qarc::PictureOutcome::Converted) << kind;
+        EXPECT_EQ(DibColours(resource), nearest) << kind;
+        // What the splash would be given reads as an exact bitmap itself.
+        std::vector<uint8_t> file(14 + resource.size(), 0);
+        file[0] = 'B';
+        file[1] = 'M';
+        file[10] = 14 + 40 + 64;
+        std::copy(resource.begin(), resource.end(), file.begin() + 14);
+        std::vector<uint8_t> again;
+        EXPECT_TRUE(qarc::BitmapResource(file, 8, 6, &again, &problem)) << kind << ": " << problem;
+    }
+
+    // A flat grey between black and 0x808080: nearest gives one colour, dithering a mix of the two
+    // whose average stays near the grey.
+    const std::vector<uint32_t> grey(48, 0x404040);
+    std::vector<uint8_t> flat, dithered;
+    qarc::PictureOutcome outcome;
+    std::string problem;
+    ASSERT_TRUE(qarc::PictureResource(Picture(grey, "png"), 8, 6, false, &flat, &outcome, &problem)) << problem;
+    ASSERT_TRUE(qarc::PictureResource(Picture(grey, "png"), 8, 6, true, &dithered, &outcome, &problem)) << problem;
+    const std::vector<uint32_t> flatColours = DibColours(flat), mixed = DibColours(dithered);
+    EXPECT_EQ(std::count(flatColours.begin(), flatColours.end(), flatColours[0]), 48);
+    long sum = 0;
+    for (uint32_t c : mixed) {
+        EXPECT_TRUE(c == 0x000000 || c == 0x808080) << std::hex << c;
+        sum += static_cast<long>(c & 0xFF);
+    }
+    EXPECT_NEAR(static_cast<double>(sum) / 48, 0x40, 8);
+
+    // An exact 4-bit bitmap is kept byte for byte; other sizes and other files are refused.
+    const std::vector<uint8_t> exact = Bmp(73, 85, 4);
+    std::vector<uint8_t> resource;
+    ASSERT_TRUE(qarc::PictureResource(exact, 73, 85, true, &resource, &outcome, &problem)) << problem;
+    EXPECT_EQ(outcome, qarc::PictureOutcome::Unchanged);
+    EXPECT_EQ(resource, std::vector<uint8_t>(exact.begin() + 14, exact.end()));
+    const std::vector<std::pair<std::vector<uint8_t>, std::string>> refused = {
+        {Picture(grey, "png"), "is 8 x 6 pixels; 73 x 85 are wanted"},
+        {Picture(grey, "bmp24"), "is 8 x 6 pixels; 73 x 85 are wanted"},
+        {std::vector<uint8_t>(100, 'x'), "is neither a .png nor a .bmp file"},
+    };
+    for (const auto& [file, expected] : refused) {
+        EXPECT_FALSE(qarc::PictureResource(file, 73, 85, false, &resource, &outcome, &problem)) << expected;
         EXPECT_EQ(problem, expected);
     }
 }

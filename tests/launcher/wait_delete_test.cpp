@@ -9,6 +9,8 @@
 #include <string>
 
 #include "launcher/wait_and_delete.h"
+#include "platform/fault_seam.h"
+#include "platform/output_tree.h"
 #include "platform/system.h"
 #include "tests/launcher/launcher_fixture.h"
 
@@ -84,6 +86,29 @@ TEST(WaitAndDeleteFile, WaitsWhileAnotherProgramHoldsTheFile) {
     EXPECT_FALSE(FileExists(dir / "install.exe"));
 }
 
+// A file held past the limit is left where it is, and the wait ends (it would never end before).
+TEST(WaitAndDeleteFile, LeavesAFileHeldPastTheLimit) {
+    testing_support::TempDir dir;
+    const std::string held = dir / "runlib.dll";
+    WriteText(held, "library");
+    StartHolder(dir.path(), 3000);
+    bool seenHeld = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!seenHeld && std::chrono::steady_clock::now() < deadline) {
+        seenHeld = platform::IsFileInUse(held.c_str());
+        if (!seenHeld) Sleep(20);
+    }
+    ASSERT_TRUE(seenHeld) << "the holder never opened the file";
+    ReleaseWait brief;
+    brief.pauseMilliseconds = 5;
+    brief.longestPauseMilliseconds = 20;
+    brief.inUseLimitMilliseconds = 100;
+    WaitAndDeleteFile(held.c_str(), brief);  // returns: the test would hang otherwise
+    EXPECT_TRUE(FileExists(held));           // held for seconds more, it stays
+    WaitAndDeleteFile(held.c_str());         // the default limit waits it out
+    EXPECT_FALSE(FileExists(held));
+}
+
 TEST(WaitAndDeleteFile, GivesUpOnAFileThatCanNeverBeDeleted) {
     testing_support::TempDir dir;
     std::filesystem::create_directory(testing_support::Native(dir / "install.exe"));
@@ -94,5 +119,30 @@ TEST(WaitAndDeleteFile, GivesUpOnAFileThatCanNeverBeDeleted) {
     WaitAndDeleteFile((dir / "install.exe").c_str(), quick);  // returns: the test would hang otherwise
     EXPECT_TRUE(std::filesystem::is_directory(testing_support::Native(dir / "install.exe")));
 }
+
+#if !defined(_WIN32) && defined(QUILLON_TEST_SEAMS)
+// Another file moved onto the name after the clean-up looked at it and before it removes it (the
+// look at every process takes long enough): it is left under the name, and nothing else is left.
+TEST(WaitAndDeleteFile, AFileMovedOntoTheNameMeanwhileIsNotRemoved) {
+    for (const bool withIdentity : {true, false}) {
+        testing_support::TempDir dir;
+        static std::string other, target;
+        other = testing_support::Native(dir / "other.exe");
+        target = testing_support::Native(dir / "install.exe");
+        WriteText(dir / "install.exe", "written by this run");
+        WriteText(dir / "other.exe", "precious");
+        quillon::FileIdentity written;
+        ASSERT_TRUE(quillon::IdentityOfPath(target, &written));
+        fault::Plan plan;
+        plan.beforeRemove = [](const char*) { std::rename(other.c_str(), target.c_str()); };
+        fault::Arm(plan);
+        const platform::RemoveOutcome outcome = platform::TryRemoveFile((dir / "install.exe").c_str(), withIdentity ? &written : nullptr);
+        fault::Disarm();
+        EXPECT_EQ(outcome, platform::RemoveOutcome::NotOurs) << withIdentity;
+        EXPECT_EQ(testing_support::ReadFileBytes(dir / "install.exe"), (std::vector<uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+        EXPECT_EQ(testing_support::ListTree(dir.path()), std::vector<std::string>{"install.exe"}) << withIdentity;
+    }
+}
+#endif
 
 }  // namespace

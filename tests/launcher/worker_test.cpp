@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "encoder/archive_encoder.h"
+#include "format/entry_digest.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/unpack.h"
 #include "launcher/wait_and_delete.h"
@@ -138,6 +140,28 @@ TEST_F(WorkerTest, AFailedRowShowsMessage500AndStopsTheWalk) {
         {"no entry of the name",
          [](const std::string& d) { launcher_test::WriteArchive(d + "\\libs.q", {{"langlib.dll", "x"}}); },
          {"install.exe", "readme.txt", "setup.dat"}},
+        // Bytes the checksum passes (the archive was written from them) that its stored digest, made
+        // from the real program, does not: the file never takes its name and nothing is started.
+        {"install.exe altered, its checksum fixed up",
+         [](const std::string& d) {
+             const std::string& program = launcher_test::InstallerProgram();
+             std::string altered = program;
+             altered[altered.size() / 2] = char(altered[altered.size() / 2] ^ 0x01);
+             std::vector<encoder::Entry> entries(3);
+             entries[0].name = "readme.txt";
+             entries[0].data = {'T', '9', '5'};
+             entries[1].name = "install.exe";
+             entries[1].data.assign(altered.begin(), altered.end());
+             entries[1].extra = quillon::DigestExtraOf(std::vector<uint8_t>(program.begin(), program.end()));
+             entries[2].name = "SETUP\\setup.dat";
+             entries[2].data.assign(3000, 'S');
+             std::vector<std::vector<uint8_t>> volumes;
+             std::string error;
+             ASSERT_TRUE(encoder::EncodeArchive(entries, encoder::Options(), &volumes, &error)) << error;
+             ASSERT_EQ(volumes.size(), 1u);
+             testing_support::WriteFileBytes(d + "\\setup.q", volumes[0]);
+         },
+         {"readme.txt"}},
     };
     for (const Case& c : cases) {
         testing_support::TempDir windowsDir, discDir;

@@ -259,7 +259,8 @@ TEST_F(QarcTest, StdoutGetsTheBytesEvenOfAnEntryThatFailsItsChecksum) {
         testing_support::ReadFileBytes(testing_support::SourceFile("tests/data/vectors/expected/bad-checksum/0.bin"));
     const RunResult r = Qarc({"extract", "-p", "csum.q"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "qarc: csum.q: P2.TXT: checksum mismatch (its bytes were already written to standard output)\n");
+    EXPECT_EQ(r.err.rfind("qarc: csum.q: P2.TXT: checksum mismatch (all its ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" bytes were already written to standard output)\n"), std::string::npos) << r.err;
     ASSERT_GT(r.out.size(), first.size());
     EXPECT_EQ(r.out.substr(0, first.size()), std::string(first.begin(), first.end()));
     EXPECT_EQ(Tree(), std::vector<std::string>{"csum.q"});
@@ -282,7 +283,7 @@ TEST_F(QarcTest, StoredDigestMismatchIsDamage) {
     const RunResult piped = Qarc({"extract", "-p", "pack.q", "bad.txt"});
     EXPECT_EQ(piped.exitCode, 1);
     EXPECT_EQ(piped.out, "bad");
-    EXPECT_NE(piped.err.find("(its bytes were already written to standard output)"), std::string::npos);
+    EXPECT_NE(piped.err.find("(all its 3 bytes were already written to standard output)"), std::string::npos) << piped.err;
 }
 
 // The 16-bit checksum cancels two equal changes a multiple of 16 bytes apart, such as a match
@@ -476,6 +477,10 @@ TEST_F(QarcTest, VolumeDirsAreWhereLaterVolumesAreLookedForInOrder) {
     EXPECT_EQ(Qarc({"test", "--volume-dir", "disc2", "pack.q"}).exitCode, 1);
     const RunResult tested = Qarc({"test", "--volume-dir", "disc3", "--volume-dir", "disc2", "pack.q"});
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    // The folders serve every archive of a test of several.
+    const RunResult twice = Qarc({"test", "--volume-dir", "disc3", "--volume-dir", "disc2", "pack.q", "pack.q"});
+    EXPECT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(twice.out, tested.out + tested.out);
     const RunResult extracted =
         Qarc({"extract", "--volume-dir", Path("disc2"), "--volume-dir", Path("disc3"), "-d", "out", "--keep-paths", "pack.q"});
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
@@ -501,6 +506,22 @@ TEST_F(QarcTest, PromptKeepsTheVolumeItAsksForAfterAWrongAnswer) {
     EXPECT_NE(second.find("Insert the disc with pack.002 "), std::string::npos) << second;
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("the archive ends early (volume pack.002 missing"), std::string::npos) << r.out;
+}
+
+TEST_F(QarcTest, ArchivePathsLongerThan255BytesAreRead) {
+    if (!OnPosix()) GTEST_SKIP() << "Windows paths beyond 260 characters need a prefix of their own";
+    WriteTree(SampleTree(), "in");
+    std::string folder;
+    while (Path(folder).size() < 300) folder += "a-folder-of-a-long-path/";
+    fs::create_directories(Path(folder));
+    const std::string archive = Path(folder + "pack.q");
+    ASSERT_EQ(Qarc({"create", "--volume-size", "1440", archive, "in"}).exitCode, 0);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", archive}, {"test", archive}, {"extract", archive, "-d", "out"}}) {
+        const RunResult r = Qarc(args);
+        EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+    }
+    for (const SampleFile& f : SampleTree()) EXPECT_EQ(Read("out/in/" + f.path), f.data) << f.path;
 }
 
 TEST_F(QarcTest, ManPageAndCompletionComeFromTheOptionTable) {

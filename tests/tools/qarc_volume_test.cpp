@@ -243,6 +243,32 @@ TEST_F(QarcVolumes, MissingVolumeOffATerminalFailsAtOnceNamingIt) {
     EXPECT_EQ(listed.err, "qarc: pack.q: volumes missing from pack.003 (volume 3) on\n");
 }
 
+// A set missing its second volume: -p and --salvage keep what the first volume holds of the entry
+// that runs on into it (all but the last few KiB), and -p says how much of it went out.
+TEST_F(QarcVolumes, StdoutAndSalvageKeepWhatTheFirstVolumeHolds) {
+    std::string text;
+    for (uint32_t i = 0, x = 1; text.size() < 400000; ++i) {
+        x = x * 1103515245u + 12345u;
+        text += "line " + std::to_string(i % 977) + " of the " + std::string(1, char('a' + (x >> 24) % 26)) + " set\n";
+    }
+    Write("big.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_EQ(Qarc({"create", "--volume-size", "16k", "pack.q", "big.txt"}).exitCode, 0);
+    ASSERT_TRUE(Exists("pack.003"));
+    fs::remove(Path("pack.002"));
+    const RunResult piped = Qarc({"extract", "-p", "pack.q"});
+    EXPECT_EQ(piped.exitCode, 1);
+    ASSERT_GT(piped.out.size(), 16384u);
+    EXPECT_EQ(piped.out, text.substr(0, piped.out.size()));
+    EXPECT_NE(piped.err.find("(the first " + std::to_string(piped.out.size()) + " bytes of its " +
+                             std::to_string(text.size()) + " were already written to standard output)"),
+              std::string::npos)
+        << piped.err;
+    EXPECT_EQ(Qarc({"extract", "--salvage", "pack.q", "-d", "out"}).exitCode, 1);
+    EXPECT_EQ(Tree("out"), std::vector<std::string>{"big.txt.damaged"});
+    const std::vector<uint8_t> kept = Read("out/big.txt.damaged");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), piped.out);
+}
+
 // A file alone cannot tell list whether it is the whole archive: a set's first volume whose others
 // are gone and a file cut short look the same, so list says what it saw and leaves the end to test.
 TEST_F(QarcVolumes, ListOfASingleFileClaimsNoCompleteArchive) {

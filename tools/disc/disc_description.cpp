@@ -28,27 +28,6 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// UTF-8 to UTF-16; the text is valid UTF-8, as toml++ hands out only that.
-std::u16string Utf16Of(const std::string& utf8) {
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        for (int k = 1; k <= extra && i + static_cast<size_t>(k) < utf8.size(); ++k)
-            code = code << 6 | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3Fu);
-        i += static_cast<size_t>(extra) + 1;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-    }
-    return out;
-}
-
 // "2.1.0.0": one to four numbers 0 to 65535 between dots; missing ones are 0.
 bool ParseVersionNumbers(const std::string& text, uint16_t numbers[4]) {
     size_t part = 0, at = 0;
@@ -84,6 +63,8 @@ constexpr VersionKey kVersionStrings[] = {
 // ASCII, which TOML allows only in strings and comments (the packaged toml++ 3.3 reaches an
 // unreachable branch for U+00A1 to U+0499 where it looks for whitespace). Empty when neither is there.
 constexpr size_t kMostDotsOnALine = 64;
+// The texts the launcher shows: the two failures, the splash's line and the system refusal.
+constexpr uint16_t kFirstShownText = 500, kLastShownText = 503;
 
 std::string OutsideQuotesProblem(const std::string& text, const std::string& path) {
     size_t line = 1, column = 1, dots = 0;
@@ -273,9 +254,13 @@ private:
         if (table == nullptr) return;
         for (auto&& [key, value] : *table) {
             const std::string name(key.str());
+            if (name == "dither") {
+                Boolean(value, "images.dither", &d_->dither);
+                continue;
+            }
             std::string* into = name == "logo" ? &d_->logo : name == "banner" ? &d_->banner : name == "icon" ? &d_->icon : nullptr;
             if (into == nullptr) {
-                Problem("images." + name, "unknown key (logo, banner or icon)");
+                Problem("images." + name, "unknown key (logo, banner, icon or dither)");
                 continue;
             }
             std::string path;
@@ -406,6 +391,10 @@ private:
             if (id >= kFirstRowId && id < kFirstRowId + d_->rows.size())
                 Problem("texts." + std::to_string(id), "is row " + std::to_string(id - kFirstRowId + 1) +
                                                           " of the file list, made from [[unpack]]");
+            else if (id < kFirstShownText || id > kLastShownText)
+                d_->warnings.push_back("texts." + std::to_string(id) + ": the launcher never reads string " +
+                                       std::to_string(id) + "; it shows 500 to 503 (100, 1000 and the rows' 200 "
+                                       "onwards are made from the description)");
         }
         std::map<std::string, std::string> names, volumes;
         for (const DiscArchive& archive : d_->archives) {
@@ -456,6 +445,27 @@ private:
 };
 
 }  // namespace
+
+// UTF-8 to UTF-16; the text is valid UTF-8, as toml++ hands out only that.
+std::u16string Utf16Of(const std::string& utf8) {
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra && i + static_cast<size_t>(k) < utf8.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3Fu);
+        i += static_cast<size_t>(extra) + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+    }
+    return out;
+}
 
 std::string FieldProblem(const std::string& utf8, std::string* cp1252) {
     cp1252->clear();

@@ -37,9 +37,11 @@ struct DiscDescription {
     std::string launcherName = "QUILLON.EXE";
     std::map<uint16_t, std::string> texts;  // code page 1252
     std::string logo, banner, icon;  // paths, empty when not replaced
+    bool dither = false;             // pictures converted with their colour error spread
     DiscVersion version;
     std::vector<DiscArchive> archives;
     std::vector<DiscRow> rows;
+    std::vector<std::string> warnings;  // "KEY: what is odd", for what is taken but likely not meant
 };
 
 // The file list starts at this string id and must end before the first message (500).
@@ -57,5 +59,8 @@ bool ParseDiscDescription(const std::string& text, const std::string& path, Disc
 // Why name cannot be a file-list field (target or archive): empty, too long, a comma, a character
 // code page 1252 lacks or a control character, a separator; empty when it can. name is UTF-8.
 std::string FieldProblem(const std::string& utf8, std::string* cp1252);
+
+// UTF-8 to UTF-16, for text that is valid UTF-8 (as toml++ hands out only that).
+std::u16string Utf16Of(const std::string& utf8);
 
 }  // namespace qarc

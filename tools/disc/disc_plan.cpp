@@ -9,6 +9,7 @@
 #include "include/quillon/names.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/disc/picture_convert.h"
 #include "tools/disc/picture_resources.h"
 #include "tools/disc/string_table.h"
 #include "tools/qarc/system_io.h"
@@ -268,10 +269,14 @@ private:
         std::vector<uint8_t> file, resource;
         if (!ReadPicture(key, path, &file)) return;
         std::string problem;
-        if (!BitmapResource(file, width, height, &resource, &problem)) {
+        PictureOutcome outcome = PictureOutcome::Unchanged;
+        if (!PictureResource(file, width, height, d_.dither, &resource, &outcome, &problem)) {
             fileProblems_.push_back(key + ": " + path + " " + problem);
             return;
         }
+        if (outcome == PictureOutcome::Converted)
+            console_.Info(key + ": " + path + " converted to the 16 standard colours (" +
+                          (d_.dither ? "dithered" : "nearest colour; dither = true spreads the difference") + ")");
         Replace(kRtBitmap, id, std::move(resource));
     }
 
@@ -326,7 +331,9 @@ private:
 
     void Version() {
         const DiscVersion& v = d_.version;
-        if (!v.setFileVersion && !v.setProductVersion && v.strings.empty()) return;
+        // The program's own names follow launcher_name unless the description gives them.
+        const bool renamed = UpperCp1252(d_.launcherName) != "QUILLON.EXE";
+        if (!v.setFileVersion && !v.setProductVersion && v.strings.empty() && !renamed) return;
         VersionResource version;
         std::string error;
         if (const ResourceItem* old = plan_->updated.Find(kRtVersion, kVersionId)) {
@@ -342,6 +349,12 @@ private:
         if (v.setProductVersion) {
             std::copy(v.productVersion, v.productVersion + 4, version.productVersion);
             version.SetString(u"ProductVersion", VersionText(v.productVersion));
+        }
+        if (renamed) {
+            const std::u16string original = Utf16Of(d_.launcherName);
+            const std::u16string internal = original.substr(0, original.size() - 4);  // without .EXE
+            version.SetString(u"InternalName", internal);
+            version.SetString(u"OriginalFilename", original);
         }
         for (const auto& [key, value] : v.strings) version.SetString(key, value);
         Replace(kRtVersion, kVersionId, EncodeVersionResource(version));
@@ -392,6 +405,9 @@ std::vector<std::string> LauncherCandidates() {
         const std::string folder = self.substr(0, cut + 1);
         candidates.push_back(folder + "QUILLON.exe");
         candidates.push_back(folder + "QUILLON.EXE");
+        // Where the package puts it beside an installed qarc, wherever the package was installed.
+        const std::string relative = QARC_LAUNCHER_RELATIVE;
+        if (!relative.empty()) candidates.push_back(folder + relative + "/QUILLON.exe");
     }
     const std::string installed = QARC_LAUNCHER_DIR;
     if (!installed.empty()) candidates.push_back(installed + "/QUILLON.exe");

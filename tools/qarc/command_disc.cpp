@@ -2,6 +2,7 @@
 // resources, the archives in their volumes), all of it or nothing; and --check, which reads a disc
 // back as the launcher will.
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "encoder/stream_encoder.h"
@@ -14,8 +15,13 @@
 #include "tools/qarc/input_digest.h"
 #include "tools/qarc/interrupt.h"
 #include "tools/disc/launcher_copy.h"
+#include "tools/disc/picture_convert.h"
+#include "tools/disc/splash_preview.h"
 #include "tools/qarc/reader_session.h"
 #include "tools/disc/string_table.h"
+#include "tools/disc/version_resource.h"
+#include "tools/disc/byte_order.h"
+#include "tools/qarc/size_text.h"
 #include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
 #include "tools/qarc/volume_names.h"
@@ -71,6 +77,18 @@ int PrepareFolder(const std::string& folder, Console& console, Created* created)
     return kExitOk;
 }
 
+// With -v: each file as stored, and each volume with its size.
+void ShowArchiveDetails(const std::vector<InputFile>& files, const std::string& path, int volumes, Console& console) {
+    for (const InputFile& file : files)
+        console.Detail("  " + ShownText(file.stored) + " (" + std::to_string(file.size) + " bytes, from " + file.path + ")");
+    for (int n = 1; n <= volumes; ++n) {
+        sys::FileStat st;
+        const std::string volume = VolumePath(path, n);
+        console.Detail("  " + volume + ": volume " + std::to_string(n) + ", " +
+                       (sys::Stat(volume, &st) ? std::to_string(st.size) + " bytes" : std::string("size unknown")));
+    }
+}
+
 int WriteArchive(const PlannedArchive& planned, const std::string& path, uint64_t volumeSize, Console& console,
                  Created* created) {
     std::vector<InputFile> files = planned.files;
@@ -84,9 +102,42 @@ int WriteArchive(const PlannedArchive& planned, const std::string& path, uint64_
     ArchiveWritten written;
     if (int bad = WriteArchive(job, files, directory, &buffer, console, &written)) return bad;
     for (int n = 1; n <= written.volumes; ++n) created->File(VolumePath(path, n));
+    ShowArchiveDetails(files, path, written.volumes, console);
     console.Info(path + ": " + Counted(directory.size(), "entry", "entries") + ", " +
                  Counted(static_cast<uint64_t>(written.volumes), "volume", "volumes"));
     return kExitOk;
+}
+
+// The regular files of a folder, in bytes.
+uint64_t FolderBytes(const std::string& folder) {
+    std::vector<std::string> names;
+    uint64_t total = 0;
+    if (!sys::ListDirectory(folder, &names)) return 0;
+    for (const std::string& name : names) {
+        sys::FileStat st;
+        if (sys::Stat(Join(folder, name), &st) && st.kind == sys::Kind::Regular) total += st.size;
+    }
+    return total;
+}
+
+// The launcher asks for no second disc: a folder that holds more than one medium cannot be one disc.
+// Says so, with the smallest medium that would hold it.
+void WarnOfFullFolders(const std::string& outdir, const std::string& archiveFolder, uint64_t medium, Console& console) {
+    if (medium == 0) return;
+    for (const std::string& folder : archiveFolder == outdir ? std::vector<std::string>{outdir}
+                                                             : std::vector<std::string>{outdir, archiveFolder}) {
+        const uint64_t bytes = FolderBytes(folder);
+        if (bytes <= medium) continue;
+        std::string fits;
+        for (const char* const* name = MediumNames(); *name != nullptr && fits.empty(); ++name) {
+            uint64_t holds = 0;
+            if (ParseVolumeSize(*name, &holds) && holds >= bytes) fits = *name;
+        }
+        console.Warning(folder + ": " + std::to_string(bytes) + " bytes, more than the medium holds (" + std::to_string(medium) +
+                        " bytes), and the launcher asks for no other disc; " +
+                        (fits.empty() ? std::string("no medium qarc knows holds it: store fewer bytes")
+                                      : "media = \"" + fits + "\" would hold it, or store fewer bytes"));
+    }
 }
 
 bool ReadDescription(const std::string& path, DiscDescription* description, Console& console, int* exitCode) {
@@ -103,20 +154,78 @@ bool ReadDescription(const std::string& path, DiscDescription* description, Cons
         *exitCode = kExitUsage;
         return false;
     }
+    for (const std::string& warning : description->warnings) console.Warning(warning);
     return true;
 }
 
 std::string Printed(const std::string& cp1252) { return ShownText(cp1252); }
 
+bool FindDiscLauncher(const std::string& folder, const std::vector<std::string>& names, std::string* launcherPath,
+                      StringTable* strings, ResourceSet* resources = nullptr);
+
 }  // namespace
+
+// The start screen into options.preview: from a disc's folder (its launcher's resources) or from a
+// description (the resources its disc would get), nothing else written.
+int RunDiscPreview(const DiscOptions& options, Console& console) {
+    ResourceSet resources;
+    std::string source;
+    sys::FileStat st;
+    if (sys::Stat(options.outdir, &st) && st.kind == sys::Kind::Directory) {
+        std::vector<std::string> names;
+        std::string launcherPath;
+        StringTable strings;
+        PeImage image;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!sys::ListDirectory(options.outdir, &names)) {
+            console.Error(options.outdir + ": " + sys::LastError());
+            return kExitInput;
+        }
+        std::sort(names.begin(), names.end());
+        if (!FindDiscLauncher(options.outdir, names, &launcherPath, &strings) ||
+            !ReadWholeFile(launcherPath, size_t{64} << 20, &bytes, &error) || !image.Parse(std::move(bytes), &error) ||
+            !image.ReadResources(&resources, &error)) {
+            console.Error(options.outdir + ": no launcher (a program whose string table holds a file list)");
+            return kExitInput;
+        }
+        source = launcherPath;
+    } else {
+        DiscDescription description;
+        int exitCode = kExitOk;
+        if (!ReadDescription(options.outdir, &description, console, &exitCode)) return exitCode;
+        DiscPlan plan;
+        if (int bad = PlanDisc(description, options.launcher, console, &plan)) return bad;
+        resources = plan.updated;
+        source = options.outdir;
+    }
+    SplashPicture picture;
+    std::string error;
+    if (!PreviewSplash(resources, &picture, &error)) {
+        console.Error(source + ": " + error);
+        return kExitInput;
+    }
+    if (!WriteNewFile(options.preview, EncodePng(picture.width, picture.height, picture.rgb), &error)) {
+        console.Error(error);
+        return kExitOutput;
+    }
+    console.Info(options.preview + ": the start screen of " + source + ", " + std::to_string(picture.width) + " x " +
+                 std::to_string(picture.height) + " pixels (its text in the native canvas's 8 x 13 font, not "
+                 "the system font Windows draws it in)");
+    return kExitOk;
+}
 
 int RunDisc(const DiscOptions& options, Console& console) {
     if (options.check) return RunDiscCheck(options, console);
+    if (!options.preview.empty()) return RunDiscPreview(options, console);
     DiscDescription description;
     int exitCode = kExitOk;
     if (!ReadDescription(options.description, &description, console, &exitCode)) return exitCode;
     DiscPlan plan;
     if (int bad = PlanDisc(description, options.launcher, console, &plan)) return bad;
+    if (description.volumeSize != 0 && plan.launcher.bytes().size() > description.volumeSize)
+        console.Warning(plan.launcherPath + ": the launcher alone (" + std::to_string(plan.launcher.bytes().size()) +
+                        " bytes) is more than the medium holds (" + std::to_string(description.volumeSize) + " bytes)");
 
     CatchInterrupts();
     Created created;
@@ -157,6 +266,7 @@ int RunDisc(const DiscOptions& options, Console& console) {
         }
         created.File(path);
     }
+    WarnOfFullFolders(options.outdir, archiveFolder, description.volumeSize, console);
     sys::HoldInterrupts();
     const bool interrupted = InterruptRequested();
     if (!interrupted) created.Keep();
@@ -172,7 +282,7 @@ namespace {
 
 // The launcher: a program beside the archives whose string table holds a file list.
 bool FindDiscLauncher(const std::string& folder, const std::vector<std::string>& names, std::string* launcherPath,
-                      StringTable* strings) {
+                      StringTable* strings, ResourceSet* resources) {
     for (const std::string& name : names) {
         if (name.size() < 4 || UpperCp1252(name.substr(name.size() - 4)) != ".EXE") continue;
         std::vector<uint8_t> bytes;
@@ -186,6 +296,7 @@ bool FindDiscLauncher(const std::string& folder, const std::vector<std::string>&
             continue;
         *launcherPath = path;
         *strings = table;
+        if (resources != nullptr) *resources = std::move(set);
         return true;
     }
     return false;
@@ -198,6 +309,49 @@ void ShowDiscTexts(const StringTable& strings, Console& console) {
         std::string shown = text != strings.end() ? Printed(text->second) : std::string("(none: an empty box)");
         for (size_t at = shown.find("\\x0a"); at != std::string::npos; at = shown.find("\\x0a", at)) shown.replace(at, 4, "\\n");
         console.Info("string " + std::to_string(id) + ": " + shown);
+    }
+}
+
+// The splash's pictures and the icon as the launcher holds them.
+void ShowDiscPictures(const ResourceSet& resources, Console& console) {
+    const struct {
+        uint16_t type, id;
+        const char* what;
+    } pictures[] = {{kRtBitmap, 132, "logo (bitmap 132)"}, {kRtBitmap, 134, "banner (bitmap 134)"}, {kRtGroupIcon, 128, "icon (group 128)"}};
+    for (const auto& picture : pictures) {
+        const ResourceItem* item = resources.Find(picture.type, picture.id);
+        std::string shown = "(none)";
+        if (item != nullptr && picture.type == kRtBitmap && item->data.size() >= 16)
+            shown = std::to_string(static_cast<int32_t>(Le32(&item->data[4]))) + " x " +
+                    std::to_string(std::abs(static_cast<int32_t>(Le32(&item->data[8])))) + " pixels, " +
+                    std::to_string(Le16(&item->data[14])) + " bits per pixel";
+        else if (item != nullptr && item->data.size() >= 14)
+            shown = std::to_string(Le16(&item->data[4])) + " image" + (Le16(&item->data[4]) == 1 ? "" : "s") + ", " +
+                    std::to_string(item->data[6] == 0 ? 256 : item->data[6]) + " x " +
+                    std::to_string(item->data[7] == 0 ? 256 : item->data[7]) + " pixels";
+        console.Info(std::string(picture.what) + ": " + shown);
+    }
+}
+
+// The version resource's numbers and strings, as Windows shows them in the file's properties.
+void ShowDiscVersion(const ResourceSet& resources, Console& console) {
+    const ResourceItem* item = resources.Find(kRtVersion, 1);
+    VersionResource version;
+    std::string error;
+    if (item == nullptr || !DecodeVersionResource(item->data, &version, &error)) {
+        console.Info("version: (none)");
+        return;
+    }
+    auto numbers = [](const uint16_t n[4]) {
+        return std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]) + "." + std::to_string(n[3]);
+    };
+    console.Info("version: file " + numbers(version.fileVersion) + ", product " + numbers(version.productVersion));
+    for (const auto& [key, value] : version.strings) {
+        std::string utf8Key, utf8Value;
+        for (char16_t unit : key) utf8Key.push_back(static_cast<char>(unit < 0x80 ? unit : '?'));
+        std::string cp1252;
+        for (char16_t unit : value) cp1252.push_back(static_cast<char>(unit < 0x100 ? unit : '?'));
+        console.Info("version: " + utf8Key + " = \"" + Printed(cp1252) + "\"");
     }
 }
 
@@ -311,7 +465,8 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
     std::sort(names.begin(), names.end());
     std::string launcherPath;
     StringTable strings;
-    if (!FindDiscLauncher(folder, names, &launcherPath, &strings)) {
+    ResourceSet resources;
+    if (!FindDiscLauncher(folder, names, &launcherPath, &strings, &resources)) {
         console.Error(folder + ": no launcher (a program whose string table holds a file list)");
         return kExitArchive;
     }
@@ -322,6 +477,8 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
     console.Info("file list: string 100 \"" + Printed(strings[100]) + "\", " + Counted(rows.size(), "row", "rows") +
                  "; archives in " + archiveFolder + (diskFolders ? " (string 1000 is \"1\")" : ""));
     ShowDiscTexts(strings, console);
+    ShowDiscPictures(resources, console);
+    ShowDiscVersion(resources, console);
     DiscRowCheck check(archiveFolder, console);
     for (const LauncherRow& row : rows) check.Row(row);
     return check.Finish();

@@ -108,8 +108,7 @@ int RunList(const ListOptions& options, Console& console) {
     QarcReader reader(options.archive, console, options.volumeDirs);
     if (int bad = reader.OpenAndRead(false)) return bad;
     const quillon_archive_info layout = reader.Information();
-    uint64_t totalSize = 0;
-    ForEachEntry(reader, layout.entry_count, [&](int32_t, const quillon_entry_info& e) { totalSize += e.size; });
+    const uint64_t totalSize = layout.total_size;
     const VolumeSet volumes = FindVolumes(options.archive);
     // After a full read the stream itself has said how many volumes there are.
     const int streamVolumes = startVolumes.empty() ? 0 : startVolumes.back();

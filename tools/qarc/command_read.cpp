@@ -29,10 +29,18 @@ struct Wanted {
 // The failures an entry has on its own account: the stream is still in step after them.
 bool StreamGoesOn(int r) { return r == QUILLON_OK || r == QUILLON_CHECKSUM_ERROR || r == QUILLON_DIGEST_MISMATCH; }
 
+// What a failed entry left on standard output: its bytes are never taken back.
+std::string SentText(uint64_t sent, uint64_t size) {
+    if (sent == 0) return " (none of its bytes were written to standard output)";
+    if (sent >= size) return " (all its " + Counted(sent, "byte", "bytes") + " were already written to standard output)";
+    return " (the first " + Counted(sent, "byte", "bytes") + " of its " + std::to_string(size) +
+           " were already written to standard output)";
+}
+
 // Decodes entry index into sink. A failure of an entry passed over on the way is reported (once)
 // and, where the stream is still in step, the way goes on to index.
 int Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set<int32_t>* reported, int* result,
-           Console& console, bool toStdout = false) {
+           Console& console, const StdoutSink* toStdout = nullptr) {
     for (;;) {
         const int r = reader.ReadEntry(index, sink);
         if (r == QUILLON_OK || InterruptRequested()) return r;
@@ -40,10 +48,10 @@ int Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set
                                                                         : reader.NextEntry() - 1;
         if (r == QUILLON_WRITE_ERROR && failed == index) return r;  // the sink's: its owner says why
         if (reported->insert(failed).second) {
-            // Standard output has the bytes already: the line says so.
-            const bool sent = toStdout && failed == index;
+            // Standard output has the bytes decoded so far: the line says how many.
+            const bool sent = toStdout != nullptr && failed == index;
             console.Error(reader.archivePath() + ": " + reader.FailureText(r) +
-                          (sent ? " (its bytes were already written to standard output)" : ""));
+                          (sent ? SentText(toStdout->Written(), reader.Entry(index).size) : ""));
         }
         *result = WorseExit(*result, kExitArchive);
         if (StreamGoesOn(r) && failed != index && reader.NextEntry() <= index) continue;
@@ -57,11 +65,9 @@ int Interrupted(QarcReader& reader, int last, Console& console) {
     console.EndProgress();
     if (StopSignal() != SIGPIPE) {
         const int32_t cancelled = last != QUILLON_OK ? reader.NextEntry() - 1 : -1;
-        const std::vector<EntryInfo>& entries = reader.entries();
         console.Error(reader.archivePath() + ": " +
-                      (cancelled >= 0 && static_cast<size_t>(cancelled) < entries.size()
-                           ? ShownText(entries[static_cast<size_t>(cancelled)].name) + ": interrupted"
-                           : std::string("interrupted")));
+                      (cancelled >= 0 && cancelled < reader.EntryCount() ? ShownText(reader.StoredName(cancelled)) + ": interrupted"
+                                                                          : std::string("interrupted")));
     }
     return InterruptExitCode();
 }
@@ -80,7 +86,9 @@ std::string ShownBelow(std::string destination, const std::string& relative) {
     return (destination == "/" ? "/" : destination + "/") + relative;
 }
 
-bool HasDigest(const EntryInfo& entry) { return quillon::StoredDigestOf(entry.extra).present(); }
+bool HasDigest(const quillon_entry_info& entry) {
+    return quillon::StoredDigestOf(std::string(entry.extra, entry.extra_length)).present();
+}
 
 // Decodes the wanted entries into nothing (test) or standard output (extract -p). startVolumes, when
 // given, receives the volume each entry's decoding began in.
@@ -89,24 +97,24 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
     reader.SetProgressLabel("testing");
     size_t done = 0, verified = 0;
     std::set<int32_t> reported;
-    const std::vector<EntryInfo>& entries = reader.entries();
     StdoutSink out;
     for (const int32_t index : wanted) {
-        const EntryInfo& entry = entries[static_cast<size_t>(index)];
+        const quillon_entry_info entry = reader.Entry(index);
         reader.SetProgressSpan(index);
         if (startVolumes != nullptr && reader.NextEntry() == index)
             (*startVolumes)[static_cast<size_t>(index)] = reader.CurrentVolume();
         quillon::DiscardSink discard;
+        out.Restart();
         const int r = Decode(reader, index, toStdout ? static_cast<quillon::EntrySink&>(out) : discard, &reported, &result,
-                             console, toStdout);
+                             console, toStdout ? &out : nullptr);
         if (InterruptRequested()) return Interrupted(reader, r, console);
         if (r == QUILLON_WRITE_ERROR && reported.insert(index).second) {
-            console.Error(reader.archivePath() + ": " + ShownText(entry.name) + ": standard output: cannot write");
+            console.Error(reader.archivePath() + ": " + ShownText(entry.stored_name) + ": standard output: cannot write");
             result = WorseExit(result, kExitOutput);
         }
         if (r == QUILLON_OK) {
             const bool digest = HasDigest(entry);
-            console.Detail("ok " + ShownText(entry.name) + " (" + (digest ? "verified (sha256)" : "checksum only") + ")");
+            console.Detail("ok " + ShownText(entry.stored_name) + " (" + (digest ? "verified (sha256)" : "checksum only") + ")");
             ++done;
             if (digest) ++verified;
         }
@@ -121,16 +129,16 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
 }
 
 // Marks the entries the NAMEs select (all without NAMEs); a NAME that selects nothing is an error.
-int SelectEntries(const ReadOptions& options, const std::vector<EntryInfo>& entries, Console& console,
-                  std::vector<bool>* selected) {
+int SelectEntries(const ReadOptions& options, const QarcReader& reader, Console& console, std::vector<bool>* selected) {
     int result = kExitOk;
-    selected->assign(entries.size(), options.names.empty());
+    const size_t count = static_cast<size_t>(reader.EntryCount());
+    selected->assign(count, options.names.empty());
     for (const std::string& name : options.names) {
         NamePattern pattern;
         bool found = false;
         if (pattern.Parse(name)) {
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (pattern.Matches(entries[i].name)) {
+            for (size_t i = 0; i < count; ++i) {
+                if (pattern.Matches(reader.StoredName(static_cast<int32_t>(i)))) {
                     (*selected)[i] = true;
                     found = true;
                 }
@@ -169,7 +177,7 @@ private:
     Answer MayReplace(bool link, const std::string& shown);
     // The line for an entry whose file could not be written (shown), from the failure's record.
     void OutputFailed(const std::string& shown);
-    const std::string& NameOf(int32_t entry) const { return reader_.entries()[static_cast<size_t>(entry)].name; }
+    std::string NameOf(int32_t entry) const { return reader_.StoredName(entry); }
 
     QarcReader& reader_;
     const ReadOptions& options_;
@@ -318,11 +326,12 @@ void Extraction::OutputFailed(const std::string& shown) {
 }
 
 void Extraction::Done(int32_t entry, int status) {
-    claimed_.emplace(relative_[entry], entry);
+    const auto relative = relative_.find(entry);
+    if (relative != relative_.end()) claimed_.emplace(relative->second, entry);
     last_ = status;
     const bool answered = !answered_.insert(entry).second;
-    const EntryInfo& info = reader_.entries()[static_cast<size_t>(entry)];
-    const std::string shown = ShownBelow(options_.destination, relative_[entry]);
+    const quillon_entry_info info = reader_.Entry(entry);
+    const std::string shown = ShownBelow(options_.destination, relative != relative_.end() ? relative->second : "");
     if (status == QUILLON_OK) {
         if (keptEntries_.count(entry) != 0) return;
         if (HasDigest(info)) ++verified_;
@@ -332,11 +341,16 @@ void Extraction::Done(int32_t entry, int status) {
     }
     if (answered || InterruptRequested()) return;
     switch (status) {
-        case QUILLON_UNSAFE_NAME: return;  // said before the extraction began
+        case QUILLON_UNSAFE_NAME:
+            // qarc gives the library only names it found safe; this one the library would not place.
+            console_.Error(reader_.archivePath() + ": " + ShownText(NameOf(entry)) + ": " + quillon_status_text(status) +
+                           ", not extracted");
+            result_ = WorseExit(result_, kExitArchive);
+            return;
         case QUILLON_FILE_IN_THE_WAY: {
             quillon_failure_detail detail;
             quillon_failure_details(reader_.reader().get(), &detail);
-            if (std::string(detail.file) == shown || detail.file == reader_.reader().LastFailure().volume_path) {
+            if (std::string(detail.file) == shown) {
                 // Nothing the hook was asked about: a directory or another kind of file.
                 console_.Error(shown + (FactsOf(shown).directory ? ": is a directory, not replaced"
                                                                  : ": is not a regular file, not replaced"));
@@ -364,29 +378,29 @@ using SelectionWork = int (*)(QarcReader& reader, const std::vector<bool>& selec
 int OverSelected(const ReadOptions& options, Console& console, SelectionWork work) {
     CatchInterrupts();
     QarcReader reader(options.archive, console, options.volumeDirs);
-    if (int bad = reader.OpenAndRead()) return bad;
+    if (int bad = reader.OpenAndRead(false)) return bad;
     std::vector<bool> selected;
-    const int result = SelectEntries(options, reader.entries(), console, &selected);
+    const int result = SelectEntries(options, reader, console, &selected);
     return work(reader, selected, result, options, console);
 }
 
 int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int result, const ReadOptions& options,
                  Console& console) {
-    const std::vector<EntryInfo>& entries = reader.entries();
     std::vector<int32_t> wanted;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < selected.size(); ++i) {
         if (!selected[i]) continue;
         // The data is still decoded: a name that cannot be extracted says nothing about the stream.
-        const std::string unsafe = UnsafeNameReason(entries[i].name);
+        const std::string name = reader.StoredName(static_cast<int32_t>(i));
+        const std::string unsafe = UnsafeNameReason(name);
         if (!unsafe.empty()) {
-            console.Error(options.archive + ": " + ShownText(entries[i].name) + ": " + unsafe);
+            console.Error(options.archive + ": " + ShownText(name) + ": " + unsafe);
             result = WorseExit(result, kExitArchive);
         }
         wanted.push_back(static_cast<int32_t>(i));
     }
     if (wanted.empty()) return result;
     // One slot per entry, and one for the volume the stream was in at the end.
-    if (options.startVolumes != nullptr) options.startVolumes->assign(entries.size() + 1, 0);
+    if (options.startVolumes != nullptr) options.startVolumes->assign(selected.size() + 1, 0);
     result = DecodeEntries(reader, wanted, false, result, console, options.startVolumes);
     if (options.startVolumes != nullptr) options.startVolumes->back() = reader.CurrentVolume();
     return result;
@@ -394,31 +408,35 @@ int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int resu
 
 int ExtractSelected(QarcReader& reader, const std::vector<bool>& selected, int result, const ReadOptions& options,
                     Console& console) {
-    const std::vector<EntryInfo>& entries = reader.entries();
     if (options.toStdout) {
         SetStdoutBinary();
         std::vector<int32_t> wanted;
-        for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t i = 0; i < selected.size(); ++i)
             if (selected[i]) wanted.push_back(static_cast<int32_t>(i));
         if (wanted.empty()) return result;
+        // The bytes go out as they decode: salvage flushes them often, so a failure keeps all but
+        // the last few KiB decoded from real input rather than up to a window of them.
+        quillon_set_salvage(reader.reader().get(), 1);
         return DecodeEntries(reader, wanted, true, result, console, nullptr);
     }
 
     std::vector<Wanted> wanted;
     size_t selectedCount = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < selected.size(); ++i) {
         if (!selected[i]) continue;
         ++selectedCount;
         std::string relative, reason;
-        if (!OutputPathOf(entries[i].name, !options.junkPaths, &relative, &reason)) {
-            console.Error(options.archive + ": " + ShownText(entries[i].name) + ": " + reason + ", not extracted");
+        const std::string name = reader.StoredName(static_cast<int32_t>(i));
+        if (!OutputPathOf(name, !options.junkPaths, &relative, &reason)) {
+            console.Error(options.archive + ": " + ShownText(name) + ": " + reason + ", not extracted");
             result = WorseExit(result, kExitArchive);
             continue;
         }
         wanted.push_back({static_cast<int32_t>(i), relative});
     }
     Extraction extraction(reader, options, console);
-    return extraction.Run(wanted, selectedCount == entries.size(), selectedCount, result);
+    // One call of the library writes the whole archive when every entry is wanted and placeable.
+    return extraction.Run(wanted, wanted.size() == selected.size(), selectedCount, result);
 }
 
 }  // namespace

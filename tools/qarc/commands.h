@@ -59,6 +59,7 @@ struct DiscOptions {
     std::string launcher;     // the prebuilt launcher; empty: beside qarc, then the installed one
     bool autorun = false;     // also write autorun.inf
     bool check = false;       // read outdir back instead
+    std::string preview;      // a .png to draw the start screen into, from description or (a folder) outdir
 };
 
 int RunCreate(const CreateOptions& options, Console& console);

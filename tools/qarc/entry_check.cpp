@@ -16,7 +16,9 @@ std::string UnsafeNameReason(const std::string& storedName) {
 }
 
 bool StdoutSink::Write(const uint8_t* bytes, size_t count) {
-    if (std::fwrite(bytes, 1, count, stdout) == count && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    const size_t put = std::fwrite(bytes, 1, count, stdout);
+    written_ += put;
+    if (put == count && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     // The reader of the output went away: stop as SIGPIPE would, without a word.
     if (OutputReaderWentAway()) RequestStop(SIGPIPE);
     return false;

@@ -25,6 +25,12 @@ std::string UnsafeNameReason(const std::string& storedName);
 class StdoutSink final : public quillon::EntrySink {
 public:
     bool Write(const uint8_t* bytes, size_t count) override;
+    // Bytes written since the last Restart: what a failed entry has left on standard output.
+    uint64_t Written() const { return written_; }
+    void Restart() { written_ = 0; }
+
+private:
+    uint64_t written_ = 0;
 };
 
 }  // namespace qarc

@@ -41,6 +41,37 @@ std::vector<const CLI::Option*> VisibleOptions(const CLI::App* command) {
 
 }  // namespace
 
+// The keys of qarc disc's description, which no option table holds.
+std::string DiscDescriptionSection() {
+    struct Key {
+        const char *key, *text;
+    };
+    static const Key keys[] = {
+        {"disk_folders", "true: the archives go to OUTDIR/Disk1 and string 1000 is \"1\" (default false)"},
+        {"media", "every archive's volume size: 1.44m, 1.2m, 720k, 360k, cd650, cd700, a byte count, or \"none\" for one "
+                  "volume; a folder that holds more than it is warned of (the launcher asks for no other disc)"},
+        {"installer", "the file the launcher starts once every row is unpacked: install.exe in any case"},
+        {"launcher_name", "the launcher's name on the disc (default QUILLON.EXE): a plain file name ending in .EXE, no "
+                          "archive's; the version's InternalName and OriginalFilename follow it"},
+        {"[texts] ID = \"TEXT\"", "a string of the launcher by id, in code page 1252, at most 4095 characters: 500 (unpacking "
+                                "failed), 501 (the installer did not start), 502 (the splash's line), 503 (the system is too "
+                                "old); other ids are taken with a warning, 100, 1000 and the rows' are made by qarc"},
+        {"[images] logo, banner, icon", "paths of a 73 x 85 and a 237 x 59 .bmp (4 bits, the 16 standard colours) and a "
+                                        "32 x 32 16-colour .ico"},
+        {"[version]", "file_version, product_version (\"2.1.0.0\"), company_name, file_description, internal_name, "
+                      "legal_copyright, legal_trademarks, original_filename, product_name, comments"},
+        {"[[archive]] name, files, window_bits", "an archive: its plain file name, the files and folders it stores (each "
+                                                 "under its own name), and its window (9 to 21, default 21)"},
+        {"[[unpack]] target, archive, mode", "a row of the file list, in order: mode 0 unpacks every entry of the archive "
+                                             "into the Windows directory (target is deleted afterwards), any other mode "
+                                             "(up to 2147483647) the entry of the target's whole name"},
+    };
+    std::string section = ".SH DISC DESCRIPTION\n" +
+                          Roff("qarc disc reads a TOML file; paths in it are relative to its folder. Its keys:") + "\n";
+    for (const Key& key : keys) section += ".TP\n\\fB" + Roff(key.key) + "\\fR\n" + Roff(key.text) + "\n";
+    return section;
+}
+
 std::string ManPage(const CLI::App& app, const std::string& version, const std::string& exitStatusText) {
     std::string page = ".TH QARC 1 \"\" \"qarc " + Roff(version) + "\" \"User Commands\"\n";
     page += ".SH NAME\nqarc \\- " + Roff(app.get_description().substr(app.get_description().find(':') + 2)) + "\n";
@@ -68,6 +99,7 @@ std::string ManPage(const CLI::App& app, const std::string& version, const std::
             "qarc extract pack.q \\-d out 'src/*.md' src/docs/\n"
             "qarc extract \\-p pack.q readme.txt | less\n"
             "qarc extract \\-\\-volume\\-dir /media/disc pack.q\n.fi\n";
+    page += DiscDescriptionSection();
     page += ".SH EXIT STATUS\n" + Roff(exitStatusText.substr(exitStatusText.find(':') + 2)) + "\n";
     return page;
 }

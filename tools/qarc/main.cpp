@@ -209,6 +209,10 @@ void AddDiscCommand(CommandLine& line) {
                             "The prebuilt QUILLON.exe to copy (default: the one beside qarc, then the installed one)")
         ->type_name("FILE");
     discCommand->add_flag("--autorun", disc.autorun, "Also write autorun.inf, which starts the launcher");
+    discCommand->add_option("--preview", disc.preview,
+                            "Draw the start screen the launcher will show into FILE (.png), from DESCRIPTION or a "
+                            "disc's folder, and write nothing else")
+        ->type_name("FILE");
     discCommand->add_flag("--check", disc.check,
                           "Read the disc in OUTDIR back: the launcher's rows, the archives they name, each target and "
                           "the volumes present");
@@ -273,13 +277,19 @@ int RunListOperands(CommandLine& line, Console& console) {
 
 int RunDiscOperands(CommandLine& line, Console& console) {
     DiscOptions& disc = line.disc;
-    if (disc.check ? !line.discSecond.empty() : line.discSecond.empty()) {
-        std::fprintf(stderr, disc.check ? "qarc: disc --check takes the disc's folder alone\n"
-                                        : "qarc: disc takes a DESCRIPTION and an OUTDIR\n");
+    const bool alone = disc.check || !disc.preview.empty();
+    if (disc.check && !disc.preview.empty()) {
+        std::fprintf(stderr, "qarc: disc --check and --preview exclude each other\n");
+        return kExitUsage;
+    }
+    if (alone ? !line.discSecond.empty() : line.discSecond.empty()) {
+        std::fprintf(stderr, disc.check   ? "qarc: disc --check takes the disc's folder alone\n"
+                             : alone      ? "qarc: disc --preview takes a DESCRIPTION or a disc's folder alone\n"
+                                          : "qarc: disc takes a DESCRIPTION and an OUTDIR\n");
         return kExitUsage;
     }
     disc.description = disc.check ? std::string() : line.discFirst;
-    disc.outdir = disc.check ? line.discFirst : line.discSecond;
+    disc.outdir = alone ? line.discFirst : line.discSecond;
     return RunDisc(disc, console);
 }
 

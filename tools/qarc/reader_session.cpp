@@ -57,11 +57,8 @@ int QarcReader::OpenAndRead(bool copyDirectory) {
         console_.Error(archivePath_ + ": " + OpenFailureText(status));
         return InterruptRequested() ? kExitInterrupted : kExitArchive;
     }
-    const int32_t count = copyDirectory ? reader_.EntryCount() : 0;
-    entries_.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        quillon_entry_info entry;
-        reader_.Entry(i, &entry);
+    for (int32_t i = 0; copyDirectory && i < reader_.EntryCount(); ++i) {
+        const quillon_entry_info entry = Entry(i);
         EntryInfo info;
         info.name = entry.stored_name;
         info.extra.assign(entry.extra, entry.extra_length);
@@ -70,9 +67,16 @@ int QarcReader::OpenAndRead(bool copyDirectory) {
         info.dosDate = entry.dos_date;
         entries_.push_back(std::move(info));
     }
-    bytesBefore_.assign(1, 0);
-    for (const EntryInfo& e : entries_) bytesBefore_.push_back(bytesBefore_.back() + e.size);
     return kExitOk;
+}
+
+quillon_entry_info QarcReader::Entry(int32_t index) const {
+    quillon_entry_info entry{};
+    if (reader_.Entry(index, &entry) != QUILLON_OK) {
+        entry.name = entry.stored_name = entry.extra = "";
+        entry.extra_length = 0;
+    }
+    return entry;
 }
 
 quillon_archive_info QarcReader::Information() const {
@@ -151,16 +155,24 @@ std::string QarcReader::FailureTextAlone(int status) const {
 }
 
 void QarcReader::SetProgressSpan(int32_t lastIndex) {
-    progressTotal_ = lastIndex < 0 ? 0 : bytesBefore_[static_cast<size_t>(lastIndex) + 1];
+    if (bytesBefore_.empty()) {
+        const int32_t count = reader_.EntryCount();
+        bytesBefore_.reserve(static_cast<size_t>(count) + 1);
+        bytesBefore_.push_back(0);
+        for (int32_t i = 0; i < count; ++i) bytesBefore_.push_back(bytesBefore_.back() + Entry(i).size);
+    }
+    progressTotal_ = lastIndex < 0 || lastIndex + 1 >= static_cast<int32_t>(bytesBefore_.size())
+                         ? 0
+                         : bytesBefore_[static_cast<size_t>(lastIndex) + 1];
 }
 
 int QarcReader::OnProgress(void* context, uint64_t done, uint64_t, int32_t entry) {
     QarcReader& self = *static_cast<QarcReader*>(context);
     if (InterruptRequested()) return 0;
     const size_t index = static_cast<size_t>(entry);
-    if (entry >= 0 && index < self.entries_.size() && self.progressTotal_ > 0) {
+    if (entry >= 0 && index + 1 < self.bytesBefore_.size() && self.progressTotal_ > 0) {
         const bool skipping = entry < self.reading_;
-        self.console_.Progress((skipping ? "skipping " : self.progressVerb_ + " ") + ShownText(self.entries_[index].name),
+        self.console_.Progress((skipping ? "skipping " : self.progressVerb_ + " ") + ShownText(self.StoredName(entry)),
                                done, self.progressTotal_);
     }
     return 1;

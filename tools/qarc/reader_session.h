@@ -30,10 +30,14 @@ public:
     QarcReader& operator=(const QarcReader&) = delete;
     ~QarcReader();
 
-    // Opens the archive and copies its directory (unless told not to: list reads it entry by entry);
-    // prints the failure and returns an exit code.
+    // Opens the archive; prints the failure and returns an exit code. copyDirectory: entries() is
+    // filled too, for a caller that keeps the directory once the reader is gone.
     int OpenAndRead(bool copyDirectory = true);
     const std::vector<EntryInfo>& entries() const { return entries_; }
+    // The open archive's directory, as the library holds it.
+    int32_t EntryCount() const { return reader_.EntryCount(); }
+    quillon_entry_info Entry(int32_t index) const;
+    std::string StoredName(int32_t index) const { return Entry(index).stored_name; }
     const std::string& archivePath() const { return archivePath_; }
     quillon::Reader& reader() { return reader_; }
     Console& console() { return console_; }
@@ -67,7 +71,7 @@ private:
     Console& console_;
     quillon::Reader reader_;
     std::vector<EntryInfo> entries_;
-    std::vector<uint64_t> bytesBefore_;  // bytesBefore_[i]: sizes of entries 0..i-1
+    std::vector<uint64_t> bytesBefore_;  // bytesBefore_[i]: sizes of entries 0..i-1, for the progress bar
     uint64_t progressTotal_ = 0;
     std::string progressVerb_ = "reading";
     int32_t reading_ = 0;    // the first entry asked for: those before it are only passed over
