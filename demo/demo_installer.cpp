@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/console_name.h"
 #include "platform/system.h"
 
 namespace {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     std::printf("install.exe: found beside it:");
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(DirectoryOf(argv[0]), error))
-        std::printf(" %s", item.path().filename().string().c_str());
+        std::printf(" %s", platform::ConsoleFileName(item.path().filename()).c_str());
     std::printf("\n");
     std::fflush(stdout);
 

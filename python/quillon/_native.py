@@ -134,10 +134,12 @@ VOLUME_ASKED = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int32, c
 PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_uint64, ctypes.c_uint64, ctypes.c_int32)
 IN_THE_WAY = ctypes.CFUNCTYPE(ctypes.c_uint, ctypes.c_void_p, ctypes.c_int32, ctypes.c_char_p)
 DONE = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int)
+SALVAGED = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_int32, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p)
 
 
 class ExtractHooks(ctypes.Structure):
-    _fields_ = [("context", ctypes.c_void_p), ("in_the_way", IN_THE_WAY), ("done", DONE)]
+    # The library copies the whole struct: every field of quillon.h's, salvaged null when unused.
+    _fields_ = [("context", ctypes.c_void_p), ("in_the_way", IN_THE_WAY), ("done", DONE), ("salvaged", SALVAGED)]
 
 
 WRITE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
