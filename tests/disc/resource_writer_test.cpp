@@ -372,12 +372,14 @@ TEST(ResourceTree, SharedTablesWithLongNamesAreRefusedBeforeTheyAreCopied) {
 }
 
 // Damage anywhere in the headers or the resource section is refused or read within the file, and
-// the resources that do read can be written back (the sanitizer flavour sees any stray access).
+// the resources that do read are written back to read the same (the sanitizer flavour also sees
+// any stray access).
 TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
     const std::vector<uint8_t> good = TinyLauncher();
     const size_t end = TinyLauncherLayout(good).relocAt;
     uint32_t state = 12345;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
+    int rewritten = 0;
     for (int round = 0; round < 3000; ++round) {
         std::vector<uint8_t> bytes = good;
         for (int flips = 1 + static_cast<int>(next() % 4); flips > 0; --flips) {
@@ -395,8 +397,25 @@ TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
             qarc::VersionResource decoded;
             qarc::DecodeVersionResource(version->data, &decoded, &error);
         }
-        image.ReplaceResources(set, &error);
+        // Written back, the resources read as they were read, and a refusal leaves the image alone.
+        if (!image.ReplaceResources(set, &error)) {
+            EXPECT_EQ(image.bytes(), bytes) << "round " << round << ": " << error;
+            continue;
+        }
+        ++rewritten;
+        qarc::PeImage again;
+        qarc::ResourceSet back;
+        ASSERT_TRUE(again.Parse(image.bytes(), &error) && again.ReadResources(&back, &error)) << "round " << round << ": " << error;
+        ASSERT_EQ(back.items().size(), set.items().size()) << "round " << round;
+        for (const qarc::ResourceItem& item : set.items()) {
+            bool found = false;
+            for (const qarc::ResourceItem& got : back.items())
+                found = found || (got.type == item.type && got.name == item.name && got.language == item.language &&
+                                  got.data == item.data);
+            EXPECT_TRUE(found) << "round " << round;
+        }
     }
+    EXPECT_GT(rewritten, 100);  // the damage leaves most images readable: the rewrite is exercised
 }
 
 std::vector<uint8_t> Bmp(int width, int height, uint16_t bits, uint32_t compression = 0, bool standard = true) {
