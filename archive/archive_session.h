@@ -159,6 +159,7 @@ public:
     uint64_t TotalBytes() const { return totalBytes_; }
     // The stream's current volume number (0 before an opening).
     int32_t CurrentVolume() const { return context_->stream.CurrentVolumeNumber(); }
+    uint64_t VolumeOffset() const { return context_->stream.VolumeOffset(); }
 
 private:
     static int32_t OnError(void* owner, int32_t code, void* data);

@@ -176,6 +176,13 @@ int quillon_archive_information(const quillon_reader* reader, quillon_archive_in
     return QUILLON_OK;
 }
 
+int quillon_volume_offset(const quillon_reader* reader, uint64_t* offset) {
+    if (reader == nullptr || offset == nullptr) return QUILLON_INVALID_ARGUMENT;
+    if (!reader->session.IsOpen()) return QUILLON_BAD_INDEX;
+    *offset = reader->session.VolumeOffset();
+    return QUILLON_OK;
+}
+
 const char* quillon_volume_path(const quillon_reader* reader, int32_t index) {
     if (reader == nullptr || !reader->session.IsOpen() || index < 0) return nullptr;
     const std::vector<std::string>& paths = reader->session.VolumePaths();

@@ -70,6 +70,7 @@ void VolumeStream::NextVolume() {
     path_.resize(length + quillon::kVolumeSuffixRoom + 1);
     quillon::RenameToVolume(&path_[0], volumeNumber_, step_);
     path_.resize(std::strlen(path_.c_str()));
+    volumeBytesRead_ = 0;
     OpenVolume();
     if (status_ != ARC_OK) return;
     int32_t count = 0;
@@ -93,6 +94,7 @@ bool VolumeStream::ReadVolumeNumber(int32_t* count) {
             return false;
         }
         *count += got;
+        volumeBytesRead_ += uint64_t(got);
     }
     return true;
 }
@@ -115,6 +117,7 @@ void VolumeStream::Open(const char* archivePath, VolumeFiles* files, quillon::Ch
     step_ = step != nullptr ? step : AnsiCharStep;
     shortVolume_ = wrongVolume_ = false;
     available = 0;
+    volumeBytesRead_ = 0;
     if (std::strlen(archivePath) > maxPathLength_) {
         Fail(ARC_NO_MEMORY);
         return;
@@ -166,6 +169,7 @@ uint8_t VolumeStream::Refill() {
             return 0;
         }
         if (count > 0) {
+            volumeBytesRead_ += uint64_t(count);
             next = buffer_;
             available = count;
             continue;

@@ -85,6 +85,9 @@ public:
     // What the failure was when Status() is ARC_READ_ERROR or ARC_BAD_DATA: a continuation volume
     // too short to hold its number, or one that carries another number.
     bool FailedOnShortVolume() const { return shortVolume_; }
+    // Bytes of the current volume the register has taken, its number included: after a failure,
+    // about where in that volume the decoder stopped (the register holds a few bytes more).
+    uint64_t VolumeOffset() const { return volumeBytesRead_ - uint64_t(available > 0 ? available : 0); }
     bool FailedOnWrongVolume() const { return wrongVolume_; }
 
     uint8_t Refill() override;
@@ -112,4 +115,5 @@ private:
     quillon::CharStep step_ = nullptr;
     bool shortVolume_ = false;
     bool wrongVolume_ = false;
+    uint64_t volumeBytesRead_ = 0;  // counted per buffer read, never per byte
 };

@@ -196,6 +196,10 @@ typedef struct quillon_archive_info {
 
 /* QUILLON_BAD_INDEX when no archive is open. */
 QUILLON_API int quillon_archive_information(const quillon_reader *reader, quillon_archive_info *info);
+/* How many bytes of the volume being read (quillon_archive_info's current_volume) the decoder has
+ * taken, its two-byte number included: after a failure, where in that volume it stopped, to within
+ * the few bytes the decoder reads ahead. QUILLON_BAD_INDEX when no archive is open. */
+QUILLON_API int quillon_volume_offset(const quillon_reader *reader, uint64_t *offset);
 /* The UTF-8 path of the index-th volume opened (0 = the first; "" for a volume of the caller's), or
  * null past volumes_opened. Valid until the reader is closed, opened anew or freed. */
 QUILLON_API const char *quillon_volume_path(const quillon_reader *reader, int32_t index);

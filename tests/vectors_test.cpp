@@ -17,6 +17,14 @@ using namespace testing_support;
 
 namespace {
 
+// The stored times of the vectors, worked out by hand: 1995-06-01 08:15:30 and 1996-10-02 12:01:02 UTC.
+int64_t UnixTimeOf(uint16_t dosDate, uint16_t dosTime) {
+    if (dosDate == 7873 && dosTime == 16879) return 801994530;
+    if (dosDate == 8514 && dosTime == 24609) return 844257662;
+    ADD_FAILURE() << "no literal time for DOS date " << dosDate << " time " << dosTime;
+    return -1;
+}
+
 struct VectorEntry {
     std::string name, extra;
     int32_t size = 0;
@@ -106,7 +114,7 @@ TEST_P(Vectors, ExtractEachEntryInTurn) {
             const std::string written = out / expected.name;
             if (expected.status == ARC_OK) {
                 EXPECT_EQ(ReadFileBytes(written), ReadFileBytes(SourceFile("tests/data/vectors/" + expected.content)));
-                EXPECT_EQ(ModificationTime(written), DosToUnix(expected.dosDate, expected.dosTime));
+                EXPECT_EQ(ModificationTime(written), UnixTimeOf(expected.dosDate, expected.dosTime));
             } else {
                 EXPECT_FALSE(FileExists(written)) << "a failed entry must not stay behind";
             }

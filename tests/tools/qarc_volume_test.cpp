@@ -234,13 +234,13 @@ TEST_F(QarcVolumes, MissingVolumeOffATerminalFailsAtOnceNamingIt) {
             << args[0];
     }
     ExpectOnlyWholeFiles("out");
-    // The directory lies in volume 1: listing still works, but the set ends in a full volume, so
-    // later ones are missing and the compressed share is not known.
+    // The directory lies in volume 1: listing still works, names the volume missing between those
+    // found, and does not know the compressed share.
     const RunResult listed = Qarc({"list", "pack.q"});
     EXPECT_EQ(listed.exitCode, 1);
-    EXPECT_NE(listed.out.find("Compressed: unknown (volumes missing from pack.003 (volume 3) on)"), std::string::npos)
+    EXPECT_NE(listed.out.find("Compressed: unknown (volume missing: pack.003 (volume 3))"), std::string::npos)
         << listed.out;
-    EXPECT_EQ(listed.err, "qarc: pack.q: volumes missing from pack.003 (volume 3) on\n");
+    EXPECT_EQ(listed.err, "qarc: pack.q: volume missing: pack.003 (volume 3)\n");
 }
 
 // A set missing its second volume: -p and --salvage keep what the first volume holds of the entry

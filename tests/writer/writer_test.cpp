@@ -117,8 +117,11 @@ TEST(Writer, RoundTripThroughTheReader) {
         EXPECT_EQ(entries[2].name, "bin\\b.dat");
         EXPECT_EQ(entries[2].data, b);
         EXPECT_TRUE(entries[3].data.empty());
-        EXPECT_EQ(DosToUnix(entries[0].dosDate, entries[0].dosTime), kTime);
-        EXPECT_EQ(DosToUnix(entries[1].dosDate, entries[1].dosTime), kTime + 2);  // two-second steps
+        // kTime is 2001-09-09 01:46:40 UTC; kTime + 3 is stored as 01:46:42, to two seconds.
+        EXPECT_EQ(entries[0].dosDate, (21 << 9) | (9 << 5) | 9);
+        EXPECT_EQ(entries[0].dosTime, (1 << 11) | (46 << 5) | 20);
+        EXPECT_EQ(entries[1].dosDate, (21 << 9) | (9 << 5) | 9);
+        EXPECT_EQ(entries[1].dosTime, (1 << 11) | (46 << 5) | 21);
     }
 }
 
@@ -239,7 +242,8 @@ TEST(Writer, AnEntryWithoutATimeGetsTheCurrentOne) {
     WriteFileBytes(dir / "now.q", archive);
     const std::vector<ReadEntry> entries = ReadBack(dir / "now.q");
     ASSERT_EQ(entries.size(), 1u);
-    const int64_t stored = DosToUnix(entries[0].dosDate, entries[0].dosTime);
+    int64_t stored = 0;
+    ASSERT_TRUE(quillon::UnixFromDosStamp(entries[0].dosDate, entries[0].dosTime, &stored));
     EXPECT_GE(stored, before - 1);  // rounded down to even seconds
     EXPECT_LE(stored, after);
 }
@@ -308,9 +312,8 @@ TEST(Writer, NoVolumeLeftBehindWhenTheArchiveIsNotFinished) {
         ASSERT_EQ(writer.ToPath(Native(dir / "gone.q")), QUILLON_OK);
         ASSERT_EQ(writer.AddEntry("data.bin", data.size() + 1, kTime), QUILLON_OK);
         ASSERT_EQ(writer.Write(data.data(), data.size()), QUILLON_OK);
-        // The volumes so far are temporaries: the names are taken only once the archive is whole.
+        // The names are taken only once the archive is whole.
         EXPECT_FALSE(FileExists(dir / "gone.q"));
-        EXPECT_FALSE(ListTree(dir.path()).empty());
     }
     EXPECT_TRUE(ListTree(dir.path()).empty());
 

@@ -16,55 +16,19 @@
 #include "tools/qarc/reader_session.h"
 #include "tools/qarc/size_text.h"
 #include "tools/qarc/text_codec.h"
-#include "tools/qarc/volume_names.h"
+#include "tools/qarc/volume_survey.h"
 
 namespace qarc {
 namespace {
 
-constexpr int kMaxVolumes = 65535;
-
-struct VolumeSet {
-    int count = 0;
-    uint64_t bytes = 0;  // all volume files, their numbers included
-    uint64_t firstSize = 0, lastSize = 0;
-    std::string nextPath;  // the name the volume after the last one found would have
-    // The volumes of a set are cut to one size and only the last is shorter: a set of several
-    // volumes that ends in a full one goes on in volumes that are not here. A single file cannot
-    // be judged that way; only a full read tells whether it is a set's first volume.
-    bool MissingAfterLast() const { return count > 1 && lastSize >= firstSize; }
-};
-
-// The volumes that follow one another on disk, each beginning with its number.
-VolumeSet FindVolumes(const std::string& archivePath) {
-    VolumeSet set;
-    VolumeNames names(archivePath);
-    for (; names.number() <= kMaxVolumes; names.Next()) {
-        const int n = names.number();
-        PathFacts facts = FactsOf(names.path());
-        if (!facts.exists && n > 1 && names.TakeOtherCase()) facts = FactsOf(names.path());
-        if (!facts.regular) break;
-        if (n > 1) {
-            uint8_t prefix[2];
-            if (ReadFileStart(names.path(), prefix, 2) != 2 || prefix[0] != (n & 0xFF) || prefix[1] != (n >> 8)) break;
-        }
-        set.count = n;
-        set.bytes += facts.size;
-        if (n == 1) set.firstSize = facts.size;
-        set.lastSize = facts.size;
-    }
-    set.nextPath = names.path();
-    return set;
-}
-
 std::string Json(const std::string& text) { return JsonString(text); }
 
-// A stored name (code page 1252, "\\" between directories) in UTF-8 with this system's separator.
-std::string PathOfStored(const std::string& stored) {
-    std::string path = Cp1252ToUtf8(stored);
-    for (char& c : path)
-        if (c == '\\') c = PathSeparator();
-    return path;
+std::string NumbersJson(const std::vector<int>& numbers) {
+    std::string text = "[";
+    for (size_t i = 0; i < numbers.size(); ++i) text += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
+    return text + "]";
 }
+
 
 // The directory read back one entry at a time, without a copy; it stops when standard output can
 // no longer be written (where no SIGPIPE ends the process when its reader goes away).
@@ -78,6 +42,13 @@ void ForEachEntry(QarcReader& reader, int32_t count, Visit visit) {
 }
 
 }  // namespace
+
+std::string PathOfStored(const std::string& stored) {
+    std::string path = Cp1252ToUtf8(stored);
+    for (char& c : path)
+        if (c == '\\') c = PathSeparator();
+    return path;
+}
 
 // What became of the output: kExitOk, 141 as SIGPIPE gives where the reader went away, else
 // kExitOutput after a message.
@@ -109,28 +80,33 @@ int RunList(const ListOptions& options, Console& console) {
     if (int bad = reader.OpenAndRead(false)) return bad;
     const quillon_archive_info layout = reader.Information();
     const uint64_t totalSize = layout.total_size;
-    const VolumeSet volumes = FindVolumes(options.archive);
+    const VolumeSurvey volumes = SurveyVolumes(options.archive, options.volumeDirs);
     // After a full read the stream itself has said how many volumes there are.
     const int streamVolumes = startVolumes.empty() ? 0 : startVolumes.back();
-    const bool missing = streamVolumes == 0 ? volumes.MissingAfterLast() : streamVolumes > volumes.count;
-    const uint64_t overhead = 8 + uint64_t(layout.directory_size) + 2 * uint64_t(volumes.count > 0 ? volumes.count - 1 : 0);
+    const bool missing = !volumes.missing.empty() ||
+                         (streamVolumes == 0 ? volumes.missingFrom != 0 : streamVolumes > volumes.count());
+    const uint64_t overhead = 8 + uint64_t(layout.directory_size) + 2 * uint64_t(volumes.count() > 0 ? volumes.count() - 1 : 0);
     const bool compressedKnown = !missing && volumes.bytes >= overhead;
     const uint64_t compressed = compressedKnown ? volumes.bytes - overhead : 0;
     const int window = layout.window_byte & 31;
     // One file alone may be a whole archive, a set's first volume whose others are gone, or a file
     // cut short: only decoding the stream to its end tells, which list leaves to test.
-    const bool endUnknown = streamVolumes == 0 && volumes.count == 1;
+    const bool endUnknown = streamVolumes == 0 && volumes.count() == 1;
     int result = fullReadResult;
     if (missing) result = WorseExit(result, kExitArchive);
-    const std::string missingText = "volumes missing from " + volumes.nextPath + " (volume " +
-                                    std::to_string(volumes.count + 1) + ") on";
+    // A full read that ran past the last volume found knows the set goes on where the names stop.
+    const std::string missingText =
+        volumes.AnyMissing() ? volumes.MissingText()
+                             : "volumes missing from " + volumes.missingFromPath + " (volume " +
+                                   std::to_string(volumes.found.back().number + 1) + ") on";
 
     if (options.json) {
         std::printf("{\n  \"archive\": %s,\n  \"version1\": %d,\n  \"version2\": %d,\n  \"windowBits\": %d,\n"
-                    "  \"reserved\": %d,\n  \"volumes\": %d,\n  \"volumesMissing\": %s,\n  \"directoryBytes\": %" PRIu64
-                    ",\n  \"entries\": [",
+                    "  \"reserved\": %d,\n  \"volumes\": %d,\n  \"volumesMissing\": %s,\n  \"missingVolumes\": %s,\n"
+                    "  \"directoryBytes\": %" PRIu64 ",\n  \"entries\": [",
                     Json(options.archive).c_str(), layout.version1, layout.version2, layout.window_byte, layout.reserved,
-                    volumes.count, endUnknown ? "null" : missing ? "true" : "false", layout.directory_size);
+                    volumes.count(), endUnknown ? "null" : missing ? "true" : "false", NumbersJson(volumes.missing).c_str(),
+                    layout.directory_size);
         uint64_t offset = 0;
         ForEachEntry(reader, layout.entry_count, [&](int32_t i, const quillon_entry_info& e) {
             const std::string stored = Json(Cp1252ToUtf8(e.stored_name));
@@ -163,10 +139,10 @@ int RunList(const ListOptions& options, Console& console) {
                     layout.version1, layout.version2, layout.window_byte, window, uint64_t{1} << window, layout.reserved);
         std::printf("Directory: %d %s in %" PRIu64 " bytes (after the 8 header bytes)\n", layout.entry_count,
                     layout.entry_count == 1 ? "entry" : "entries", layout.directory_size);
-        std::printf("Volumes: %d found (%" PRIu64 " bytes)%s\n", volumes.count, volumes.bytes,
+        std::printf("Volumes: %d found (%" PRIu64 " bytes)%s\n", volumes.count(), volumes.bytes,
                     missing ? (", " + missingText).c_str()
                     : streamVolumes > 0 ? (", the stream uses " + std::to_string(streamVolumes)).c_str()
-                    : volumes.count == 1 ? ", whether the set goes on is known after a full read (info --full)" : "");
+                    : volumes.count() == 1 ? ", whether the set goes on is known after a full read (info --full)" : "");
         std::printf("    Offset        Size  Date        Time      %sName\n", startVolumes.empty() ? "" : "Volume  ");
         std::printf("----------  ----------  ----------  --------  %s----\n", startVolumes.empty() ? "" : "------  ");
     } else if (!quiet) {
@@ -195,8 +171,8 @@ int RunList(const ListOptions& options, Console& console) {
                         compressed, PercentText(compressed, totalSize).c_str(), window);
         else if (compressedKnown)
             std::printf("Compressed: %" PRIu64 " bytes (%s of size) in %d %s, window 2^%d\n", compressed,
-                        PercentText(compressed, totalSize).c_str(), volumes.count,
-                        volumes.count == 1 ? "volume" : "volumes", window);
+                        PercentText(compressed, totalSize).c_str(), volumes.count(),
+                        volumes.count() == 1 ? "volume" : "volumes", window);
         else
             std::printf("Compressed: unknown (%s), window 2^%d\n", missing ? missingText.c_str() : "volumes not all here",
                         window);

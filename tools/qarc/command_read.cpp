@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "format/dos_time.h"
 #include "tools/qarc/commands.h"
 #include "tools/qarc/entry_check.h"
 #include "tools/qarc/entry_paths.h"
@@ -37,12 +38,50 @@ std::string SentText(uint64_t sent, uint64_t size) {
            " were already written to standard output)";
 }
 
+// Takes everything, keeps nothing, and counts it: what a salvage read of an entry delivers.
+class CountingSink final : public quillon::EntrySink {
+public:
+    bool Write(const uint8_t*, size_t count) override {
+        taken_ += count;
+        return true;
+    }
+    uint64_t Taken() const { return taken_; }
+    void Restart() { taken_ = 0; }
+
+private:
+    uint64_t taken_ = 0;
+};
+
+const char* ReportedResult(int status) {
+    switch (status) {
+        case QUILLON_OK: return "ok";
+        case QUILLON_CHECKSUM_ERROR: return "checksum";
+        case QUILLON_DIGEST_MISMATCH: return "digest";
+        case QUILLON_ENDS_EARLY: return "incomplete";
+        default: return "damaged";
+    }
+}
+
 // Decodes entry index into sink. A failure of an entry passed over on the way is reported (once)
-// and, where the stream is still in step, the way goes on to index.
+// and, where the stream is still in step, the way goes on to index. report, when given, takes each
+// entry's result, and counted the bytes of entry index that reached sink.
 int Decode(QarcReader& reader, int32_t index, quillon::EntrySink& sink, std::set<int32_t>* reported, int* result,
-           Console& console, const StdoutSink* toStdout = nullptr) {
+           Console& console, const StdoutSink* toStdout = nullptr, TestReport* report = nullptr,
+           const CountingSink* counted = nullptr) {
     for (;;) {
         const int r = reader.ReadEntry(index, sink);
+        if (report != nullptr && r != QUILLON_CANCELLED) {
+            const int32_t at = r == QUILLON_OK ? index : reader.reader().LastFailure().entry;
+            if (at >= 0 && size_t(at) < report->entries.size()) {
+                EntryReport& entry = report->entries[size_t(at)];
+                entry.result = ReportedResult(r);
+                entry.salvageable = r == QUILLON_OK ? entry.size : at == index && counted != nullptr ? counted->Taken() : 0;
+            }
+            if (r == QUILLON_ENDS_EARLY) {
+                report->endedEarly = true;
+                report->endedInVolume = reader.reader().LastFailure().volume;
+            }
+        }
         if (r == QUILLON_OK || InterruptRequested()) return r;
         const int32_t failed = reader.reader().LastFailure().entry >= 0 ? reader.reader().LastFailure().entry
                                                                         : reader.NextEntry() - 1;
@@ -90,23 +129,35 @@ bool HasDigest(const quillon_entry_info& entry) {
     return quillon::StoredDigestOf(std::string(entry.extra, entry.extra_length)).present();
 }
 
+// -v: each wanted entry after stopped that the stream never reached, and where it stopped.
+void NameUnreached(QarcReader& reader, const std::vector<int32_t>& wanted, int32_t stopped, Console& console) {
+    if (console.verbosity() != Verbosity::Verbose) return;
+    const int32_t failed = reader.reader().LastFailure().entry >= 0 ? reader.reader().LastFailure().entry : stopped;
+    const std::string where = "the stream stopped in entry " + std::to_string(failed + 1) + " of " +
+                              std::to_string(reader.EntryCount()) + ", " + ShownText(reader.StoredName(failed));
+    for (const int32_t index : wanted)
+        if (index > stopped || (index == stopped && failed != stopped))
+            console.Detail("not checked " + ShownText(reader.StoredName(index)) + " (not reached: " + where + ")");
+}
+
 // Decodes the wanted entries into nothing (test) or standard output (extract -p). startVolumes, when
 // given, receives the volume each entry's decoding began in.
 int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool toStdout, int result, Console& console,
-                  std::vector<int32_t>* startVolumes) {
+                  std::vector<int32_t>* startVolumes, TestReport* report = nullptr) {
     reader.SetProgressLabel("testing");
     size_t done = 0, verified = 0;
     std::set<int32_t> reported;
     StdoutSink out;
+    CountingSink counted;
     for (const int32_t index : wanted) {
         const quillon_entry_info entry = reader.Entry(index);
         reader.SetProgressSpan(index);
         if (startVolumes != nullptr && reader.NextEntry() == index)
             (*startVolumes)[static_cast<size_t>(index)] = reader.CurrentVolume();
-        quillon::DiscardSink discard;
         out.Restart();
-        const int r = Decode(reader, index, toStdout ? static_cast<quillon::EntrySink&>(out) : discard, &reported, &result,
-                             console, toStdout ? &out : nullptr);
+        counted.Restart();
+        const int r = Decode(reader, index, toStdout ? static_cast<quillon::EntrySink&>(out) : counted, &reported, &result,
+                             console, toStdout ? &out : nullptr, report, &counted);
         if (InterruptRequested()) return Interrupted(reader, r, console);
         if (r == QUILLON_WRITE_ERROR && reported.insert(index).second) {
             console.Error(reader.archivePath() + ": " + ShownText(entry.stored_name) + ": standard output: cannot write");
@@ -118,7 +169,10 @@ int DecodeEntries(QarcReader& reader, const std::vector<int32_t>& wanted, bool t
             ++done;
             if (digest) ++verified;
         }
-        if (!StreamGoesOn(r)) break;
+        if (!StreamGoesOn(r)) {
+            NameUnreached(reader, wanted, index, console);
+            break;
+        }
     }
     console.EndProgress();
     // Standard output carries the entries' bytes: no summary there.
@@ -378,7 +432,24 @@ using SelectionWork = int (*)(QarcReader& reader, const std::vector<bool>& selec
 int OverSelected(const ReadOptions& options, Console& console, SelectionWork work) {
     CatchInterrupts();
     QarcReader reader(options.archive, console, options.volumeDirs);
-    if (int bad = reader.OpenAndRead(false)) return bad;
+    if (int bad = reader.OpenAndRead(false)) {
+        if (options.report != nullptr && reader.reader().LastFailure().status == QUILLON_ENDS_EARLY) {
+            options.report->endedEarly = true;
+            options.report->endedInVolume = reader.reader().LastFailure().volume;
+        }
+        return bad;
+    }
+    if (options.report != nullptr) {
+        options.report->opened = true;
+        for (int32_t i = 0; i < reader.EntryCount(); ++i) {
+            const quillon_entry_info entry = reader.Entry(i);
+            EntryReport line;
+            line.storedName = entry.stored_name;
+            line.size = entry.size;
+            line.digest = HasDigest(entry);
+            options.report->entries.push_back(std::move(line));
+        }
+    }
     std::vector<bool> selected;
     const int result = SelectEntries(options, reader, console, &selected);
     return work(reader, selected, result, options, console);
@@ -396,12 +467,24 @@ int TestSelected(QarcReader& reader, const std::vector<bool>& selected, int resu
             console.Error(options.archive + ": " + ShownText(name) + ": " + unsafe);
             result = WorseExit(result, kExitArchive);
         }
+        // A date that is no date costs the extracted file its time, not its bytes: a warning. Both
+        // words 0 is how writers leave a date out, not damage.
+        int64_t seconds = 0;
+        const quillon_entry_info entry = reader.Entry(static_cast<int32_t>(i));
+        const bool noneStored = entry.dos_date == 0 && entry.dos_time == 0;
+        if (!noneStored && !quillon::UnixFromDosStamp(entry.dos_date, entry.dos_time, &seconds))
+            console.Warning(options.archive + ": " + ShownText(name) + ": the stored date " +
+                            quillon::DosDateText(entry.dos_date) + " " + quillon::DosTimeText(entry.dos_time) +
+                            " is no real date (extract leaves the file with the time it is written)");
         wanted.push_back(static_cast<int32_t>(i));
     }
     if (wanted.empty()) return result;
     // One slot per entry, and one for the volume the stream was in at the end.
     if (options.startVolumes != nullptr) options.startVolumes->assign(selected.size() + 1, 0);
-    result = DecodeEntries(reader, wanted, false, result, console, options.startVolumes);
+    // The report counts what a salvage would keep of each failed entry: the same decoding, with the
+    // bytes decoded from real input delivered up to the failure.
+    if (options.report != nullptr) quillon_set_salvage(reader.reader().get(), 1);
+    result = DecodeEntries(reader, wanted, false, result, console, options.startVolumes, options.report);
     if (options.startVolumes != nullptr) options.startVolumes->back() = reader.CurrentVolume();
     return result;
 }

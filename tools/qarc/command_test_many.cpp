@@ -12,24 +12,16 @@
 #include "tools/qarc/commands.h"
 #include "tools/qarc/exit_codes.h"
 #include "tools/qarc/interrupt.h"
+#include "tools/qarc/test_in_order.h"
 
 namespace qarc {
-namespace {
 
-struct Outcome {
-    Console lines = Console::Keeping(Verbosity::Normal);
-    int result = kExitOk;
-    bool done = false;
-};
-
-}  // namespace
-
-int RunTestMany(const std::vector<std::string>& archives, const std::vector<std::string>& volumeDirs, int threads,
-                Console& console) {
+int TestInOrder(const std::vector<std::string>& archives, const std::vector<std::string>& volumeDirs, int threads,
+                Verbosity verbosity, bool report, const std::function<void(size_t, ArchiveOutcome&)>& finished) {
     CatchInterrupts();
-    std::vector<Outcome> outcomes(archives.size());
+    std::vector<ArchiveOutcome> outcomes(archives.size());
     std::mutex mutex;
-    std::condition_variable finished;
+    std::condition_variable doneChanged;
     size_t next = 0;
     auto work = [&] {
         for (;;) {
@@ -39,19 +31,22 @@ int RunTestMany(const std::vector<std::string>& archives, const std::vector<std:
                 if (next == archives.size()) return;
                 mine = next++;
             }
-            Console lines = Console::Keeping(console.verbosity());
+            Console lines = Console::Keeping(verbosity);
+            TestReport found;
             int result = kExitOk;
             if (!InterruptRequested()) {
                 ReadOptions test;
                 test.archive = archives[mine];
                 test.volumeDirs = volumeDirs;
+                test.report = report ? &found : nullptr;
                 result = RunTest(test, lines);
             }
             std::lock_guard<std::mutex> lock(mutex);
             outcomes[mine].lines = std::move(lines);
             outcomes[mine].result = result;
+            outcomes[mine].report = std::move(found);
             outcomes[mine].done = true;
-            finished.notify_all();
+            doneChanged.notify_all();
         }
     };
     size_t workers = threads > 0 ? static_cast<size_t>(threads) : std::max(1u, std::thread::hardware_concurrency());
@@ -60,20 +55,26 @@ int RunTestMany(const std::vector<std::string>& archives, const std::vector<std:
     for (size_t i = 0; i < workers; ++i) pool.emplace_back(work);
 
     int result = kExitOk;
-    for (Outcome& outcome : outcomes) {
-        Console lines = Console::Keeping(console.verbosity());
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        ArchiveOutcome outcome;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return outcome.done; });
-            lines = std::move(outcome.lines);
+            doneChanged.wait(lock, [&] { return outcomes[i].done; });
+            outcome = std::move(outcomes[i]);
         }
         // Once a signal (or a reader of the output that went away) stopped the run, nothing more.
         if (InterruptRequested() && StopSignal() == SIGPIPE) continue;
-        lines.Replay(console);
+        finished(i, outcome);
         result = WorseExit(result, outcome.result);
     }
     for (std::thread& worker : pool) worker.join();
     return InterruptRequested() ? InterruptExitCode() : result;
+}
+
+int RunTestMany(const std::vector<std::string>& archives, const std::vector<std::string>& volumeDirs, int threads,
+                Console& console) {
+    return TestInOrder(archives, volumeDirs, threads, console.verbosity(), false,
+                       [&](size_t, ArchiveOutcome& outcome) { outcome.lines.Replay(console); });
 }
 
 }  // namespace qarc

@@ -40,6 +40,22 @@ enum class Overwrite {
     Always,  // -o: replaced, as are files written earlier in the same run
 };
 
+// What test found, for test --json: filled in as the archive is read.
+struct EntryReport {
+    std::string storedName;
+    uint64_t size = 0;
+    bool digest = false;                 // the entry carries a sha256 digest
+    std::string result = "not reached";  // ok, checksum, digest, damaged, incomplete, not reached
+    uint64_t salvageable = 0;            // bytes a salvage read delivered (the size when ok)
+};
+
+struct TestReport {
+    bool opened = false;
+    bool endedEarly = false;  // the stream ended where a volume was missing or cut short
+    int32_t endedInVolume = 0;  // then the volume it could not go on into
+    std::vector<EntryReport> entries;
+};
+
 struct ReadOptions {
     std::string archive;
     std::string destination = ".";
@@ -51,6 +67,8 @@ struct ReadOptions {
     std::vector<std::string> names;  // empty: every entry
     // test: where each entry's decoding began (the volume number), for info --full.
     std::vector<int32_t>* startVolumes = nullptr;
+    // test: each entry's result, decoded in salvage so that a failed entry's good bytes are counted.
+    TestReport* report = nullptr;
 };
 
 struct DiscOptions {
@@ -70,6 +88,16 @@ int RunExtract(const ReadOptions& options, Console& console);
 // lines in the order given; the exit status is the worst of theirs. volumeDirs: --volume-dir.
 int RunTestMany(const std::vector<std::string>& archives, const std::vector<std::string>& volumeDirs, int threads,
                 Console& console);
+// test --json of one or more archives: one document on standard output (nothing on standard error
+// but a failure to write it); the exit status is the worst of the archives'.
+int RunTestReport(const std::vector<std::string>& archives, const std::vector<std::string>& volumeDirs, int threads,
+                  Console& console);
+// What became of standard output once a command printed to it: kExitOk, 141 where its reader went
+// away, else kExitOutput after a message.
+int OutputResult(Console& console);
+// A stored name (code page 1252, "\\" between directories) in UTF-8 with this system's separator,
+// as list shows it.
+std::string PathOfStored(const std::string& stored);
 int RunDisc(const DiscOptions& options, Console& console);
 int RunDiscCheck(const DiscOptions& options, Console& console);
 

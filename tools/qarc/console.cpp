@@ -64,6 +64,13 @@ void Console::Replay(Console& to) {
     kept_.clear();
 }
 
+std::vector<std::string> Console::Kept(bool warnings) const {
+    std::vector<std::string> lines;
+    for (const auto& line : kept_)
+        if (line.first == (warnings ? Kind::Warning : Kind::Error)) lines.push_back(line.second);
+    return lines;
+}
+
 void Console::Error(const std::string& line) {
     if (keeping_) {
         kept_.emplace_back(Kind::Error, line);

@@ -56,6 +56,8 @@ public:
     void EndProgress();
     // Prints the lines a keeping console kept, through to, and forgets them.
     void Replay(Console& to);
+    // The failure lines (or, with warnings, the warnings) a keeping console kept, in order.
+    std::vector<std::string> Kept(bool warnings) const;
 
 private:
     enum class Kind { Error, Warning, Info, Detail };

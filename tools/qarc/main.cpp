@@ -58,6 +58,7 @@ struct CommandLine {
     std::vector<std::string> listArchives;
     ReadOptions test, extract;
     int testThreads = 0;
+    bool testJson = false;
     bool keepPaths = false, noOverwrite = false, overwrite = false;
     DiscOptions disc;
     std::string discFirst, discSecond;
@@ -164,6 +165,9 @@ void AddReadCommands(CommandLine& line) {
                             "tested at once, each reported in the order given");
     testCommand->add_option("-T,--threads", line.testThreads,
                             "Archives decoded at once when several are given, 0 for one per core (the default)");
+    testCommand->add_flag("--json", line.testJson,
+                          "Print one JSON document: for each archive its verdict, the volumes found and missing, "
+                          "each entry's result and the bytes a salvage would keep (every operand is an archive)");
     CommandLine::AddVolumeDir(testCommand, test.volumeDirs);
     line.AddVerbosity(testCommand);
     testCommand->footer(kExitCodeText);
@@ -298,11 +302,17 @@ int RunTestOperands(CommandLine& line, Console& console) {
     ReadOptions& test = line.test;
     std::vector<std::string> operands{test.archive};
     operands.insert(operands.end(), test.names.begin(), test.names.end());
-    if (operands.size() == 1 || !std::all_of(operands.begin(), operands.end(), EndsInQ)) return RunTest(test, console);
+    const bool archivesOnly = operands.size() == 1 || std::all_of(operands.begin(), operands.end(), EndsInQ);
+    if (line.testJson && !archivesOnly) {
+        console.UsageError("test --json takes archives only (several when each name ends in .q), no NAMEs");
+        return kExitUsage;
+    }
+    if (!line.testJson && (operands.size() == 1 || !archivesOnly)) return RunTest(test, console);
     if (line.testThreads < 0) {
         console.UsageError("-T takes 0 (one per core) or more");
         return kExitUsage;
     }
+    if (line.testJson) return RunTestReport(operands, test.volumeDirs, line.testThreads, console);
     return RunTestMany(operands, test.volumeDirs, line.testThreads, console);
 }
 

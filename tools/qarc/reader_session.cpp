@@ -18,6 +18,9 @@ namespace {
 // answers such a header with QUILLON_BAD_DATA alone.
 constexpr int kDecodedWindowBitsMin = 9;
 constexpr int kDecodedWindowBitsMax = 30;
+// A failure within this many bytes of a volume's start hints that the volume is not the one that
+// follows the one before.
+constexpr uint64_t kNewVolumeBytes = 64 * 1024;
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -31,6 +34,12 @@ std::string Below(const std::string& directory, const std::string& name) {
 }
 
 }  // namespace
+
+std::string GroupedCount(uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
 
 QarcReader::QarcReader(const std::string& archivePath, Console& console, const std::vector<std::string>& volumeDirs)
     : archivePath_(archivePath), console_(console) {
@@ -97,6 +106,18 @@ int QarcReader::Extract(int32_t index, const std::string& destination, unsigned 
 
 std::string QarcReader::EndsEarlyText() const {
     const quillon_failure failure = reader_.LastFailure();
+    // The writer cuts every volume to one size but the last: a later volume shorter than the first
+    // that the stream needs more of was cut short, and the volume after it never existed.
+    if (failure.volume > 2) {
+        const char* first = quillon_volume_path(reader_.get(), 0);
+        const char* last = quillon_volume_path(reader_.get(), failure.volume - 2);
+        if (first != nullptr && last != nullptr && *first != '\0' && *last != '\0') {
+            const uint64_t firstSize = FactsOf(first).size, lastSize = FactsOf(last).size;
+            if (lastSize < firstSize)
+                return "the archive ends early: volume " + std::string(last) + " is cut short (it ends at " +
+                       GroupedCount(lastSize) + " bytes, the volumes before it hold " + GroupedCount(firstSize) + ")";
+        }
+    }
     // A volume asked for and never found is named where it belongs, not where an answer pointed.
     const std::string missing = failure.volume == askedVolume_ && !expectedPath_.empty() ? expectedPath_
                                                                                            : std::string(failure.volume_path);
@@ -127,7 +148,7 @@ std::string QarcReader::OpenFailureText(int status) const {
 }
 
 std::string QarcReader::FailureText(int status) const {
-    const std::string text = FailureTextAlone(status);
+    const std::string text = FailureTextAlone(status) + NewVolumeText(status);
     const quillon_failure failure = reader_.LastFailure();
     if (failure.volume < 2 && status != QUILLON_ENDS_EARLY) return text;
     // A later volume of another set, named like ours, reads as damage or as a set that ends early.
@@ -138,6 +159,24 @@ std::string QarcReader::FailureText(int status) const {
     if (sharing_.empty()) return text;
     return text + "; the volumes of " + sharing_[0] + " are named as this archive's (" +
            LaterVolumeNamesText(archivePath_) + "), so a volume here may be that archive's";
+}
+
+std::string QarcReader::NewVolumeText(int status) const {
+    if (status != QUILLON_BAD_DATA && status != QUILLON_CHECKSUM_ERROR && status != QUILLON_DIGEST_MISMATCH) return "";
+    const quillon_failure failure = reader_.LastFailure();
+    uint64_t offset = 0;
+    if (failure.volume < 2 || *failure.volume_path == '\0' || quillon_volume_offset(reader_.get(), &offset) != QUILLON_OK ||
+        Information().current_volume != failure.volume || offset > kNewVolumeBytes)
+        return "";
+    // Damage this close to where a volume begins is, more often than not, a volume that does not
+    // continue the one before: another set's, or a copy of another disc of the same name.
+    const char* previous = quillon_volume_path(reader_.get(), failure.volume - 2);
+    const char* first = quillon_volume_path(reader_.get(), 0);
+    if (failure.volume > 2 && previous != nullptr && first != nullptr && FactsOf(previous).size < FactsOf(first).size)
+        return " (" + GroupedCount(offset) + " bytes into volume " + failure.volume_path + "; volume " + previous +
+               " before it is shorter than the first, " + GroupedCount(FactsOf(previous).size) + " bytes: it may be cut short)";
+    return " (" + GroupedCount(offset) + " bytes into volume " + failure.volume_path +
+           ", which may belong to another set)";
 }
 
 std::string QarcReader::FailureTextAlone(int status) const {

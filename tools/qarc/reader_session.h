@@ -12,6 +12,9 @@
 
 namespace qarc {
 
+// "1,457,664": a byte count as the failure lines write it.
+std::string GroupedCount(uint64_t count);
+
 struct EntryInfo {
     std::string name;  // as stored, code page 1252
     std::string extra;
@@ -66,6 +69,9 @@ private:
     std::string OpenFailureText(int status) const;
     std::string EndsEarlyText() const;
     std::string FailureTextAlone(int status) const;
+    // For damage found within the first 64 KiB of a later volume: " (N bytes into volume X, which
+    // may belong to another set)", else "".
+    std::string NewVolumeText(int status) const;
 
     std::string archivePath_;
     Console& console_;
