@@ -852,4 +852,23 @@ TEST(CReaderExtract, GoingOnPastEntriesThatFail) {
     }
 }
 
+// A volume that cannot be opened is named, with the system's reason: the first one given, and a
+// later one missing from its set.
+TEST(CReader, AFailureNamesTheVolumeAndTheSystemsReason) {
+    TempDir dir;
+    const std::string first = WriteSet(dir, "set.q", Encode(Entries(), 3000));
+    std::remove(Native(VolumeName(dir / "set.q", 3)).c_str());
+    for (const std::string& path : {Native(dir / "none.q"), first}) {
+        quillon_reader* r = quillon_reader_new();
+        int status = quillon_open(r, path.c_str());
+        for (int32_t i = 0; status == QUILLON_OK && i < quillon_entry_count(r); ++i) status = quillon_read_entry(r, i, nullptr, nullptr);
+        quillon_failure_detail detail;
+        quillon_failure_details(r, &detail);
+        const std::string missing = path == first ? Native(VolumeName(dir / "set.q", 3)) : path;
+        EXPECT_EQ(std::string(detail.file), missing);
+        EXPECT_STREQ(detail.reason, "No such file or directory") << path;
+        EXPECT_NE(detail.system_error, 0) << path;
+        quillon_reader_free(r);
+    }
+}
 }  // namespace
