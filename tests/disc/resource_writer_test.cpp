@@ -372,7 +372,8 @@ TEST(ResourceTree, SharedTablesWithLongNamesAreRefusedBeforeTheyAreCopied) {
 }
 
 // Damage anywhere in the headers or the resource section is refused or read within the file, and
-// the resources that do read can be written back (the sanitizer flavour sees any stray access).
+// the resources that do read are written back to read the same (the sanitizer flavour also sees
+// any stray access).
 TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
     const std::vector<uint8_t> good = TinyLauncher();
     const size_t end = TinyLauncherLayout(good).relocAt;
@@ -403,6 +404,7 @@ TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
         error.clear();
         if (!image.ReplaceResources(set, &error)) {
             EXPECT_FALSE(error.empty()) << "round " << round << ": not rewritten, without a reason";
+            EXPECT_EQ(image.bytes(), bytes) << "round " << round << ": a refused rewrite changed the image";
             continue;
         }
         // A rewritten image reads back with the very resources it was given.
@@ -413,9 +415,9 @@ TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
         for (size_t i = 0; i < set.items().size(); ++i) EXPECT_EQ(reread.items()[i].data, set.items()[i].data) << "round " << round;
         ++rewritten;
     }
-    // The sweep reaches both outcomes, or it shows nothing.
+    // The sweep reaches both outcomes, the rewrite in most rounds, or it shows nothing.
     EXPECT_GT(refused, 0);
-    EXPECT_GT(rewritten, 0);
+    EXPECT_GT(rewritten, 100);
 }
 
 std::vector<uint8_t> Bmp(int width, int height, uint16_t bits, uint32_t compression = 0, bool standard = true) {
