@@ -273,9 +273,12 @@ TEST(Writer, RefusesWhatTheReaderCouldNotPlaceOrTheFormatCannotHold) {
                                 OptionCase{QUILLON_WRITER_THREADS, -1}, OptionCase{QUILLON_WRITER_VERSION1, 256},
                                 OptionCase{QUILLON_WRITER_LEVEL, 10}, OptionCase{QUILLON_WRITER_LEVEL, -2},
                                 OptionCase{QUILLON_WRITER_MEMORY_LIMIT, -1},
-                                OptionCase{99, 0}})
+                                OptionCase{99, 0}}) {
         EXPECT_EQ(writer.SetOption(c.option, c.value), QUILLON_INVALID_ARGUMENT) << c.option << " " << c.value;
-    EXPECT_STRNE(writer.Error().c_str(), "");
+        // The message names the option as the header does.
+        const std::string named = c.option == 99 ? "unknown option 99" : "QUILLON_WRITER_";
+        EXPECT_NE(writer.Error().find(named), std::string::npos) << writer.Error();
+    }
     // Writing needs an output; the refusal leaves the writer usable.
     EXPECT_EQ(writer.Write("x", 1), QUILLON_INVALID_ARGUMENT);
     ASSERT_EQ(writer.ToCallback([](int, const uint8_t*, size_t) { return true; }), QUILLON_OK);
