@@ -25,8 +25,9 @@ public:
     std::vector<std::string>* opened = nullptr;  // the path of each volume that opened
     std::unique_ptr<VolumeFiles> own;            // an answer's volume, waiting for its Open or being read
 
+    // After the stream was closed: the volumes of the last opening may be gone already.
     void Reset(VolumeFiles* files, bool caller, std::vector<std::string>* paths) {
-        Close();
+        current_ = nullptr;
         inner = files;
         callerVolumes = caller;
         opened = paths;
@@ -43,8 +44,12 @@ public:
             firstOpened = firstOpened || isOpen;
             firstRefused = !isOpen && inner->RefusedKind();
         }
-        if (isOpen) opened->push_back(callerVolumes || fromAnswer ? std::string() : std::string(path));
-        else if (fromAnswer) own.reset();  // asked again; a new answer replaces it
+        if (isOpen) {
+            opened->push_back(callerVolumes || fromAnswer ? std::string() : std::string(path));
+        } else {
+            current_ = nullptr;                // nothing to close
+            if (fromAnswer) own.reset();  // asked again; a new answer replaces it
+        }
         return isOpen;
     }
     int32_t Read(uint8_t* buffer, int32_t size) override {

@@ -245,6 +245,23 @@ void quillon_writer_free(quillon_writer* writer) {
     delete writer;
 }
 
+// The option's name in quillon_writer.h, for the messages that refuse a value of it.
+static const char* OptionName(int option) {
+    switch (option) {
+        case QUILLON_WRITER_WINDOW_BITS: return "QUILLON_WRITER_WINDOW_BITS";
+        case QUILLON_WRITER_VOLUME_SIZE: return "QUILLON_WRITER_VOLUME_SIZE";
+        case QUILLON_WRITER_PARSER: return "QUILLON_WRITER_PARSER";
+        case QUILLON_WRITER_THREADS: return "QUILLON_WRITER_THREADS";
+        case QUILLON_WRITER_VERSION1: return "QUILLON_WRITER_VERSION1";
+        case QUILLON_WRITER_VERSION2: return "QUILLON_WRITER_VERSION2";
+        case QUILLON_WRITER_RESERVED: return "QUILLON_WRITER_RESERVED";
+        case QUILLON_WRITER_LEVEL: return "QUILLON_WRITER_LEVEL";
+        case QUILLON_WRITER_MEMORY_LIMIT: return "QUILLON_WRITER_MEMORY_LIMIT";
+        case QUILLON_WRITER_REPLACE: return "QUILLON_WRITER_REPLACE";
+        default: return "an unknown option";
+    }
+}
+
 int quillon_writer_set_option(quillon_writer* writer, int option, int64_t value) {
     if (writer == nullptr) return QUILLON_INVALID_ARGUMENT;
     if (writer->stage != quillon_writer::Stage::Gathering)
@@ -293,7 +310,7 @@ int quillon_writer_set_option(quillon_writer* writer, int option, int64_t value)
         return writer->Refuse(QUILLON_INVALID_ARGUMENT, "unknown option " + std::to_string(option));
     }
     return writer->Refuse(QUILLON_INVALID_ARGUMENT,
-                          "value " + std::to_string(value) + " out of range for option " + std::to_string(option));
+                          "value " + std::to_string(value) + " out of range for " + OptionName(option));
 }
 
 static int ChooseOutput(quillon_writer* writer, std::unique_ptr<VolumeOutput> output) {

@@ -41,23 +41,49 @@ bool VolumeFiles::Fail(Failure why, const std::string& message, std::string* err
     return false;
 }
 
+bool VolumeFiles::Failed(const platform::FileError& why, const std::string& path, std::string* error) {
+    return Fail(why.kind == platform::WriteFailure::NoSpace ? Failure::NoSpace : Failure::WriteError,
+                path + ": cannot write volume: " + why.text, error);
+}
+
 bool VolumeFiles::WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) {
+    if (!spilled_) {
+        if (static_cast<size_t>(number) > held_.size()) held_.emplace_back();
+        held_.back().insert(held_.back().end(), bytes, bytes + size);
+        heldBytes_ += size;
+        volumes_ = number;
+        return heldBytes_ <= kHeldBytes || SpillHeld(error);
+    }
+    return WriteToFile(number, bytes, size, error);
+}
+
+bool VolumeFiles::SpillHeld(std::string* error) {
+    spilled_ = true;
+    for (size_t i = 0; i < held_.size(); ++i) {
+        if (!WriteToFile(static_cast<int>(i + 1), held_[i].data(), held_[i].size(), error)) return false;
+        std::vector<uint8_t>().swap(held_[i]);
+    }
+    held_.clear();
+    heldBytes_ = 0;
+    return true;
+}
+
+bool VolumeFiles::WriteToFile(int number, const uint8_t* bytes, size_t size, std::string* error) {
     if (number != open_ && (!CloseVolume(error) || !OpenVolume(number, error))) return false;
-    platform::WriteFailure why = platform::WriteFailure::None;
+    platform::FileError why;
     if (platform::WriteNewFile(file_, bytes, size, &why)) return true;
-    return Fail(why == platform::WriteFailure::NoSpace ? Failure::NoSpace : Failure::WriteError,
-                "cannot write " + VolumePath(number) + (why == platform::WriteFailure::NoSpace ? ": no space left" : ""),
-                error);
+    return Failed(why, VolumePath(number), error);
 }
 
 bool VolumeFiles::OpenVolume(int number, std::string* error) {
     const std::string folder = FolderOf(VolumePath(number));
+    platform::FileError why;
     // A name somebody else holds is passed over; a folder that refuses files fails at once.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = folder + ".qarc-" + std::to_string(platform::ThisProcessNumber()) + "-" +
                                  std::to_string(g_serial.fetch_add(1)) + "-" + std::to_string(number) + ".tmp";
         bool taken = false;
-        file_ = platform::CreateNewFile(temp.c_str(), &taken);
+        file_ = platform::CreateNewFile(temp.c_str(), &taken, &why);
         if (file_ != platform::kNoNewFile) {
             temps_.push_back(temp);
             open_ = number;
@@ -66,18 +92,15 @@ bool VolumeFiles::OpenVolume(int number, std::string* error) {
         }
         if (!taken) break;
     }
-    return Fail(Failure::CannotCreate, "cannot create a volume beside " + VolumePath(number), error);
+    return Fail(Failure::CannotCreate, VolumePath(number) + ": cannot write volume: " + why.text, error);
 }
 
 bool VolumeFiles::CloseVolume(std::string* error) {
     if (file_ == platform::kNoNewFile) return true;
-    platform::WriteFailure why = platform::WriteFailure::None;
+    platform::FileError why;
     const bool finished = platform::FinishNewFile(file_, &why);
     file_ = platform::kNoNewFile;
-    if (finished) return true;
-    return Fail(why == platform::WriteFailure::NoSpace ? Failure::NoSpace : Failure::WriteError,
-                "cannot write " + VolumePath(open_) + (why == platform::WriteFailure::NoSpace ? ": no space left" : ""),
-                error);
+    return finished || Failed(why, VolumePath(open_), error);
 }
 
 bool VolumeFiles::CheckNames(ExistingVolumes existing, int ownedVolumes, std::string* error) {
@@ -104,10 +127,12 @@ void VolumeFiles::RemoveStale(int ownedVolumes) {
 }
 
 bool VolumeFiles::Commit(ExistingVolumes existing, int ownedVolumes, std::string* error) {
-    bool good = (temps_.empty() ? OpenVolume(1, error) : true) && CloseVolume(error) && CheckNames(existing, ownedVolumes, error);
+    if (held_.empty() && !spilled_) held_.emplace_back();  // an archive that never wrote a byte: one empty volume
+    bool good = (spilled_ || SpillHeld(error)) && (!temps_.empty() || OpenVolume(1, error)) && CloseVolume(error) &&
+                CheckNames(existing, ownedVolumes, error);
     for (int number = VolumeCount(); good && number >= 1; --number) {
         if (platform::ReplaceName(temps_[number - 1].c_str(), VolumePath(number).c_str())) continue;
-        good = Fail(Failure::WriteError, "cannot give " + VolumePath(number) + " its name", error);
+        good = Fail(Failure::WriteError, VolumePath(number) + ": cannot write volume: cannot give it its name", error);
         // The later volumes already renamed are the new set's, which cannot stand without its first
         // volume: they go, and the old first volume stays.
         for (int renamed = number + 1; renamed <= VolumeCount(); ++renamed) {
@@ -132,6 +157,8 @@ void VolumeFiles::Abandon() {
     for (const std::string& temp : temps_)
         if (!temp.empty()) platform::RemoveName(temp.c_str());
     temps_.clear();
+    held_.clear();
+    heldBytes_ = 0;
     if (!committed_) volumes_ = 0;
 }
 

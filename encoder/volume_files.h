@@ -5,7 +5,9 @@
 // created exclusively, never through a link), and only Commit gives the volumes their names: until
 // then, and on any failure, whatever had those names is untouched, and Abandon (also the destructor)
 // removes every temporary. A full disk fails a write or the sync before Commit and so leaves the old
-// set as it was.
+// set as it was. The first volumes are held in memory up to kHeldBytes: an archive that small touches
+// the disk only once it is complete, and one that needs more volumes than the format numbers (65535
+// of a few bytes each) fails before any file exists.
 //
 // Commit renames the later volumes first and the first volume last, so a new first volume means the
 // whole new set is in place. A crash between two renames leaves the old first volume with some of
@@ -34,6 +36,7 @@ enum class ExistingVolumes {
 class VolumeFiles final : public VolumeSink {
 public:
     enum class Failure { None, CannotCreate, NoSpace, WriteError, InTheWay };
+    static constexpr size_t kHeldBytes = size_t(8) << 20;
 
     explicit VolumeFiles(std::string firstVolume);
     ~VolumeFiles() override;
@@ -58,8 +61,11 @@ public:
 
 private:
     bool Fail(Failure why, const std::string& message, std::string* error);
+    bool Failed(const platform::FileError& why, const std::string& path, std::string* error);
     bool OpenVolume(int number, std::string* error);
     bool CloseVolume(std::string* error);
+    bool WriteToFile(int number, const uint8_t* bytes, size_t size, std::string* error);
+    bool SpillHeld(std::string* error);
     bool CheckNames(ExistingVolumes existing, int ownedVolumes, std::string* error);
     void RemoveStale(int ownedVolumes);
 
@@ -67,6 +73,9 @@ private:
     platform::NewFile file_ = platform::kNoNewFile;
     int open_ = 0;                    // the volume whose temporary is open, 0: none
     std::vector<std::string> temps_;  // by volume number - 1
+    std::vector<std::vector<uint8_t>> held_;  // volumes not yet on disk, while the total is small
+    size_t heldBytes_ = 0;
+    bool spilled_ = false;  // volumes go straight to their temporaries
     int volumes_ = 0;
     bool committed_ = false;
     Failure failure_ = Failure::None;

@@ -3,7 +3,7 @@
 # while, starting from the seed corpora and the regression inputs. New inputs that reach new code
 # collect in build-fuzz/corpus/<harness>; crashes, hangs and leaks in build-fuzz/artifacts/<harness>.
 #
-#   fuzz/run.sh [seconds per harness] [harness...]     (default: 60 s; reader volume decoder disc_image)
+#   fuzz/run.sh [seconds per harness] [harness...]     (default: 60 s; reader volume decoder c_reader writer disc_image)
 #
 # A longer run, say an hour each: fuzz/run.sh 3600
 # Replaying one finding: build-fuzz/fuzz/<harness>_fuzzer build-fuzz/artifacts/<harness>/crash-...
@@ -13,7 +13,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-(( ${#harnesses[@]} )) || harnesses=(reader volume decoder disc_image)
+(( ${#harnesses[@]} )) || harnesses=(reader volume decoder c_reader writer disc_image)
 build=build-fuzz
 
 # The harnesses arm the fault seam, which only builds with the test hooks have.
@@ -33,9 +33,11 @@ for harness in "${harnesses[@]}"; do
   artifacts=$build/artifacts/$harness
   mkdir -p "$corpus" "$artifacts"
   log=$build/$harness.log
+  inputs=("$corpus" "fuzz/corpus/$harness")
+  [[ -d fuzz/regressions/$harness ]] && inputs+=("fuzz/regressions/$harness")
   echo "=== $harness: ${seconds} s"
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    "$build/fuzz/${harness}_fuzzer" "$corpus" "fuzz/corpus/$harness" "fuzz/regressions/$harness" \
+    "$build/fuzz/${harness}_fuzzer" "${inputs[@]}" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
     -artifact_prefix="$artifacts/" -print_final_stats=1 >"$log" 2>&1
   status=$?

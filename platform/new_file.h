@@ -11,16 +11,21 @@ namespace platform {
 using NewFile = intptr_t;
 constexpr NewFile kNoNewFile = -1;
 
-// Why a call failed: the disk is full (or a quota reached), or anything else.
+// Why a call failed: the disk is full (or a quota reached), or anything else; and the system's words
+// for it ("No space left on device").
 enum class WriteFailure { None, NoSpace, Other };
+struct FileError {
+    WriteFailure kind = WriteFailure::None;
+    const char* text = "";
+};
 
 // Creates path for writing (O_CREAT | O_EXCL | O_NOFOLLOW): kNoNewFile when anything, a dangling link
 // included, has the name; *taken then says the name was taken rather than the directory unusable.
-NewFile CreateNewFile(const char* path, bool* taken);
+NewFile CreateNewFile(const char* path, bool* taken, FileError* why);
 // Writes every byte, or fails.
-bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, WriteFailure* why);
+bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, FileError* why);
 // Syncs the bytes to the disk and closes the file, so that a full disk shows here and not later.
-bool FinishNewFile(NewFile file, WriteFailure* why);
+bool FinishNewFile(NewFile file, FileError* why);
 // Closes a file that will be removed.
 void DropNewFile(NewFile file);
 

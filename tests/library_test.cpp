@@ -103,7 +103,9 @@ TEST(LibrarySink, RefusedBytesFailTheEntryAsAWriteError) {
     CollectingSink sink;
     sink.failAfter = 100;
     const ArchiveStatus status = reader.ExtractTo(1, sink);
-    EXPECT_TRUE(status == ARC_WRITE_ERROR || status == ARC_FLUSH_ERROR) << status;
+    // The window decoder's flush reports the sink's refusal as Extract reports a failed file write;
+    // the failure record says what it was.
+    EXPECT_EQ(status, ARC_FLUSH_ERROR);
     EXPECT_EQ(reader.LastFailure().status, ARC_WRITE_ERROR);
     EXPECT_EQ(reader.LastFailure().entry, 1);
     reader.Close();

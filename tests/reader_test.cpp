@@ -2,6 +2,7 @@
 // notifications of written and passed-over entries, output paths, and the failures it must survive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,10 +91,12 @@ TEST(ReaderExtraction, PassesOverEarlierEntriesThenWritesInOrder) {
     EXPECT_EQ(reader.events, std::vector<std::string>{"E 15 -"});
     ASSERT_EQ(reader.Extract(-1, out.path().c_str(), 0), ARC_OK);
     EXPECT_EQ(ListTree(out.path()), (std::vector<std::string>{"E2.DAT", "E3.DAT", "E4.DAT"}));
+    // 2000-03-03 10:02:00, 2000-03-04 10:03:00 and 2000-03-05 10:04:00 UTC.
+    const int64_t kStoredTimes[] = {952077720, 952164180, 952250640};
     for (int i = 2; i < 5; ++i) {
         const std::string path = out / entries[i].name;
         EXPECT_EQ(ReadFileBytes(path), entries[i].data);
-        EXPECT_EQ(ModificationTime(path), DosToUnix(entries[i].dosDate, entries[i].dosTime));
+        EXPECT_EQ(ModificationTime(path), kStoredTimes[i - 2]);
     }
     reader.events.clear();
     EXPECT_EQ(reader.Extract(-1, out.path().c_str(), 0), ARC_OK);  // nothing left
@@ -299,17 +302,27 @@ TEST(ReaderPaths, TheRecordNamesExactlyTheFilesCreated) {
 }
 
 // Whatever keepPath is, nothing is made outside the destination; the refused entry is still decoded,
-// so the entries after it come out whole.
+// so the entries after it come out whole. With keepPath 0 a name whose file-name part is harmless is
+// extracted under that part; every other one is refused.
 TEST(ReaderPaths, HostileNamesAreRefused) {
-    const char* hostile[] = {"..\\EVIL", "SUB\\..\\..\\EVIL", "C:\\EVIL", "C:EVIL", "\\\\SERVER\\EVIL",
-                             "a/../../EVIL", "MY DIR\\..\\..\\EVIL", "SUB\\. .\\EVIL", "...\\EVIL",
-                             "CON", "sub\\nul.txt", "Com1.log", "LPT9"};
+    struct Case {
+        const char* name;
+        const char* withoutPath;  // what keepPath 0 makes below the destination, or null: refused
+    } hostile[] = {
+        {"..\\EVIL", "EVIL"},          {"SUB\\..\\..\\EVIL", "EVIL"}, {"C:\\EVIL", "EVIL"},
+        {"C:EVIL", "EVIL"},            {"\\\\SERVER\\EVIL", "EVIL"},   {"...\\EVIL", "EVIL"},
+        {"a/../../EVIL", nullptr},     // "/" does not end the file-name part
+        {"MY DIR\\..\\..\\EVIL", nullptr},  // nor does a separator behind a space
+        {"SUB\\. .\\EVIL", nullptr},  {"CON", nullptr},  {"sub\\nul.txt", nullptr}, {"Com1.log", nullptr},
+        {"LPT9", nullptr},
+    };
     for (int32_t keepPath : {0, 1}) {
-        for (const char* name : hostile) {
+        for (const Case& c : hostile) {
+            SCOPED_TRACE(std::string(c.name) + (keepPath ? " with its path" : " without its path"));
             TempDir root;
             const std::string dest = root / "dest\\inner";
             std::vector<encoder::Entry> entries(2);
-            entries[0].name = name;
+            entries[0].name = c.name;
             entries[0].data = Bytes(3000, 5);
             entries[1].name = "GOOD.TXT";
             entries[1].data = Bytes(2000, 6);
@@ -319,15 +332,18 @@ TEST(ReaderPaths, HostileNamesAreRefused) {
             const ArchiveStatus first = reader.Extract(0, dest.c_str(), keepPath);
             const ArchiveStatus second = reader.Extract(1, dest.c_str(), keepPath);
             reader.Close();
-            const auto tree = ListTree(root.path());
-            // Names that keepPath 0 cuts down to a harmless last part are extracted, inside dest.
-            for (const auto& f : tree)
-                EXPECT_TRUE(f == "dest" || f.rfind("dest/inner", 0) == 0) << name << " made " << f;
-            if (first != ARC_OK) {
-                EXPECT_EQ(first, ARC_CANNOT_CREATE_FILE) << name;
+            // With its path every one of these names is refused.
+            const char* extractedAs = keepPath ? nullptr : c.withoutPath;
+            EXPECT_EQ(first, extractedAs != nullptr ? ARC_OK : ARC_CANNOT_CREATE_FILE);
+            std::vector<std::string> expected = {"dest", "dest/inner", "dest/inner/GOOD.TXT"};
+            if (extractedAs != nullptr) {
+                expected.push_back(std::string("dest/inner/") + extractedAs);
+                EXPECT_EQ(ReadFileBytes(dest + "\\" + extractedAs), entries[0].data);
             }
-            EXPECT_EQ(second, ARC_OK) << name;
-            EXPECT_EQ(ReadFileBytes(dest + "\\GOOD.TXT"), entries[1].data) << name;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(ListTree(root.path()), expected);
+            EXPECT_EQ(second, ARC_OK);
+            EXPECT_EQ(ReadFileBytes(dest + "\\GOOD.TXT"), entries[1].data);
         }
     }
 }

@@ -2,6 +2,7 @@
 // notification a correct reader gives, checked exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,12 +11,21 @@
 #include "archive/reader_context.h"
 #include "platform/fault_seam.h"
 #include "platform/platform.h"
+#include "quillon.h"
 #include "tests/support/recorder.h"
 #include "tests/support/test_paths.h"
 
 using namespace testing_support;
 
 namespace {
+
+// The stored times of the vectors, worked out by hand: 1995-06-01 08:15:30 and 1996-10-02 12:01:02 UTC.
+int64_t UnixTimeOf(uint16_t dosDate, uint16_t dosTime) {
+    if (dosDate == 7873 && dosTime == 16879) return 801994530;
+    if (dosDate == 8514 && dosTime == 24609) return 844257662;
+    ADD_FAILURE() << "no literal time for DOS date " << dosDate << " time " << dosTime;
+    return -1;
+}
 
 struct VectorEntry {
     std::string name, extra;
@@ -106,7 +116,7 @@ TEST_P(Vectors, ExtractEachEntryInTurn) {
             const std::string written = out / expected.name;
             if (expected.status == ARC_OK) {
                 EXPECT_EQ(ReadFileBytes(written), ReadFileBytes(SourceFile("tests/data/vectors/" + expected.content)));
-                EXPECT_EQ(ModificationTime(written), DosToUnix(expected.dosDate, expected.dosTime));
+                EXPECT_EQ(ModificationTime(written), UnixTimeOf(expected.dosDate, expected.dosTime));
             } else {
                 EXPECT_FALSE(FileExists(written)) << "a failed entry must not stay behind";
             }
@@ -131,6 +141,49 @@ TEST_P(Vectors, ExtractAllAtOnce) {
         failed = failed || e.status != ARC_OK;
         EXPECT_EQ(FileExists(out / e.name), !failed) << e.name;
     }
+}
+
+int Collect(void* context, const void* bytes, size_t count) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+    return 1;
+}
+
+// The same archives through the C interface: the directory as stored, every entry that decodes gives
+// the same bytes, and every entry that fails fails there too (with the interface's verdict). An
+// archive the interface refuses to open is one whose opening, window or every entry fails here.
+TEST_P(Vectors, ReadThroughTheCInterface) {
+    const VectorCase& c = GetParam();
+    quillon_reader* reader = quillon_reader_new();
+    const int opened = quillon_open(reader, Native(FirstVolume(c)).c_str());
+    if (opened != QUILLON_OK) {
+        const bool allFail = std::all_of(c.entries.begin(), c.entries.end(), [](const VectorEntry& e) { return e.status != ARC_OK; });
+        EXPECT_TRUE(c.openStatus != ARC_OK || c.status != ARC_OK || allFail) << quillon_status_text(opened);
+    } else {
+        EXPECT_EQ(c.openStatus, ARC_OK);
+        EXPECT_EQ(c.status, ARC_OK);
+        ASSERT_EQ(quillon_entry_count(reader), static_cast<int32_t>(c.entries.size()));
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            const VectorEntry& expected = c.entries[i];
+            quillon_entry_info entry;
+            ASSERT_EQ(quillon_entry(reader, int32_t(i), &entry), QUILLON_OK);
+            EXPECT_EQ(std::string(entry.stored_name), expected.name);
+            EXPECT_EQ(std::string(entry.extra, entry.extra_length), expected.extra);
+            EXPECT_EQ(entry.size, uint64_t(uint32_t(expected.size)));
+            std::vector<uint8_t> bytes;
+            const int read = quillon_read_entry(reader, int32_t(i), Collect, &bytes);
+            if (expected.status == ARC_OK) {
+                EXPECT_EQ(read, QUILLON_OK) << "entry " << i << ": " << quillon_status_text(read);
+                EXPECT_EQ(bytes, ReadFileBytes(SourceFile("tests/data/vectors/" + expected.content))) << "entry " << i;
+            } else {
+                EXPECT_NE(read, QUILLON_OK) << "entry " << i;
+                if (expected.status == ARC_CHECKSUM_ERROR) {
+                    EXPECT_EQ(read, QUILLON_CHECKSUM_ERROR) << "entry " << i;
+                }
+            }
+        }
+    }
+    quillon_reader_free(reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Vectors, ::testing::ValuesIn(LoadCases()),

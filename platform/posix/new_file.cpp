@@ -7,32 +7,39 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 namespace {
 
-WriteFailure FailureOf(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG ? WriteFailure::NoSpace : WriteFailure::Other; }
+FileError FailureOf(int error) {
+    FileError failure;
+    failure.kind = error == ENOSPC || error == EDQUOT || error == EFBIG ? WriteFailure::NoSpace : WriteFailure::Other;
+    failure.text = std::strerror(error);
+    return failure;
+}
 
 int Descriptor(NewFile file) { return static_cast<int>(file); }
 
 }  // namespace
 
-NewFile CreateNewFile(const char* path, bool* taken) {
+NewFile CreateNewFile(const char* path, bool* taken, FileError* why) {
     int fd;
     do {
         fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) *why = FailureOf(errno);
     if (taken != nullptr) *taken = fd < 0 && (errno == EEXIST || errno == ELOOP);
     return fd < 0 ? kNoNewFile : static_cast<NewFile>(fd);
 }
 
-bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, WriteFailure* why) {
+bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, FileError* why) {
     size_t done = 0;
     while (done < size) {
         const ssize_t n = write(Descriptor(file), bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            *why = n < 0 ? FailureOf(errno) : WriteFailure::NoSpace;
+            *why = FailureOf(n < 0 ? errno : ENOSPC);
             return false;
         }
         done += static_cast<size_t>(n);
@@ -40,7 +47,7 @@ bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, WriteFailure*
     return true;
 }
 
-bool FinishNewFile(NewFile file, WriteFailure* why) {
+bool FinishNewFile(NewFile file, FileError* why) {
     const bool synced = fsync(Descriptor(file)) == 0;
     const int syncError = errno;
     const bool closed = close(Descriptor(file)) == 0;

@@ -20,30 +20,50 @@ bool Widen(const char* text, std::wstring* wide) {
     return true;
 }
 
-WriteFailure FailureOf(DWORD error) {
-    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? WriteFailure::NoSpace : WriteFailure::Other;
+// The words of the C library's strerror for the failures a volume meets, so that messages read the
+// same on both systems.
+FileError FailureOf(DWORD error) {
+    FileError failure;
+    const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+    failure.kind = full ? WriteFailure::NoSpace : WriteFailure::Other;
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: failure.text = "No space left on device"; break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: failure.text = "No such file or directory"; break;
+        case ERROR_ACCESS_DENIED: failure.text = "Permission denied"; break;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: failure.text = "File exists"; break;
+        case ERROR_WRITE_PROTECT: failure.text = "Read-only file system"; break;
+        default: failure.text = "Input/output error"; break;
+    }
+    return failure;
 }
 
 HANDLE Handle(NewFile file) { return reinterpret_cast<HANDLE>(file); }
 
 }  // namespace
 
-NewFile CreateNewFile(const char* path, bool* taken) {
+NewFile CreateNewFile(const char* path, bool* taken, FileError* why) {
     std::wstring wide;
     if (taken != nullptr) *taken = false;
-    if (!Widen(path, &wide)) return kNoNewFile;
+    if (!Widen(path, &wide)) {
+        *why = FailureOf(ERROR_INVALID_NAME);
+        return kNoNewFile;
+    }
     // CREATE_NEW fails on any name that exists, a link (reparse point) included, so nothing is followed.
     const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
+        *why = FailureOf(error);
         if (taken != nullptr) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
         return kNoNewFile;
     }
     return reinterpret_cast<NewFile>(handle);
 }
 
-bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, WriteFailure* why) {
+bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, FileError* why) {
     size_t done = 0;
     while (done < size) {
         const size_t left = size - done;
@@ -58,7 +78,7 @@ bool WriteNewFile(NewFile file, const uint8_t* bytes, size_t size, WriteFailure*
     return true;
 }
 
-bool FinishNewFile(NewFile file, WriteFailure* why) {
+bool FinishNewFile(NewFile file, FileError* why) {
     const bool flushed = FlushFileBuffers(Handle(file)) != 0;
     const DWORD flushError = GetLastError();
     const bool closed = CloseHandle(Handle(file)) != 0;

@@ -372,12 +372,14 @@ TEST(ResourceTree, SharedTablesWithLongNamesAreRefusedBeforeTheyAreCopied) {
 }
 
 // Damage anywhere in the headers or the resource section is refused or read within the file, and
-// the resources that do read can be written back (the sanitizer flavour sees any stray access).
+// the resources that do read are written back to read the same (the sanitizer flavour also sees
+// any stray access).
 TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
     const std::vector<uint8_t> good = TinyLauncher();
     const size_t end = TinyLauncherLayout(good).relocAt;
     uint32_t state = 12345;
     auto next = [&] { return state = state * 1103515245u + 12345u; };
+    int refused = 0, rewritten = 0;
     for (int round = 0; round < 3000; ++round) {
         std::vector<uint8_t> bytes = good;
         for (int flips = 1 + static_cast<int>(next() % 4); flips > 0; --flips) {
@@ -389,14 +391,33 @@ TEST_F(ResourceSectionTest, RandomDamageIsReadWithinTheFile) {
         qarc::ResourceSet set;
         qarc::StringTable table;
         std::string error;
-        if (!image.Parse(bytes, &error) || !image.ReadResources(&set, &error)) continue;
+        if (!image.Parse(bytes, &error) || !image.ReadResources(&set, &error)) {
+            EXPECT_FALSE(error.empty()) << "round " << round << ": refused without a reason";
+            ++refused;
+            continue;
+        }
         qarc::DecodeStringTable(set, &table, &error);
         if (const qarc::ResourceItem* version = set.Find(qarc::kRtVersion, 1)) {
             qarc::VersionResource decoded;
             qarc::DecodeVersionResource(version->data, &decoded, &error);
         }
-        image.ReplaceResources(set, &error);
+        error.clear();
+        if (!image.ReplaceResources(set, &error)) {
+            EXPECT_FALSE(error.empty()) << "round " << round << ": not rewritten, without a reason";
+            EXPECT_EQ(image.bytes(), bytes) << "round " << round << ": a refused rewrite changed the image";
+            continue;
+        }
+        // A rewritten image reads back with the very resources it was given.
+        qarc::PeImage again;
+        qarc::ResourceSet reread;
+        ASSERT_TRUE(again.Parse(image.bytes(), &error) && again.ReadResources(&reread, &error)) << "round " << round << ": " << error;
+        ASSERT_EQ(reread.items().size(), set.items().size()) << "round " << round;
+        for (size_t i = 0; i < set.items().size(); ++i) EXPECT_EQ(reread.items()[i].data, set.items()[i].data) << "round " << round;
+        ++rewritten;
     }
+    // The sweep reaches both outcomes, the rewrite in most rounds, or it shows nothing.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(rewritten, 100);
 }
 
 std::vector<uint8_t> Bmp(int width, int height, uint16_t bits, uint32_t compression = 0, bool standard = true) {

@@ -96,10 +96,8 @@ TEST_F(WorkerTest, UnpacksEveryRowWithItsTimesAndStartsTheInstallerWithTheSource
                                                                           "places.dat", "readme.txt", "setup.dat"}));
         EXPECT_EQ(Unpacked(), (std::vector<std::string>{"readme.txt", "install.exe", "setup.dat", "RunLib.DLL",
                                                         "places.dat", "langlib.dll"}));
-        EXPECT_EQ(testing_support::ModificationTime(windowsDir / "install.exe"),
-                  testing_support::DosToUnix(0x1EC1, 0x6000));
-        EXPECT_EQ(testing_support::ModificationTime(windowsDir / "places.dat"),
-                  testing_support::DosToUnix(0x202F, 0x8DBD));
+        EXPECT_EQ(testing_support::ModificationTime(windowsDir / "install.exe"), 802008000);  // 1995-06-01 12:00:00 UTC
+        EXPECT_EQ(testing_support::ModificationTime(windowsDir / "places.dat"), 821727958);   // 1996-01-15 17:45:58 UTC
         std::string log = InstallerLog();
         EXPECT_NE(log.find("argument: " + testing_support::Native(discDir.path()) + "\n"), std::string::npos) << log;
         testing_support::WriteFileBytes(scratch / "installer.log", {});

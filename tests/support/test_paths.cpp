@@ -99,13 +99,4 @@ int64_t ModificationTime(const std::string& windowsPath) {
     return static_cast<int64_t>(st.st_mtime);
 }
 
-int64_t DosToUnix(uint16_t dosDate, uint16_t dosTime) {
-    int y = 1980 + (dosDate >> 9), m = (dosDate >> 5) & 15, d = dosDate & 31;
-    y -= m <= 2;
-    int era = y / 400, yoe = y - era * 400;
-    int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t days = int64_t(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-    return days * 86400 + (dosTime >> 11) * 3600 + ((dosTime >> 5) & 63) * 60 + (dosTime & 31) * 2;
-}
-
 }  // namespace testing_support

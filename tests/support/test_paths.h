@@ -38,7 +38,5 @@ std::vector<std::string> ListTree(const std::string& windowsDir);
 
 // Modification time of a file in seconds since 1970 (universal time).
 int64_t ModificationTime(const std::string& windowsPath);
-// Seconds since 1970 of a DOS date and time taken as universal time.
-int64_t DosToUnix(uint16_t dosDate, uint16_t dosTime);
 
 }  // namespace testing_support

@@ -117,8 +117,11 @@ TEST(Writer, RoundTripThroughTheReader) {
         EXPECT_EQ(entries[2].name, "bin\\b.dat");
         EXPECT_EQ(entries[2].data, b);
         EXPECT_TRUE(entries[3].data.empty());
-        EXPECT_EQ(DosToUnix(entries[0].dosDate, entries[0].dosTime), kTime);
-        EXPECT_EQ(DosToUnix(entries[1].dosDate, entries[1].dosTime), kTime + 2);  // two-second steps
+        // kTime is 2001-09-09 01:46:40 UTC; kTime + 3 is stored as 01:46:42, to two seconds.
+        EXPECT_EQ(entries[0].dosDate, (21 << 9) | (9 << 5) | 9);
+        EXPECT_EQ(entries[0].dosTime, (1 << 11) | (46 << 5) | 20);
+        EXPECT_EQ(entries[1].dosDate, (21 << 9) | (9 << 5) | 9);
+        EXPECT_EQ(entries[1].dosTime, (1 << 11) | (46 << 5) | 21);
     }
 }
 
@@ -239,7 +242,8 @@ TEST(Writer, AnEntryWithoutATimeGetsTheCurrentOne) {
     WriteFileBytes(dir / "now.q", archive);
     const std::vector<ReadEntry> entries = ReadBack(dir / "now.q");
     ASSERT_EQ(entries.size(), 1u);
-    const int64_t stored = DosToUnix(entries[0].dosDate, entries[0].dosTime);
+    int64_t stored = 0;
+    ASSERT_TRUE(quillon::UnixFromDosStamp(entries[0].dosDate, entries[0].dosTime, &stored));
     EXPECT_GE(stored, before - 1);  // rounded down to even seconds
     EXPECT_LE(stored, after);
 }
@@ -269,9 +273,12 @@ TEST(Writer, RefusesWhatTheReaderCouldNotPlaceOrTheFormatCannotHold) {
                                 OptionCase{QUILLON_WRITER_THREADS, -1}, OptionCase{QUILLON_WRITER_VERSION1, 256},
                                 OptionCase{QUILLON_WRITER_LEVEL, 10}, OptionCase{QUILLON_WRITER_LEVEL, -2},
                                 OptionCase{QUILLON_WRITER_MEMORY_LIMIT, -1},
-                                OptionCase{99, 0}})
+                                OptionCase{99, 0}}) {
         EXPECT_EQ(writer.SetOption(c.option, c.value), QUILLON_INVALID_ARGUMENT) << c.option << " " << c.value;
-    EXPECT_STRNE(writer.Error().c_str(), "");
+        // The message names the option as the header does.
+        const std::string named = c.option == 99 ? "unknown option 99" : "QUILLON_WRITER_";
+        EXPECT_NE(writer.Error().find(named), std::string::npos) << writer.Error();
+    }
     // Writing needs an output; the refusal leaves the writer usable.
     EXPECT_EQ(writer.Write("x", 1), QUILLON_INVALID_ARGUMENT);
     ASSERT_EQ(writer.ToCallback([](int, const uint8_t*, size_t) { return true; }), QUILLON_OK);
@@ -308,9 +315,8 @@ TEST(Writer, NoVolumeLeftBehindWhenTheArchiveIsNotFinished) {
         ASSERT_EQ(writer.ToPath(Native(dir / "gone.q")), QUILLON_OK);
         ASSERT_EQ(writer.AddEntry("data.bin", data.size() + 1, kTime), QUILLON_OK);
         ASSERT_EQ(writer.Write(data.data(), data.size()), QUILLON_OK);
-        // The volumes so far are temporaries: the names are taken only once the archive is whole.
+        // The names are taken only once the archive is whole.
         EXPECT_FALSE(FileExists(dir / "gone.q"));
-        EXPECT_FALSE(ListTree(dir.path()).empty());
     }
     EXPECT_TRUE(ListTree(dir.path()).empty());
 

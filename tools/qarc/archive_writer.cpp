@@ -1,8 +1,12 @@
-// archive_writer.cpp — temporary volumes written as the stream comes, renamed into place at the end.
+// archive_writer.cpp — create's and disc's archives through quillon::Writer.
 #include "tools/qarc/archive_writer.h"
 
+#include "format/entry_digest.h"
+#include "quillon/writer.h"
 #include "tools/qarc/exit_codes.h"
+#include "tools/qarc/interrupt.h"
 #include "tools/qarc/system_io.h"
+#include "tools/qarc/text_codec.h"
 
 namespace qarc {
 namespace {
@@ -17,31 +21,31 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t size, std::string* error) {
-    if (sys::WriteAll(fd, bytes, size)) return true;
-    *error = sys::LastError();
-    return false;
+// The 32 bytes of the "sha256=" field the first read put in extra.
+std::vector<uint8_t> DigestBytes(const std::string& extra) {
+    const std::string hex = quillon::StoredDigestOf(extra).hex;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
 }
 
-// Holds back interrupts while volumes are renamed into place; a pending one is delivered when this
-// ends, after the clean-up.
-class SignalHold {
-public:
-    SignalHold() { sys::HoldInterrupts(); }
-    ~SignalHold() { sys::ReleaseInterrupts(); }
-    SignalHold(const SignalHold&) = delete;
-    SignalHold& operator=(const SignalHold&) = delete;
-};
-
-bool StartsWithVolumeNumber(const std::string& path, int number) {
-    sys::FileStat st;
-    if (!sys::Stat(path, &st) || st.kind != sys::Kind::Regular) return false;
-    const int fd = sys::OpenRead(path);
-    if (fd < 0) return false;
-    uint8_t prefix[2];
-    const bool match = sys::Read(fd, prefix, 2) == 2 && prefix[0] == (number & 0xFF) && prefix[1] == (number >> 8);
-    sys::Close(fd);
-    return match;
+int SetOptions(quillon::Writer& writer, const ArchiveJob& job) {
+    const encoder::Options& o = job.options;
+    const int parser = o.parser == encoder::Parser::Greedy ? QUILLON_PARSER_GREEDY
+                       : o.parser == encoder::Parser::Lazy ? QUILLON_PARSER_LAZY
+                                                           : QUILLON_PARSER_OPTIMAL;
+    for (const auto& option : {std::pair<int, int64_t>{QUILLON_WRITER_WINDOW_BITS, o.windowBits},
+                               {QUILLON_WRITER_VOLUME_SIZE, static_cast<int64_t>(o.maxVolumeSize)},
+                               {QUILLON_WRITER_VERSION1, o.version1},
+                               {QUILLON_WRITER_VERSION2, o.version2},
+                               {QUILLON_WRITER_RESERVED, o.reserved},
+                               {QUILLON_WRITER_PARSER, parser},
+                               {QUILLON_WRITER_LEVEL, o.level},
+                               {QUILLON_WRITER_THREADS, o.threads},
+                               {QUILLON_WRITER_MEMORY_LIMIT, static_cast<int64_t>(o.memoryLimit)},
+                               {QUILLON_WRITER_REPLACE, job.force ? 1 : 0}})
+        if (int status = writer.SetOption(option.first, option.second)) return status;
+    return QUILLON_OK;
 }
 
 }  // namespace
@@ -74,132 +78,58 @@ int CheckVolumeDirectory(const std::string& archivePath, Console& console) {
     return kExitOk;
 }
 
-ArchiveOutput::ArchiveOutput(const std::string& archivePath, uint64_t maxVolumeSize, bool force)
-    : archivePath_(archivePath), force_(force), cutter_(maxVolumeSize, this) {}
-
-ArchiveOutput::~ArchiveOutput() { Discard(); }
-
-std::string ArchiveOutput::TempPath(int number) const {
-    return DirectoryOf(VolumePath(archivePath_, number)) + "/.qarc-" + std::to_string(sys::ProcessId()) + "-" +
-           std::to_string(number) + ".tmp";
-}
-
-bool ArchiveOutput::Write(const uint8_t* bytes, size_t size, std::string* error, bool* outputFailed) {
-    const bool good = cutter_.Write(bytes, size, error);
-    *outputFailed = writeFailed_;
-    return good;
-}
-
-bool ArchiveOutput::WriteVolume(int number, const uint8_t* bytes, size_t size, std::string* error) {
-    if (!spilled_) {
-        if (static_cast<size_t>(number) > held_.size()) held_.emplace_back();
-        held_.back().insert(held_.back().end(), bytes, bytes + size);
-        heldBytes_ += size;
-        return heldBytes_ <= kHeldBytes || SpillHeld(error);
+int WriteArchive(const ArchiveJob& job, const std::vector<InputFile>& files,
+                 const std::vector<encoder::EntryHeader>& directory, std::vector<uint8_t>* buffer, Console& console,
+                 ArchiveWritten* written) {
+    quillon::Writer writer;
+    int status = writer ? SetOptions(writer, job) : QUILLON_NO_MEMORY;
+    if (status == QUILLON_OK) status = writer.ToPath(job.archive);
+    for (size_t i = 0; status == QUILLON_OK && i < files.size(); ++i) {
+        const std::vector<uint8_t> digest = DigestBytes(directory[i].extra);
+        status = writer.AddEntrySha256(Cp1252ToUtf8(directory[i].name), directory[i].size,
+                                       digest.size() == 32 ? digest.data() : nullptr, files[i].modified);
     }
-    if (number != openVolume_ && (!CloseVolume(error) || !OpenVolume(number, error))) return false;
-    return WriteToFile(bytes, size, error);
-}
-
-bool ArchiveOutput::SpillHeld(std::string* error) {
-    spilled_ = true;
-    for (size_t i = 0; i < held_.size(); ++i) {
-        const int number = static_cast<int>(i + 1);
-        if (!CloseVolume(error) || !OpenVolume(number, error) || !WriteToFile(held_[i].data(), held_[i].size(), error))
-            return false;
-        std::vector<uint8_t>().swap(held_[i]);
-    }
-    held_.clear();
-    return true;
-}
-
-bool ArchiveOutput::OpenVolume(int number, std::string* error) {
-    const std::string temp = TempPath(number);
-    fd_ = sys::CreateNew(temp);
-    if (fd_ < 0) {
-        writeFailed_ = true;
-        *error = VolumePath(archivePath_, number) + ": cannot write volume: " + sys::LastError();
-        return false;
-    }
-    temps_.push_back(temp);
-    openVolume_ = number;
-    return true;
-}
-
-bool ArchiveOutput::WriteToFile(const uint8_t* bytes, size_t size, std::string* error) {
-    std::string reason;
-    if (WriteAll(fd_, bytes, size, &reason)) return true;
-    writeFailed_ = true;
-    *error = VolumePath(archivePath_, openVolume_) + ": cannot write volume: " + reason;
-    return false;
-}
-
-bool ArchiveOutput::CloseVolume(std::string* error) {
-    if (fd_ < 0) return true;
-    // A disc image is often copied away at once: make sure a full disk shows up here, not later.
-    const bool synced = sys::Sync(fd_);
-    const std::string syncError = sys::LastError();
-    const bool closed = sys::Close(fd_);
-    fd_ = -1;
-    if (synced && closed) return true;
-    writeFailed_ = true;
-    *error = VolumePath(archivePath_, openVolume_) + ": cannot write volume: " + (synced ? sys::LastError() : syncError);
-    return false;
-}
-
-void ArchiveOutput::Discard() {
-    if (fd_ >= 0) sys::Close(fd_);
-    fd_ = -1;
-    for (const std::string& temp : temps_) sys::Remove(temp);
-    temps_.clear();
-    held_.clear();
-}
-
-int ArchiveOutput::Commit(Console& console) {
-    SignalHold hold;
-    std::string error;
-    if (!spilled_ && !SpillHeld(&error)) {
-        console.Error(error);
-        Discard();
-        return kExitOutput;
-    }
-    if (!CloseVolume(&error)) {
-        console.Error(error);
-        Discard();
-        return kExitOutput;
-    }
-    const size_t volumes = temps_.size();
-    if (!force_ && CheckNothingInTheWay(archivePath_, volumes, console) != kExitOk) {
-        Discard();
-        return kExitOutput;
-    }
-    for (size_t n = static_cast<size_t>(ownedVolumes_) + 1; force_ && n <= volumes; ++n) {
-        const std::string path = VolumePath(archivePath_, static_cast<int>(n));
-        if (!Exists(path)) continue;
-        console.Error(path + ": already exists and is not a volume of the archive being replaced" +
-                      (sharing_.empty() ? std::string() : ": it may be one of " + sharing_[0] + "'s, whose volumes are named alike") +
-                      "; not replaced");
-        Discard();
-        return kExitOutput;
-    }
-    for (size_t i = 0; i < volumes; ++i) {
-        const std::string final = VolumePath(archivePath_, static_cast<int>(i + 1));
-        if (!sys::Rename(temps_[i], final)) {
-            console.Error(final + ": cannot write volume: " + sys::LastError());
-            for (size_t k = 0; k < i; ++k) sys::Remove(VolumePath(archivePath_, static_cast<int>(k + 1)));
-            Discard();
-            return kExitOutput;
+    if (status == QUILLON_OK)
+        status = writer.SetProgress([&console](uint64_t done, uint64_t total) {
+            console.Progress("compressing", done, total);
+            return !InterruptRequested();
+        });
+    // What failed, and the exit code for it.
+    auto failed = [&](int why) {
+        console.EndProgress();
+        if (why == QUILLON_CANCELLED || InterruptRequested()) return static_cast<int>(kExitInterrupted);
+        std::string message = writer.Error();
+        if (why == QUILLON_DIGEST_MISMATCH) {
+            for (size_t i = 0; i < files.size(); ++i)
+                if (message.rfind(Cp1252ToUtf8(directory[i].name) + ":", 0) == 0)
+                    message = files[i].path + ": changed while it was being stored; no archive written";
+            console.Error(message);
+            return static_cast<int>(kExitInput);
         }
+        if (why == QUILLON_FILE_IN_THE_WAY && job.force)
+            message += (job.sharing.empty() ? std::string() : ": it may be one of " + job.sharing[0] + "'s, whose volumes are named alike") +
+                       "; not replaced";
+        const bool output = why == QUILLON_WRITE_ERROR || why == QUILLON_NO_SPACE || why == QUILLON_CANNOT_CREATE_FILE ||
+                            why == QUILLON_FILE_IN_THE_WAY;
+        console.Error(output ? message : job.archive + ": " + message);
+        return static_cast<int>(output ? kExitOutput : kExitInput);
+    };
+    if (status != QUILLON_OK) return failed(status);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int stop = ReadInput(files[i], console, buffer, [&](const uint8_t* bytes, size_t size) {
+            if (InterruptRequested()) return static_cast<int>(kExitInterrupted);
+            status = writer.Write(bytes, size);
+            return status == QUILLON_OK ? static_cast<int>(kExitOk) : failed(status);
+        });
+        if (stop == kExitInterrupted) console.EndProgress();
+        if (stop != kExitOk) return stop;
     }
-    temps_.clear();
-    if (force_) {
-        // A longer set written here before would otherwise leave volumes that look like ours.
-        for (int n = static_cast<int>(volumes) + 1; n <= ownedVolumes_; ++n) {
-            const std::string stale = VolumePath(archivePath_, n);
-            if (!StartsWithVolumeNumber(stale, n)) break;
-            sys::Remove(stale);
-        }
-    }
+    if (InterruptRequested()) return failed(QUILLON_CANCELLED);
+    status = writer.Finish();
+    if (status != QUILLON_OK) return failed(status);
+    console.EndProgress();
+    written->volumes = writer.VolumeCount();
+    written->bytes = writer.ArchiveSize();
     return kExitOk;
 }
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "format/directory_bytes.h"
-#include "encoder/stream_encoder.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/commands.h"
 #include "tools/qarc/exit_codes.h"
@@ -68,8 +67,9 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
     return kExitOk;
 }
 
-// How many volumes of the set being replaced may be replaced or removed: those a full read of it
-// passes through. Later volumes are named after the text before the first dot only, so a file
+// How many volumes of the set being replaced the writer takes for its own (it reads the old set the
+// same way before replacing it): those a full read of it passes through. Here only for the warning
+// about a volume past them. Later volumes are named after the text before the first dot only, so a file
 // named like one (another set's, or an unrelated one that happens to begin with its number) is
 // known to be ours only when the old stream decodes through it.
 int VolumesOfTheOldSet(const CreateOptions& options) {
@@ -122,52 +122,21 @@ int RunCreate(const CreateOptions& options, Console& console) {
 
     // Temporary volumes exist from here on: an interrupt must end the run through their removal.
     CatchInterrupts();
-    ArchiveOutput output(options.archive, encoderOptions.maxVolumeSize, options.force);
-    output.SetOwnedVolumes(ownedVolumes, sharing);
-    int outcome = kExitOk;
-    auto write = [&](const uint8_t* bytes, size_t size, std::string* error) {
-        bool outputFailed = false;
-        if (output.Write(bytes, size, error, &outputFailed)) return true;
-        outcome = outputFailed ? kExitOutput : kExitInput;
-        if (!outputFailed) *error = options.archive + ": " + *error;
-        return false;
-    };
-    encoderOptions.progress = [&console](uint64_t done, uint64_t total) { console.Progress("compressing", done, total); };
-    encoder::StreamEncoder encoder(encoderOptions, write);
-    std::string error;
-    auto encoderFailed = [&] {
-        console.EndProgress();
-        console.Error(outcome == kExitOk ? options.archive + ": " + error : error);
-        return outcome == kExitOk ? kExitInput : outcome;
-    };
-    if (!encoder.Begin(directory, &error)) return encoderFailed();
-    for (size_t i = 0; i < files.size(); ++i) {
-        const InputFile& file = files[i];
-        InputRecheck recheck;
-        int stop = ReadInput(file, console, &buffer, [&](const uint8_t* bytes, size_t size) {
-            if (InterruptRequested()) return static_cast<int>(kExitInterrupted);
-            recheck.Update(bytes, size);
-            return encoder.Append(bytes, size, &error) ? static_cast<int>(kExitOk) : encoderFailed();
-        });
-        if (stop == kExitOk) stop = recheck.Finish(file, directory[i].extra, console);
-        if (stop == kExitOk && !encoder.EndEntry(&error)) stop = encoderFailed();
-        if (stop == kExitInterrupted) {
-            console.EndProgress();
-            console.Error("interrupted; no archive written");
-        }
-        if (stop != kExitOk) return stop == kExitInterrupted ? InterruptExitCode() : stop;
-    }
-    if (!encoder.Finish(&error)) return encoderFailed();
-    console.EndProgress();
-    if (InterruptRequested()) {
+    ArchiveJob job;
+    job.archive = options.archive;
+    job.options = encoderOptions;
+    job.force = options.force;
+    job.sharing = sharing;
+    ArchiveWritten written;
+    if (int bad = WriteArchive(job, files, directory, &buffer, console, &written)) {
+        if (bad != kExitInterrupted) return bad;
         console.Error("interrupted; no archive written");
         return InterruptExitCode();
     }
-    if (int bad = output.Commit(console)) return bad;
-    WarnOfStaleVolume(options.archive, std::max(output.VolumeCount(), ownedVolumes), options.force, console);
+    WarnOfStaleVolume(options.archive, std::max(written.volumes, ownedVolumes), options.force, console);
 
-    const uint64_t archiveBytes = output.ArchiveBytes();
-    const size_t volumes = static_cast<size_t>(output.VolumeCount());
+    const uint64_t archiveBytes = written.bytes;
+    const size_t volumes = static_cast<size_t>(written.volumes);
     // What list calls compressed: the stream alone, without the header, the directory and the
     // number at the start of every later volume.
     uint64_t overhead = quillon::kHeaderBytes + 2 * (volumes - 1);

@@ -95,46 +95,16 @@ int WriteArchive(const PlannedArchive& planned, const std::string& path, uint64_
     std::vector<encoder::EntryHeader> directory;
     std::vector<uint8_t> buffer(size_t{1} << 18);
     if (int bad = DigestInputs(&files, false, console, &buffer, &directory)) return bad;
-    encoder::Options options;
-    options.windowBits = planned.archive->windowBits;
-    options.maxVolumeSize = volumeSize;
-    ArchiveOutput output(path, volumeSize, false);
-    int outcome = kExitOk;
-    auto write = [&](const uint8_t* bytes, size_t size, std::string* error) {
-        bool outputFailed = false;
-        if (output.Write(bytes, size, error, &outputFailed)) return true;
-        outcome = outputFailed ? kExitOutput : kExitInput;
-        if (!outputFailed) *error = path + ": " + *error;
-        return false;
-    };
-    options.progress = [&console](uint64_t done, uint64_t total) { console.Progress("compressing", done, total); };
-    encoder::StreamEncoder encoder(options, write);
-    std::string error;
-    auto failed = [&] {
-        console.EndProgress();
-        console.Error(outcome == kExitOk ? path + ": " + error : error);
-        return outcome == kExitOk ? kExitInput : outcome;
-    };
-    if (!encoder.Begin(directory, &error)) return failed();
-    for (size_t i = 0; i < files.size(); ++i) {
-        InputRecheck recheck;
-        int stop = ReadInput(files[i], console, &buffer, [&](const uint8_t* bytes, size_t size) {
-            if (InterruptRequested()) return static_cast<int>(kExitInterrupted);
-            recheck.Update(bytes, size);
-            return encoder.Append(bytes, size, &error) ? static_cast<int>(kExitOk) : failed();
-        });
-        if (stop == kExitOk) stop = recheck.Finish(files[i], directory[i].extra, console);
-        if (stop == kExitOk && !encoder.EndEntry(&error)) stop = failed();
-        if (stop != kExitOk) return stop;
-    }
-    if (!encoder.Finish(&error)) return failed();
-    console.EndProgress();
-    if (InterruptRequested()) return kExitInterrupted;
-    if (int bad = output.Commit(console)) return bad;
-    for (int n = 1; n <= output.VolumeCount(); ++n) created->File(VolumePath(path, n));
-    ShowArchiveDetails(files, path, output.VolumeCount(), console);
+    ArchiveJob job;
+    job.archive = path;
+    job.options.windowBits = planned.archive->windowBits;
+    job.options.maxVolumeSize = volumeSize;
+    ArchiveWritten written;
+    if (int bad = WriteArchive(job, files, directory, &buffer, console, &written)) return bad;
+    for (int n = 1; n <= written.volumes; ++n) created->File(VolumePath(path, n));
+    ShowArchiveDetails(files, path, written.volumes, console);
     console.Info(path + ": " + Counted(directory.size(), "entry", "entries") + ", " +
-                 Counted(static_cast<uint64_t>(output.VolumeCount()), "volume", "volumes"));
+                 Counted(static_cast<uint64_t>(written.volumes), "volume", "volumes"));
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "format/stored_name.h"
 #include "quillon/names.h"
 #include "tools/qarc/system_io.h"
 #include "tools/qarc/text_codec.h"
@@ -55,9 +56,9 @@ bool StoredNameOf(const std::string& givenPath, std::string* stored, bool* strip
         *reason = "the name cannot be written in code page 1252";
         return false;
     }
-    // Stored names never begin with a backslash here, so the part kept with paths is the whole name.
-    if (quillon::ExtractedPart(stored->c_str(), true) == nullptr) {
-        *reason = "the name holds a colon or a component of dots and spaces only, which cannot be extracted";
+    // The writer's rule, which every name it accepts passes on both systems' readers.
+    if (const char* why = quillon::UnstorableNameReason(*stored)) {
+        *reason = why;
         return false;
     }
     return true;
