@@ -3,57 +3,37 @@
 #include "launcher/file_list.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "format/file_list_row.h"
 #include "launcher/launcher_dlg.h"
 #include "launcher/resources/resource_ids.h"
 
+static_assert(IDS_FILE_LIST_RANGE == quillon::kFileListRangeStringId, "the file list's range is string 100");
+static_assert(kRowFieldMax == static_cast<int>(quillon::kRowFieldMax), "a row field holds 255 bytes");
+
 namespace {
 
-// Copies field (0-based) of row into a buffer of kRowFieldMax + 1 bytes, cut to fit.
-void CopyRowField(const CString& row, int field, char* buffer) {
-    std::vector<char> copy(static_cast<const char*>(row), static_cast<const char*>(row) + row.GetLength() + 1);
-    char* token = std::strtok(copy.data(), ",");
-    for (int i = 0; i < field && token != nullptr; ++i) token = std::strtok(nullptr, ",");
-    buffer[0] = '\0';
-    if (token == nullptr) return;
-    std::strncpy(buffer, token, kRowFieldMax);
-    buffer[kRowFieldMax] = '\0';
+// Field (0-based) of row, cut to kRowFieldMax bytes; empty when the row has fewer fields.
+std::string RowField(const CString& row, size_t field) {
+    const std::vector<std::string> fields = quillon::RowFields(static_cast<const char*>(row));
+    return field < fields.size() ? fields[field] : std::string();
 }
 
 }  // namespace
 
 void ParseDecimal(int32_t* value, char* text) {
-    *value = 0;
-    if (text[0] == '\0') return;
-    platform::strrev(text);
-    uint32_t sum = 0, weight = 1;
-    for (const char* p = text; *p != '\0'; ++p) {
-        uint32_t digit = (static_cast<uint32_t>(static_cast<unsigned char>(*p)) & 0x7F) - 48u;
-        sum += digit * weight;
-        weight *= 10u;
-    }
-    *value = static_cast<int32_t>(sum);
+    *value = quillon::RowDecimal(text);
+    if (text[0] != '\0') platform::strrev(text);
 }
 
-CString GetRowTarget(const CString& row) {
-    char buffer[kRowFieldMax + 1];
-    CopyRowField(row, 0, buffer);
-    return CString(buffer);
-}
+CString GetRowTarget(const CString& row) { return CString(RowField(row, 0).c_str()); }
 
-CString GetRowArchive(const CString& row) {
-    char buffer[kRowFieldMax + 1];
-    CopyRowField(row, 1, buffer);
-    return CString(buffer);
-}
+CString GetRowArchive(const CString& row) { return CString(RowField(row, 1).c_str()); }
 
 int32_t GetRowIndex(const CString& row) {
-    char buffer[kRowFieldMax + 1];
-    CopyRowField(row, 2, buffer);
-    int32_t mode = 0;
-    ParseDecimal(&mode, buffer);
-    return static_cast<int32_t>(static_cast<uint32_t>(mode) - 1u);
+    return static_cast<int32_t>(static_cast<uint32_t>(quillon::RowDecimal(RowField(row, 2).c_str())) - 1u);
 }
 
 void CLauncherDlg::LoadFileList() {

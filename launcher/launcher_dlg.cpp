@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "format/file_list_row.h"
 #include "launcher/file_list.h"
 #include "launcher/resources/resource_ids.h"
 #include "launcher/splash_layout.h"
@@ -181,7 +182,7 @@ void CLauncherDlg::UnpackAndLaunch() {
             // row may replace it on a system that refuses to rename over a file held open.
             CString upper = name;
             MakeUpper(&upper);
-            if (!(upper == "INSTALL.EXE")) m_unpackedRecords[i].held.reset();
+            if (!(upper == quillon::kInstallerName)) m_unpackedRecords[i].held.reset();
         }
         if (!unpacked) {
             TellFailure(platform::DescribePath(archivePath).c_str(), reason);

@@ -598,7 +598,25 @@ TEST(CReader, InformationOfAnOpenArchive) {
     EXPECT_EQ(info.next_entry, 1);
     EXPECT_GE(info.current_volume, 2);
     EXPECT_EQ(info.volumes_opened, info.current_volume);
+    // Where in its volume the decoder is: inside it, past its number, and at the end of the last
+    // one (to within the few bytes it reads ahead) once everything is read.
+    uint64_t offset = 0;
+    ASSERT_EQ(quillon_volume_offset(r, &offset), QUILLON_OK);
+    EXPECT_GE(offset, 2u);
+    EXPECT_LE(offset, set[size_t(info.current_volume) - 1].size());
+    ASSERT_EQ(quillon_read_entry(r, 1, Collect, &bytes), QUILLON_OK);
+    ASSERT_EQ(quillon_archive_information(r, &info), QUILLON_OK);
+    ASSERT_EQ(info.current_volume, int32_t(set.size()));
+    ASSERT_EQ(quillon_volume_offset(r, &offset), QUILLON_OK);
+    EXPECT_LE(offset, set.back().size());
+    EXPECT_GE(offset + 8, set.back().size());
     quillon_reader_free(r);
+    uint64_t unchanged = 7;
+    quillon_reader* closed = quillon_reader_new();
+    EXPECT_EQ(quillon_volume_offset(closed, &unchanged), QUILLON_BAD_INDEX);
+    EXPECT_EQ(unchanged, 7u);
+    EXPECT_EQ(quillon_volume_offset(closed, nullptr), QUILLON_INVALID_ARGUMENT);
+    quillon_reader_free(closed);
 }
 
 // Progress counts the archive's bytes, the ones passed over included, at most every few KiB; an

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 
+#include "format/file_list_row.h"
 #include "include/quillon/names.h"
 #include "tools/qarc/archive_writer.h"
 #include "tools/qarc/size_text.h"
@@ -188,7 +189,7 @@ private:
         std::string text;
         if (!String(node, "installer", &text)) return;
         // The launcher starts the install.exe it unpacked, whatever the case of the stored name.
-        if (UpperCp1252(text) != "INSTALL.EXE") {
+        if (UpperCp1252(text) != quillon::kInstallerName) {
             Problem("installer", Quoted(text) + ": the launcher starts only install.exe (in any case)");
             return;
         }
@@ -224,8 +225,9 @@ private:
             }
             std::string text, cp1252;
             if (!String(value, name, &text)) continue;
-            if (id == 100 || id == 1000) {
-                Problem(name, std::string("is made by qarc disc from ") + (id == 100 ? "the [[unpack]] rows" : "disk_folders"));
+            if (id == quillon::kFileListRangeStringId || id == quillon::kDiskFoldersStringId) {
+                Problem(name, std::string("is made by qarc disc from ") +
+                                  (id == quillon::kFileListRangeStringId ? "the [[unpack]] rows" : "disk_folders"));
                 continue;
             }
             if (text.empty()) {

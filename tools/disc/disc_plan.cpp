@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "format/file_list_row.h"
 #include "include/quillon/names.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
@@ -23,7 +24,7 @@
 namespace qarc {
 namespace {
 
-constexpr uint16_t kFileListRangeId = 100, kDiskFoldersId = 1000;
+constexpr uint16_t kFileListRangeId = quillon::kFileListRangeStringId, kDiskFoldersId = quillon::kDiskFoldersStringId;
 constexpr uint16_t kLogoId = 132, kBannerId = 134, kIconGroupId = 128, kVersionId = 1;
 constexpr uint16_t kEnglishUs = 0x0409;
 constexpr size_t kLauncherLimit = size_t{64} << 20;
@@ -61,24 +62,10 @@ bool ReadWholeFile(const std::string& path, size_t limit, std::vector<uint8_t>* 
 
 namespace {
 
-// The launcher's own reading of a field: strtok at "," and a copy cut to 255 bytes.
-std::vector<std::string> SplitRow(const std::string& row) {
-    std::vector<std::string> fields;
-    std::vector<char> copy(row.begin(), row.end());
-    copy.push_back('\0');
-    for (char* token = std::strtok(copy.data(), ","); token != nullptr; token = std::strtok(nullptr, ","))
-        fields.emplace_back(token, std::min(std::strlen(token), kFieldMax));
-    return fields;
-}
+// The launcher's own reading of a field and of a number (format/file_list_row.h).
+std::vector<std::string> SplitRow(const std::string& row) { return quillon::RowFields(row.c_str()); }
 
-int32_t ParseDecimal(const std::string& text) {
-    uint32_t sum = 0, weight = 1;
-    for (auto c = text.rbegin(); c != text.rend(); ++c) {
-        sum += ((static_cast<uint32_t>(static_cast<unsigned char>(*c)) & 0x7F) - 48u) * weight;
-        weight *= 10u;
-    }
-    return static_cast<int32_t>(sum);
-}
+int32_t ParseDecimal(const std::string& text) { return quillon::RowDecimal(text.c_str()); }
 
 class Planner {
 public:
