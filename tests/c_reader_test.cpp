@@ -877,16 +877,15 @@ TEST(CReader, AFailureNamesTheVolumeAndTheSystemsReason) {
     const std::string first = WriteSet(dir, "set.q", Encode(Entries(), 3000));
     std::remove(Native(VolumeName(dir / "set.q", 3)).c_str());
     for (const std::string& path : {Native(dir / "none.q"), first}) {
-        quillon_reader* r = quillon_reader_new();
-        int status = quillon_open(r, path.c_str());
-        for (int32_t i = 0; status == QUILLON_OK && i < quillon_entry_count(r); ++i) status = quillon_read_entry(r, i, nullptr, nullptr);
-        quillon_failure_detail detail;
-        quillon_failure_details(r, &detail);
+        quillon::Reader reader;
+        int status = reader.Open(path);
+        for (int32_t i = 0; status == QUILLON_OK && i < reader.EntryCount(); ++i)
+            status = quillon_read_entry(reader.get(), i, nullptr, nullptr);
+        const quillon_failure_detail detail = reader.FailureDetail();
         const std::string missing = path == first ? Native(VolumeName(dir / "set.q", 3)) : path;
         EXPECT_EQ(std::string(detail.file), missing);
         EXPECT_STREQ(detail.reason, "No such file or directory") << path;
         EXPECT_NE(detail.system_error, 0) << path;
-        quillon_reader_free(r);
     }
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../quillon.h"  // the C interface beside this folder, not quillon/quillon.h
 #include "quillon/entry_sink.h"
@@ -55,6 +56,22 @@ public:
         quillon_last_failure(reader_, &failure);
         if (!reader_) failure.status = QUILLON_NO_MEMORY;
         return failure;
+    }
+    // The file the last failure is about and the system's reason (quillon_failure_details).
+    quillon_failure_detail FailureDetail() const {
+        quillon_failure_detail detail;
+        quillon_failure_details(reader_, &detail);
+        return detail;
+    }
+    // Later volumes looked for in these folders, in order (quillon_set_volume_folders).
+    int SetVolumeFolders(const std::vector<std::string>& folders) {
+        std::vector<const char*> texts;
+        for (const std::string& folder : folders) texts.push_back(folder.c_str());
+        return reader_ ? quillon_set_volume_folders(reader_, texts.data(), texts.size()) : QUILLON_NO_MEMORY;
+    }
+    // What the open archive's header and directory say (quillon_archive_information).
+    int Information(quillon_archive_info* info) const {
+        return reader_ ? quillon_archive_information(reader_, info) : QUILLON_NO_MEMORY;
     }
 
     quillon_reader* get() const { return reader_; }
