@@ -22,6 +22,8 @@ public:
     bool firstOpened = false;
     bool firstRefused = false;  // there, but no regular file
     bool callerVolumes = false;
+    uint32_t openError = 0;  // why the last Open failed, as the system said
+    std::string openErrorText;
     std::vector<std::string>* opened = nullptr;  // the path of each volume that opened
     std::unique_ptr<VolumeFiles> own;            // an answer's volume, waiting for its Open or being read
 
@@ -33,6 +35,8 @@ public:
         opened = paths;
         count = 0;
         firstOpened = firstRefused = false;
+        openError = 0;
+        openErrorText.clear();
         own.reset();
     }
     bool Open(const char* path, int32_t number) override {
@@ -47,6 +51,7 @@ public:
         if (isOpen) {
             opened->push_back(callerVolumes || fromAnswer ? std::string() : std::string(path));
         } else {
+            openError = current_->OpenError(&openErrorText);
             current_ = nullptr;                // nothing to close
             if (fromAnswer) own.reset();  // asked again; a new answer replaces it
         }
@@ -181,6 +186,10 @@ void ArchiveSession::Record(ArchiveStatus code, const char* volumePath) {
     failure_.entry = decoding_;
     failure_.volume = context_->stream.CurrentVolumeNumber();
     failure_.volumePath = failure_.volume > 0 && !callerVolumes_ && volumePath != nullptr ? volumePath : "";
+    if (code == ARC_CANNOT_OPEN_VOLUME) {
+        failure_.systemError = firstBytes_->openError;
+        failure_.systemReason = firstBytes_->openErrorText;
+    }
 }
 
 ArchiveStatus ArchiveSession::Fail(ArchiveStatus code) {

@@ -33,6 +33,8 @@ struct SessionFailure {
     int32_t entry = -1;      // the entry being decoded, or -1
     int32_t volume = 0;      // the volume being read (1 = the first), 0 before any
     std::string volumePath;  // its path as the stream names it; "" for volumes of the caller's
+    uint32_t systemError = 0;  // for a volume that did not open: the system's code and words
+    std::string systemReason;
 };
 
 // The answer to a volume after the first that is not where the naming rule put it.

@@ -252,6 +252,8 @@ void quillon_failure_details(const quillon_reader* reader, quillon_failure_detai
     else if (seen.entry >= 0 && size_t(seen.entry) < reader->names.size()) reader->detailFile = reader->names[size_t(seen.entry)];
     else reader->detailFile = reader->openedPath;
     detail->file = reader->detailFile.c_str();
+    detail->reason = seen.systemReason.c_str();
+    detail->system_error = int(seen.systemError);
 }
 
 #define QUILLON_TEXT_OF(x) #x

@@ -2,6 +2,9 @@
 // outside the ANSI code page names its file.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "archive/volume_stream.h"
 #include "platform/utf8_file.h"
 
@@ -19,6 +22,8 @@ public:
         platform::OpenFailure why = platform::OpenFailure::None;
         file_ = platform::OpenUtf8ForReading(path, &why);
         refused_ = why == platform::OpenFailure::NotRegular;
+        error_ = file_ == platform::kNoFile ? platform::LastOpenError() : 0;
+        errorText_ = error_ != 0 ? platform::LastOpenErrorText() : "";
         return file_ != platform::kNoFile;
     }
     int32_t Read(uint8_t* buffer, int32_t size) override { return platform::ReadUtf8File(file_, buffer, size); }
@@ -27,10 +32,16 @@ public:
         file_ = platform::kNoFile;
     }
     bool RefusedKind() const override { return refused_; }
+    uint32_t OpenError(std::string* text) const override {
+        *text = error_ != 0 ? errorText_ : std::string();
+        return error_;
+    }
 
 private:
     platform::Utf8File file_ = platform::kNoFile;
     bool refused_ = false;
+    uint32_t error_ = 0;
+    std::string errorText_;
 };
 
 }  // namespace quillon

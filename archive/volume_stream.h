@@ -25,6 +25,11 @@ public:
     virtual void Close() = 0;
     // After a failed Open: whether a file is there that is no regular file (a directory, a FIFO).
     virtual bool RefusedKind() const { return false; }
+    // After a failed Open: the system's code for why (0: none known) and its words.
+    virtual uint32_t OpenError(std::string* text) const {
+        text->clear();
+        return 0;
+    }
 
 protected:
     VolumeFiles() = default;

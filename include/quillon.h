@@ -17,8 +17,8 @@
  * status of quillon_status.h. A call on a reader made from inside one of its own callbacks (a
  * volume source's, a write, progress, volume or extraction callback) returns QUILLON_INVALID_ARGUMENT
  * and does nothing; quillon_close and quillon_reader_free do nothing there. The calls that only look
- * (quillon_entry_count, quillon_entry, quillon_archive_info, quillon_volume_path, quillon_last_failure,
- * quillon_failure_detail) may be made from callbacks.
+ * (quillon_entry_count, quillon_entry, quillon_archive_info, quillon_volume_path, quillon_volume_offset,
+ * quillon_last_failure, quillon_failure_detail) may be made from callbacks.
  *
  * 1.1.0: the volume callback and folders, progress that may cancel, the archive's information, paths
  * of any length, going on past failed entries, extraction hooks and failure details; and a mend:

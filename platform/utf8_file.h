@@ -20,6 +20,10 @@ constexpr Utf8File kNoFile = -1;
 enum class OpenFailure { None, Missing, NotRegular, Other };
 // kNoFile on a failure, with *why (may be null).
 Utf8File OpenUtf8ForReading(const char* path, OpenFailure* why);
+// Why the last OpenUtf8ForReading of this thread failed: the system's code (errno, or GetLastError()
+// on Windows) and strerror's words for it; 0 and "" after a success or a file of the wrong kind.
+uint32_t LastOpenError();
+const char* LastOpenErrorText();
 // Up to size bytes: the count, 0 at the end, -1 on a failure.
 int32_t ReadUtf8File(Utf8File file, uint8_t* buffer, int32_t size);
 void CloseUtf8File(Utf8File file);

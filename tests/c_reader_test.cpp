@@ -598,7 +598,25 @@ TEST(CReader, InformationOfAnOpenArchive) {
     EXPECT_EQ(info.next_entry, 1);
     EXPECT_GE(info.current_volume, 2);
     EXPECT_EQ(info.volumes_opened, info.current_volume);
+    // Where in its volume the decoder is: inside it, past its number, and at the end of the last
+    // one (to within the few bytes it reads ahead) once everything is read.
+    uint64_t offset = 0;
+    ASSERT_EQ(quillon_volume_offset(r, &offset), QUILLON_OK);
+    EXPECT_GE(offset, 2u);
+    EXPECT_LE(offset, set[size_t(info.current_volume) - 1].size());
+    ASSERT_EQ(quillon_read_entry(r, 1, Collect, &bytes), QUILLON_OK);
+    ASSERT_EQ(quillon_archive_information(r, &info), QUILLON_OK);
+    ASSERT_EQ(info.current_volume, int32_t(set.size()));
+    ASSERT_EQ(quillon_volume_offset(r, &offset), QUILLON_OK);
+    EXPECT_LE(offset, set.back().size());
+    EXPECT_GE(offset + 8, set.back().size());
     quillon_reader_free(r);
+    uint64_t unchanged = 7;
+    quillon_reader* closed = quillon_reader_new();
+    EXPECT_EQ(quillon_volume_offset(closed, &unchanged), QUILLON_BAD_INDEX);
+    EXPECT_EQ(unchanged, 7u);
+    EXPECT_EQ(quillon_volume_offset(closed, nullptr), QUILLON_INVALID_ARGUMENT);
+    quillon_reader_free(closed);
 }
 
 // Progress counts the archive's bytes, the ones passed over included, at most every few KiB; an
@@ -852,4 +870,23 @@ TEST(CReaderExtract, GoingOnPastEntriesThatFail) {
     }
 }
 
+// A volume that cannot be opened is named, with the system's reason: the first one given, and a
+// later one missing from its set.
+TEST(CReader, AFailureNamesTheVolumeAndTheSystemsReason) {
+    TempDir dir;
+    const std::string first = WriteSet(dir, "set.q", Encode(Entries(), 3000));
+    std::remove(Native(VolumeName(dir / "set.q", 3)).c_str());
+    for (const std::string& path : {Native(dir / "none.q"), first}) {
+        quillon_reader* r = quillon_reader_new();
+        int status = quillon_open(r, path.c_str());
+        for (int32_t i = 0; status == QUILLON_OK && i < quillon_entry_count(r); ++i) status = quillon_read_entry(r, i, nullptr, nullptr);
+        quillon_failure_detail detail;
+        quillon_failure_details(r, &detail);
+        const std::string missing = path == first ? Native(VolumeName(dir / "set.q", 3)) : path;
+        EXPECT_EQ(std::string(detail.file), missing);
+        EXPECT_STREQ(detail.reason, "No such file or directory") << path;
+        EXPECT_NE(detail.system_error, 0) << path;
+        quillon_reader_free(r);
+    }
+}
 }  // namespace

@@ -1,6 +1,8 @@
 // utf8_file.cpp — POSIX paths are bytes: UTF-8 paths are used as they are.
 #include "platform/utf8_file.h"
 
+#include <cstring>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,10 +14,21 @@ std::FILE* OpenFileUtf8(const char* path, const char* mode) { return std::fopen(
 
 bool RemoveFileUtf8(const char* path) { return std::remove(path) == 0; }
 
+namespace {
+
+thread_local int lastOpenError = 0;
+
+}  // namespace
+
+uint32_t LastOpenError() { return uint32_t(lastOpenError); }
+
+const char* LastOpenErrorText() { return lastOpenError != 0 ? std::strerror(lastOpenError) : ""; }
+
 Utf8File OpenUtf8ForReading(const char* path, OpenFailure* why) {
     OpenFailure failure = OpenFailure::None;
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is refused below.
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    lastOpenError = fd < 0 ? errno : 0;
     if (fd < 0) {
         failure = errno == ENOENT || errno == ENOTDIR ? OpenFailure::Missing : OpenFailure::Other;
     } else {

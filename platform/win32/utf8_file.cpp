@@ -27,16 +27,41 @@ bool RemoveFileUtf8(const char* path) {
     return StrictWideOf(path, &widePath) && _wremove(widePath.c_str()) == 0;
 }
 
+namespace {
+
+thread_local DWORD lastOpenError = 0;
+
+}  // namespace
+
+uint32_t LastOpenError() { return uint32_t(lastOpenError); }
+
+// strerror's words for the failures a volume meets, so that messages read the same on both systems.
+const char* LastOpenErrorText() {
+    switch (lastOpenError) {
+        case 0: return "";
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME: return "No such file or directory";
+        case ERROR_ACCESS_DENIED: return "Permission denied";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return "Device or resource busy";
+        default: return "Input/output error";
+    }
+}
+
 Utf8File OpenUtf8ForReading(const char* path, OpenFailure* why) {
     OpenFailure failure = OpenFailure::None;
+    lastOpenError = 0;
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::wstring wide;
     if (!StrictWideOf(path, &wide)) {
         failure = OpenFailure::Other;
+        lastOpenError = ERROR_INVALID_NAME;
     } else {
         const DWORD attributes = GetFileAttributesW(wide.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             const DWORD error = GetLastError();
+            lastOpenError = error;
             failure = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenFailure::Missing
                                                                                      : OpenFailure::Other;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -47,6 +72,7 @@ Utf8File OpenUtf8ForReading(const char* path, OpenFailure* why) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {
                 failure = OpenFailure::Other;
+                lastOpenError = GetLastError();
             } else if (GetFileType(handle) != FILE_TYPE_DISK) {
                 CloseHandle(handle);
                 handle = INVALID_HANDLE_VALUE;
