@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "platform/cpu_features.h"
-
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLON_SHA_INSTRUCTIONS 1
 #include <immintrin.h>
@@ -55,9 +53,10 @@ void PortableBlocks(uint32_t* state, const uint8_t* block, size_t count) {
 }
 
 #if QUILLON_SHA_INSTRUCTIONS
+// Asked of the compiler's runtime rather than the platform's feature table: the format's rules take
+// nothing from the platform.
 bool ProcessorHasShaInstructions() {
-    const cpu::Features& has = cpu::ThisProcessor();
-    return has.sha && has.ssse3 && has.sse41;
+    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
 }
 
 // The state as the instructions hold it: ABEF and CDGH. Four rounds a step, each step's message words

@@ -1,6 +1,7 @@
 // time_services.cpp — MS-DOS dates and times to file times, and setting a file's times.
 #include <sys/stat.h>
 
+#include "format/dos_time.h"
 #include "platform/platform.h"
 
 namespace {
@@ -8,30 +9,14 @@ namespace {
 constexpr int64_t kDaysFrom1601To1970 = 134774;
 constexpr int64_t kTicksPerSecond = 10000000;
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 }  // namespace
 
+// The system call's reading of the words is the format's (format/dos_time.h): an impossible date or
+// time is refused, and the moment counts from 1601 in 100-nanosecond ticks.
 BOOL DosDateTimeToFileTime(WORD dosDate, WORD dosTime, FILETIME* fileTime) {
-    unsigned year = 1980u + (dosDate >> 9), month = (dosDate >> 5) & 0x0F, day = dosDate & 0x1F;
-    unsigned hour = dosTime >> 11, minute = (dosTime >> 5) & 0x3F, second = (dosTime & 0x1F) * 2u;
-    static const unsigned kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return FALSE;
-    unsigned monthDays = kMonthDays[month - 1] + (month == 2 && IsLeap(year) ? 1u : 0u);
-    if (day > monthDays || hour > 23 || minute > 59 || second > 59) return FALSE;
-    int64_t days = DaysFromCivil(year, month, day) + kDaysFrom1601To1970;
-    uint64_t ticks = static_cast<uint64_t>(days * 86400 + hour * 3600 + minute * 60 + second) *
-                     static_cast<uint64_t>(kTicksPerSecond);
+    int64_t seconds = 0;
+    if (!quillon::UnixFromDosStamp(dosDate, dosTime, &seconds)) return FALSE;
+    const uint64_t ticks = static_cast<uint64_t>(seconds + kDaysFrom1601To1970 * 86400) * static_cast<uint64_t>(kTicksPerSecond);
     fileTime->dwLowDateTime = static_cast<DWORD>(ticks);
     fileTime->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     return TRUE;

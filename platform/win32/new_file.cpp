@@ -8,17 +8,10 @@
 #endif
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace platform {
 namespace {
-
-bool Widen(const char* text, std::wstring* wide) {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (length <= 0) return false;
-    wide->assign(static_cast<size_t>(length), L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, &(*wide)[0], length) != length) return false;
-    wide->resize(static_cast<size_t>(length - 1));
-    return true;
-}
 
 // The words of the C library's strerror for the failures a volume meets, so that messages read the
 // same on both systems.
@@ -47,7 +40,7 @@ HANDLE Handle(NewFile file) { return reinterpret_cast<HANDLE>(file); }
 NewFile CreateNewFile(const char* path, bool* taken, FileError* why) {
     std::wstring wide;
     if (taken != nullptr) *taken = false;
-    if (!Widen(path, &wide)) {
+    if (!StrictWideOf(path, &wide)) {
         *why = FailureOf(ERROR_INVALID_NAME);
         return kNoNewFile;
     }
@@ -93,7 +86,7 @@ void DropNewFile(NewFile file) {
 
 NameHolder WhatHoldsName(const char* path) {
     std::wstring wide;
-    if (!Widen(path, &wide)) return NameHolder::Other;
+    if (!StrictWideOf(path, &wide)) return NameHolder::Other;
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -105,13 +98,13 @@ NameHolder WhatHoldsName(const char* path) {
 
 bool ReplaceName(const char* from, const char* to) {
     std::wstring wideFrom, wideTo;
-    return Widen(from, &wideFrom) && Widen(to, &wideTo) &&
+    return StrictWideOf(from, &wideFrom) && StrictWideOf(to, &wideTo) &&
            MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool RemoveName(const char* path) {
     std::wstring wide;
-    return Widen(path, &wide) && DeleteFileW(wide.c_str()) != 0;
+    return StrictWideOf(path, &wide) && DeleteFileW(wide.c_str()) != 0;
 }
 
 unsigned long ThisProcessNumber() { return static_cast<unsigned long>(GetCurrentProcessId()); }

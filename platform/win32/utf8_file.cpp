@@ -9,23 +9,13 @@
 #endif
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace platform {
-namespace {
-
-bool Widen(const char* text, std::wstring* wide) {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (length <= 0) return false;
-    wide->assign(static_cast<size_t>(length), L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, &(*wide)[0], length) != length) return false;
-    wide->resize(static_cast<size_t>(length - 1));
-    return true;
-}
-
-}  // namespace
 
 std::FILE* OpenFileUtf8(const char* path, const char* mode) {
     std::wstring widePath, wideMode;
-    if (!Widen(path, &widePath) || !Widen(mode, &wideMode)) {
+    if (!StrictWideOf(path, &widePath) || !StrictWideOf(mode, &wideMode)) {
         errno = EINVAL;
         return nullptr;
     }
@@ -34,7 +24,7 @@ std::FILE* OpenFileUtf8(const char* path, const char* mode) {
 
 bool RemoveFileUtf8(const char* path) {
     std::wstring widePath;
-    return Widen(path, &widePath) && _wremove(widePath.c_str()) == 0;
+    return StrictWideOf(path, &widePath) && _wremove(widePath.c_str()) == 0;
 }
 
 namespace {
@@ -64,7 +54,7 @@ Utf8File OpenUtf8ForReading(const char* path, OpenFailure* why) {
     lastOpenError = 0;
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::wstring wide;
-    if (!Widen(path, &wide)) {
+    if (!StrictWideOf(path, &wide)) {
         failure = OpenFailure::Other;
         lastOpenError = ERROR_INVALID_NAME;
     } else {

@@ -16,6 +16,15 @@ std::wstring WideOf(const std::string& text, unsigned codePage) {
 
 std::wstring WideOf(const std::string& utf8) { return WideOf(utf8, CP_UTF8); }
 
+bool StrictWideOf(const char* utf8, std::wstring* wide) {
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+    if (length <= 0) return false;
+    wide->assign(static_cast<size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, &(*wide)[0], length) != length) return false;
+    wide->resize(static_cast<size_t>(length - 1));
+    return true;
+}
+
 std::string Utf8Of(const wchar_t* wide) {
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     if (length <= 1) return std::string();

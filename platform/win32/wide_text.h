@@ -10,6 +10,8 @@ namespace platform {
 std::wstring WideOf(const std::string& utf8);
 // From the given code page (a Windows CP_ value) instead.
 std::wstring WideOf(const std::string& text, unsigned codePage);
+// False for text that is not valid UTF-8: a path must name the file it says, not one with U+FFFD.
+bool StrictWideOf(const char* utf8, std::wstring* wide);
 std::string Utf8Of(const wchar_t* wide);
 inline std::string Utf8Of(const std::wstring& wide) { return Utf8Of(wide.c_str()); }
 

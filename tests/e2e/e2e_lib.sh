@@ -79,7 +79,7 @@ end_wine_session() {
 }
 
 # Whether the installer's log (at $log) has the line; the installer writes CR LF.
-log_has() { [[ -f $log ]] && tr -d '\r' <"$log" | grep -qxF -- "$1"; }
+log_has() { [[ -f $log ]] && grep -qxF -- "$1" <<<"$(tr -d '\r' <"$log")"; }
 
 # answer_box [SCREENSHOT]: waits for the launcher's message box and presses Return in it, first
 # saving the screen to SCREENSHOT when one is named.

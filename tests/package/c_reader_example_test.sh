@@ -30,13 +30,15 @@ cmake -S "$source/examples/read_c" -B "$work/example-static" -G Ninja -DCMAKE_C_
     || fail "configuring the C example on the static reader failed"
 cmake --build "$work/example-static" >"$work/static-build.log" 2>&1 \
     || { tail -n 20 "$work/static-build.log"; fail "linking the C example with Quillon::reader failed"; }
-if ldd "$work/example-static/quillon_read" | grep -q libquillon; then fail "the static example uses libquillon.so"; fi
+# ldd's output is taken whole before it is searched: under pipefail a grep -q that stops reading
+# early can fail the pipe with ldd's SIGPIPE.
+if grep -q libquillon <<<"$(ldd "$work/example-static/quillon_read")"; then fail "the static example uses libquillon.so"; fi
 # pkg-config of the prefix links the same program, compiled as C99.
 # shellcheck disable=SC2046  # the flags are words
 "$cc" -std=c99 -pedantic-errors -Wall -Werror -o "$work/example-pc" "$source/examples/read_c/read.c" \
     $(pkg-config --cflags --libs quillon) || fail "building the C example with pkg-config failed"
 for program in "$work/example/quillon_read" "$work/example-pc"; do
-    ldd "$program" | grep -q "libquillon.so.1 => $LD_LIBRARY_PATH/" || fail "$program does not use the installed libquillon.so.1"
+    grep -q "libquillon.so.1 => $LD_LIBRARY_PATH/" <<<"$(ldd "$program")" || fail "$program does not use the installed libquillon.so.1"
 done
 
 # The archive: three entries over two volumes; the digest stored for c.txt is made wrong afterwards

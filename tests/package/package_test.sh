@@ -32,7 +32,7 @@ for flags in "$(pkg-config --cflags quillon)" "$(pkg-config --libs quillon)"; do
 done
 cflags=$(pkg-config --cflags quillon)
 [ "${cflags% }" = "-I$prefix/include" ] || fail "pkg-config --cflags gives '$cflags', not the prefix's include folder"
-pkg-config --static --libs quillon | grep -q -- -pthread || fail "quillon.pc: no -pthread for a static link"
+grep -q -- -pthread <<<"$(pkg-config --static --libs quillon)" || fail "quillon.pc: no -pthread for a static link"
 LD_LIBRARY_PATH=$libdir
 export LD_LIBRARY_PATH
 # shellcheck disable=SC2046  # the flags are words

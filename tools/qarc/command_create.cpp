@@ -18,7 +18,7 @@ namespace qarc {
 namespace {
 
 int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions, Console& console) {
-    if (options.windowBits < 9 || options.windowBits > 21) {
+    if (options.windowBits < quillon::kMinWindowBits || options.windowBits > quillon::kMaxWindowBits) {
         console.UsageError("--window-bits must be 9 to 21");
         return kExitUsage;
     }
@@ -27,7 +27,7 @@ int CheckOptions(const CreateOptions& options, encoder::Options* encoderOptions,
         return kExitUsage;
     }
     // The reader refuses any other combination.
-    if (options.version1 != 0 && options.version2 < 90) {
+    if (!quillon::IsAcceptedVersion(static_cast<unsigned>(options.version1), static_cast<unsigned>(options.version2))) {
         console.UsageError("--version2 must be 90 or more unless --version1 is 0 (the reader refuses other archives)");
         return kExitUsage;
     }
