@@ -10,8 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "archive/archive_reader.h"
-#include "archive/reader_context.h"
+#include "bench/engine_opening.h"
 #include "decoder/reference_decoder.h"
 #include "encoder/archive_encoder.h"
 #include "quillon/reader.h"
@@ -38,19 +37,14 @@ int DecodePublic(const std::string& archive, const std::string& destDir) {
 }
 
 // The straightforward loop, which only tests and this benchmark have, driven directly on an opening
-// of the compatibility reader (whose engine is the one the loop can reach); into nothing.
+// of the benchmark's own engine; into nothing.
 int DecodeReference(const std::string& archive) {
-    CArchiveReader reader;
-    ArchiveStatus status = reader.Open(archive.c_str());
-    if (status == ARC_OK) status = reader.m_status;  // a window the reader refused
-    for (int32_t i = 0; status == ARC_OK && i < reader.m_entryCount; ++i) {
-        ArchiveEntry e;
-        reader.GetEntry(i, &e);
+    bench::EngineOpening opening;
+    ArchiveStatus status = opening.Open(archive);
+    for (int32_t i = 0; status == ARC_OK && i < opening.EntryCount(); ++i) {
         quillon::DiscardSink discard;
-        status = WindowDecoder::DecodeEntryReference(ProcessReaderContext().decoder, &discard, e.size, NOTIFY_EXTRACTING,
-                                                     e.name);
+        status = opening.Decode(i, WindowDecoder::DecodeEntryReference, discard);
     }
-    reader.Close();
     return status;
 }
 

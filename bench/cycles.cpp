@@ -26,8 +26,8 @@
 #include <system_error>
 #include <vector>
 
-#include "archive/archive_reader.h"
-#include "archive/reader_context.h"
+#include "archive/status.h"
+#include "bench/engine_opening.h"
 #include "decoder/frequency_model.h"
 #include "decoder/reference_decoder.h"
 #include "decoder/window_decoder.h"
@@ -97,20 +97,16 @@ double ProbeClock() {
 // Decodes every entry of the archive with one loop, output discarded; the decodes' thread CPU
 // seconds, or a negative value on any failure.
 double DecodeSeconds(const std::string& archive, Decode decode) {
-    CArchiveReader reader;
-    ArchiveStatus status = reader.Open(archive.c_str());
-    if (status == ARC_OK) status = reader.m_status;
+    bench::EngineOpening opening;
+    ArchiveStatus status = opening.Open(archive);
     double seconds = 0;
-    const int32_t entryCount = status == ARC_OK ? reader.Layout().entryCount : 0;
+    const int32_t entryCount = status == ARC_OK ? opening.EntryCount() : 0;
     for (int32_t i = 0; status == ARC_OK && i < entryCount; ++i) {
-        ArchiveEntry e;
-        reader.GetEntry(i, &e);
         quillon::DiscardSink discard;
         const double start = ThreadSeconds();
-        status = decode(ProcessReaderContext().decoder, &discard, e.size, NOTIFY_EXTRACTING, e.name);
+        status = opening.Decode(i, decode, discard);
         seconds += ThreadSeconds() - start;
     }
-    reader.Close();
     if (status != ARC_OK) {
         std::fprintf(stderr, "%s: %s (%d)\n", archive.c_str(), ArchiveStatusText(status), status);
         return -1;
@@ -218,14 +214,9 @@ int main(int argc, char** argv) {
         if (DecodeSeconds(in.archive, WindowDecoder::DecodeEntryCounting) < 0) return 1;
         in.decodes = countedDecodes;
         if (in.bytes == 0) {
-            CArchiveReader reader;
-            if (reader.Open(in.archive.c_str()) == ARC_OK)
-                for (int32_t i = 0; i < reader.Layout().entryCount; ++i) {
-                    ArchiveEntry e;
-                    reader.GetEntry(i, &e);
-                    in.bytes += e.size;
-                }
-            reader.Close();
+            bench::EngineOpening opening;
+            if (opening.Open(in.archive) == ARC_OK)
+                for (int32_t i = 0; i < opening.EntryCount(); ++i) in.bytes += uint32_t(opening.Entry(i).size);
         }
     }
 
