@@ -13,6 +13,7 @@
 #include "decoder/reference_decoder.h"
 #include "decoder/window_decoder.h"
 #include "encoder/archive_encoder.h"
+#include "tests/support/memory_sink.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/volume_cutter.h"
 
@@ -40,14 +41,7 @@ std::vector<uint8_t> Words(size_t size) {
     return out;
 }
 
-class Collect final : public quillon::EntrySink {
-public:
-    bool Write(const uint8_t* bytes, size_t count) override {
-        data.insert(data.end(), bytes, bytes + count);
-        return true;
-    }
-    std::vector<uint8_t> data;
-};
+using Collect = testing_support::MemorySink;
 
 // Records how many bytes of the entry were decoded when volume 2 was opened.
 class BoundaryReader final : public CArchiveReader {

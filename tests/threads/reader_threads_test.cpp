@@ -13,6 +13,7 @@
 #include "archive/archive_session.h"
 #include "encoder/archive_encoder.h"
 #include "quillon.h"
+#include "tests/support/memory_sink.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/volume_cutter.h"
 
@@ -86,14 +87,7 @@ private:
     size_t at_ = 0;
 };
 
-class Collect final : public quillon::EntrySink {
-public:
-    bool Write(const uint8_t* bytes, size_t count) override {
-        data.insert(data.end(), bytes, bytes + count);
-        return true;
-    }
-    std::vector<uint8_t> data;
-};
+using Collect = testing_support::MemorySink;
 
 // Decodes every entry of the archive twice over, each time in a new opening; counts what differs.
 int DecodeAndCompare(const TestArchive& a, const std::string& firstVolume, bool fromMemory) {

@@ -18,6 +18,7 @@
 #include "quillon/reader.h"
 #include "quillon/writer.h"
 #include "quillon_writer.h"
+#include "tests/support/memory_sink.h"
 #include "tests/support/test_paths.h"
 #include "writer_from_c.h"
 
@@ -25,14 +26,7 @@ using namespace testing_support;
 
 namespace {
 
-class Collect final : public quillon::EntrySink {
-public:
-    bool Write(const uint8_t* bytes, size_t count) override {
-        data.insert(data.end(), bytes, bytes + count);
-        return true;
-    }
-    std::vector<uint8_t> data;
-};
+using Collect = testing_support::MemorySink;
 
 struct ReadEntry {
     std::string name;  // as stored: code page 1252, backslashes
