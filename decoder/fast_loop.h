@@ -280,25 +280,28 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
 // The selector by its bounds (fast_model.h, SearchByBounds) where products of 64 bits are one
 // instruction; the raise and the new bounds of the next search are off the chain, which goes on
 // through the narrowing and, every step, one other symbol before the selector's next decode.
+// Returns the symbol's pick (SelectorModel::pick).
 template <class Bits>
 QUILLON_HOT_INLINE uint32_t DecodeSelector(SelectorModel& m, FrequencyModel& model, RangeState& rs, Bits& bits) {
     if constexpr (!kSelectorByBounds) {
-        return DecodeFast<8>(m, model, rs, bits);
+        return DecodeFast<8>(m, model, rs, bits) * uint32_t(sizeof(FastModel));
     } else {
         bits.Refill();
         const uint32_t lowLessOne = LowLessOne(rs);
         const Bounded found = SearchByBounds(m, rs.width, rs.offset);
-        const uint32_t symbol = m.symbol[found.entry];
 #if QUILLON_LOOP_AVX2
         RaiseFirst<8>(m.cum, found.entry + 1);
 #else
         for (uint32_t k = 0; k < uint32_t(SelectorModel::kEntries); ++k)
             m.cum[k] = uint16_t(m.cum[k] + (k <= found.entry ? FrequencyModel::kIncrement : 0));
 #endif
-        if (m.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(m, model);
+        if (m.cum[0] > FrequencyModel::kMaxTotal) {
+            RescaleFastModel(m, model);
+            m.Reordered();
+        }
         m.Rescaled();
         Narrow(rs, bits, found.top, found.bottom, lowLessOne);
-        return symbol;
+        return found.pick;
     }
 }
 
@@ -314,21 +317,25 @@ QUILLON_HOT_INLINE void FinishCopy(HotState& l) {
 // One selector symbol and what it brings; returns the bytes it added to the entry.
 template <class Bits>
 QUILLON_HOT_INLINE void Step(HotState& l, Bits& bits, FastModels& models, State& s) {
-    const uint32_t selector = DecodeSelector(models.selector, s.selectorModel, l.rs, bits);
-    if (selector < uint32_t(kLiteralQuarters)) {
+    // The selector gives its symbol as the byte offset of that symbol's literal model (its pick):
+    // a literal's model is then one addition from the search, and the other symbols compare as
+    // their multiples.
+    constexpr uint32_t kStride = uint32_t(sizeof(FastModel));
+    const uint32_t pick = DecodeSelector(models.selector, s.selectorModel, l.rs, bits);
+    if (pick < uint32_t(kLiteralQuarters) * kStride) {
         l.remaining -= 1;
-        const uint8_t literal =
-            uint8_t(DecodeFast<64>(models.literal[selector], s.literalModels[selector], l.rs, bits));
+        FastModel& literalModel = *reinterpret_cast<FastModel*>(reinterpret_cast<char*>(models.literal) + pick);
+        const uint8_t literal = uint8_t(DecodeFast<64>(literalModel, s.literalModels[pick / kStride], l.rs, bits));
         FinishCopy(l);
         l.window[l.pos] = literal;
         l.pos = (l.pos + 1) & l.mask;
         return;
     }
     uint32_t length, slot, offset;
-    if (selector == uint32_t(kMatch3)) {
+    if (pick == uint32_t(kMatch3) * kStride) {
         length = 3;
         slot = DecodeFast<24>(models.match3Positions, s.match3Positions, l.rs, bits);
-    } else if (selector == uint32_t(kMatch4)) {
+    } else if (pick == uint32_t(kMatch4) * kStride) {
         length = 4;
         slot = DecodeFast<40>(models.match4Positions, s.match4Positions, l.rs, bits);
     } else {

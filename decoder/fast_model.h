@@ -115,10 +115,19 @@ constexpr bool kSelectorByBounds = sizeof(void*) >= 8;
 struct alignas(64) SelectorModel : FastModel {
     static constexpr int kEntries = 7;  // the selector's symbols; entry 7 is the terminator
     uint64_t scaled[kEntries];  // the terminator's would be 0
+    // Each entry's symbol times pickScale, picked beside the bounds (Bounded::pick).
+    uint32_t pick[kEntries];
+    uint32_t pickScale;
 
-    void From(const FrequencyModel& model) {
+    void From(const FrequencyModel& model, uint32_t scale = 1) {
         FastModel::From(model);
+        pickScale = scale;
+        Reordered();
         Rescaled();
+    }
+    // After every change of the order of the symbols (a rebuild).
+    void Reordered() {
+        for (int k = 0; k < kEntries; ++k) pick[k] = symbol[k] * pickScale;
     }
     // After every change of the frequencies.
     void Rescaled() {
@@ -130,11 +139,15 @@ struct alignas(64) SelectorModel : FastModel {
     }
 };
 
-// Entry j of the selector for the offset, with its bounds: top = bound j, bottom = bound j + 1.
+// Entry j of the selector for the offset, with its bounds: top = bound j, bottom = bound j + 1, and
+// pick[j]. The loop scales the symbol to the byte offset of its literal model: picked beside the
+// bounds, the next decode's model is one load from the search, not a load of the symbol and an
+// address computed from it before the model's total and frequencies can load.
 struct Bounded {
     uint32_t entry;
     uint32_t top;
     uint32_t bottom;
+    uint32_t pick;
 };
 
 // The bounds above the offset are a run from entry 0 (whose bound is the width), so the last of
@@ -146,7 +159,7 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
 #endif
     for (int k = 1; k < SelectorModel::kEntries; ++k) bound[k] = uint32_t((m.scaled[k] * width) >> 40);
     bound[SelectorModel::kEntries] = 0;
-    Bounded found{0, width, bound[1]};
+    Bounded found{0, width, bound[1], m.pick[0]};
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 8
 #endif
@@ -158,15 +171,19 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
         __asm__("cmpl %[bound], %[offset]\n\t"
                 "cmovbl %[bound], %[top]\n\t"
                 "cmovbl %[next], %[bottom]\n\t"
-                "cmovbl %[k], %[entry]"
-                : [top] "+r"(found.top), [bottom] "+r"(found.bottom), [entry] "+r"(found.entry)
-                : [bound] "r"(bound[k]), [next] "r"(bound[k + 1]), [offset] "r"(offset), [k] "r"(entry)
+                "cmovbl %[k], %[entry]\n\t"
+                "cmovbl %[pickK], %[pick]"
+                : [top] "+r"(found.top), [bottom] "+r"(found.bottom), [entry] "+r"(found.entry),
+                  [pick] "+r"(found.pick)
+                : [bound] "r"(bound[k]), [next] "r"(bound[k + 1]), [offset] "r"(offset), [k] "r"(entry),
+                  [pickK] "m"(m.pick[k])
                 : "cc");
 #else
         const bool above = bound[k] > offset;
         found.entry = above ? uint32_t(k) : found.entry;
         found.top = above ? bound[k] : found.top;
         found.bottom = above ? bound[k + 1] : found.bottom;
+        found.pick = above ? m.pick[k] : found.pick;
 #endif
     }
     return found;

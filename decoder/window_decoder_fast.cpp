@@ -98,7 +98,7 @@ struct FastModels {
     FastModel match4Positions;
 
     void From(const State& s) {
-        selector.From(s.selectorModel);
+        selector.From(s.selectorModel, uint32_t(sizeof(FastModel)));
         for (int k = 0; k < kLiteralQuarters; ++k) literal[k].From(s.literalModels[k]);
         length.From(s.lengthModel);
         longMatchPositions.From(s.longMatchPositions);

@@ -110,7 +110,7 @@ TEST(FastModel, SelectorBoundsPickTheReferenceEntryAndBoundsForEveryOffset) {
     for (uint32_t updates : {0u, 1u, 40u, 300u, 471u, 2000u, 2000u, 2000u, 9000u}) {
         const FrequencyModel model = AdaptedModel(SelectorModel::kEntries, updates, random);
         SelectorModel selector;
-        selector.From(model);
+        selector.From(model, 3);
         const uint32_t total = model.entries[0].cumFreq;
         for (uint32_t width : {0x4001u, 0x8000u, 0xFFFFu, 0x10000u, anyWidth(random), anyWidth(random)}) {
             for (uint32_t offset = 0; offset < width; ++offset) {
@@ -122,6 +122,7 @@ TEST(FastModel, SelectorBoundsPickTheReferenceEntryAndBoundsForEveryOffset) {
                 ASSERT_EQ(found.entry, j) << "total " << total << ", width " << width << ", offset " << offset;
                 ASSERT_EQ(found.top, model.entries[j].cumFreq * width / total) << "total " << total << ", width " << width;
                 ASSERT_EQ(found.bottom, model.entries[j + 1].cumFreq * width / total) << "total " << total << ", width " << width;
+                ASSERT_EQ(found.pick, model.entries[j].symbol * 3u) << "total " << total << ", width " << width;
             }
         }
         ++models;
@@ -130,7 +131,8 @@ TEST(FastModel, SelectorBoundsPickTheReferenceEntryAndBoundsForEveryOffset) {
 }
 
 // The bounds are kept from the model's last change: after raises and rescales (halvings and
-// rebuilds) they are those of the frequencies as they are then.
+// rebuilds) they are those of the frequencies as they are then, and the picks those of the symbols'
+// order then.
 TEST(FastModel, SelectorBoundsFollowRaisesAndRescales) {
     FillTotalReciprocals();
     std::mt19937 random(5);
@@ -144,12 +146,17 @@ TEST(FastModel, SelectorBoundsFollowRaisesAndRescales) {
         const int32_t j = pick(random) % SelectorModel::kEntries;
         reference.Update(j);
         for (int32_t i = 0; i <= j; ++i) selector.cum[i] = uint16_t(selector.cum[i] + FrequencyModel::kIncrement);
-        if (selector.cum[0] > FrequencyModel::kMaxTotal) RescaleFastModel(selector, shadow);
+        if (selector.cum[0] > FrequencyModel::kMaxTotal) {
+            RescaleFastModel(selector, shadow);
+            selector.Reordered();
+        }
         selector.Rescaled();
         const uint32_t total = reference.entries[0].cumFreq;
-        for (int32_t i = 0; i < SelectorModel::kEntries; ++i)
+        for (int32_t i = 0; i < SelectorModel::kEntries; ++i) {
             ASSERT_EQ((selector.scaled[i] * 0x10000u) >> kReciprocalShift, reference.entries[i].cumFreq * 0x10000u / total)
                 << "step " << step << ", entry " << i;
+            ASSERT_EQ(selector.pick[i], uint32_t(reference.entries[i].symbol)) << "step " << step << ", entry " << i;
+        }
     }
 }
 
