@@ -166,8 +166,9 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
     for (int k = 1; k < SelectorModel::kEntries; ++k) {
 #if defined(__GNUC__) && defined(__x86_64__)
         // Written out: the compiler made branches of the first and last picks, which the data
-        // decides at random.
-        const uint32_t entry = uint32_t(k);
+        // decides at random. The entry's index comes from memory like the pick: a register for it
+        // was one more value spilled across the step.
+        static constexpr uint32_t kEntryIndex[SelectorModel::kEntries] = {0, 1, 2, 3, 4, 5, 6};
         __asm__("cmpl %[bound], %[offset]\n\t"
                 "cmovbl %[bound], %[top]\n\t"
                 "cmovbl %[next], %[bottom]\n\t"
@@ -175,7 +176,7 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
                 "cmovbl %[pickK], %[pick]"
                 : [top] "+r"(found.top), [bottom] "+r"(found.bottom), [entry] "+r"(found.entry),
                   [pick] "+r"(found.pick)
-                : [bound] "r"(bound[k]), [next] "r"(bound[k + 1]), [offset] "r"(offset), [k] "r"(entry),
+                : [bound] "r"(bound[k]), [next] "r"(bound[k + 1]), [offset] "r"(offset), [k] "m"(kEntryIndex[k]),
                   [pickK] "m"(m.pick[k])
                 : "cc");
 #else
