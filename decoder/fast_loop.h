@@ -212,6 +212,7 @@ QUILLON_HOT_INLINE void Narrow(RangeState& rs, Bits& bits, uint32_t top, uint32_
     const uint32_t shift = zeros - 16;
     const uint32_t agree = _lzcnt_u32(low ^ high) - 16;
     rs.offset = bits.ShiftInLeading(rs.offset - bottom, zeros);
+    rs.boundShift = 56 - zeros;
 #else
     const uint32_t shift = RenormalisationShift(marker);
     const uint32_t agree = RenormalisationShift(low ^ high);
@@ -220,7 +221,9 @@ QUILLON_HOT_INLINE void Narrow(RangeState& rs, Bits& bits, uint32_t top, uint32_
     // RangeShift of the width as the narrowed width's, less the count: one subtraction after it
     // instead of a shift, a bit scan and an addition.
     rs.targetShift = uint32_t(RangeShift(top - bottom)) + shift;
+    rs.boundShift = 40 - shift;
 #endif
+    rs.narrowed = top - bottom;
     rs.width = (top - bottom) << shift;
     rs.low = RenormalisedLow(low, shift, agree);
 }
@@ -288,7 +291,7 @@ QUILLON_HOT_INLINE uint32_t DecodeSelector(SelectorModel& m, FrequencyModel& mod
     } else {
         bits.Refill();
         const uint32_t lowLessOne = LowLessOne(rs);
-        const Bounded found = SearchByBounds(m, rs.width, rs.offset);
+        const Bounded found = SearchByBounds(m, rs.width, rs.narrowed, rs.boundShift, rs.offset);
 #if QUILLON_LOOP_AVX2
         RaiseFirst<8>(m.cum, found.entry + 1);
 #else
@@ -400,7 +403,7 @@ ArchiveStatus DecodeEntryLoop(DecoderContext& c, quillon::EntrySink* sink, int32
     FillRangeReciprocals();
     const uint32_t reciprocal = reciprocals.range[width];
 #endif
-    HotState l{{range.low, width, uint32_t(reg.Code() - range.low), reciprocal, uint32_t(RangeShift(width))},
+    HotState l{{range.low, width, uint32_t(reg.Code() - range.low), reciprocal, uint32_t(RangeShift(width)), width, 40},
                s.window,
                s.windowPos,
                s.windowMask,

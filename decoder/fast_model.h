@@ -70,6 +70,10 @@ struct RangeState {
     uint32_t offset;      // code - low, below width
     uint32_t reciprocal;  // reciprocals.range[width] (reciprocal_table.h)
     uint32_t targetShift; // RangeShift(width)
+    // The width as the last narrowing left it, before its shift: width = narrowed << (40 - boundShift).
+    // The selector's bounds start from it (SearchByBounds).
+    uint32_t narrowed;
+    uint32_t boundShift;
 };
 
 struct alignas(64) FastModel {
@@ -151,13 +155,18 @@ struct Bounded {
 };
 
 // The bounds above the offset are a run from entry 0 (whose bound is the width), so the last of
-// them is the entry: picked by conditional moves in three chains side by side, one compare each.
-QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width, uint32_t offset) {
+// them is the entry: picked by conditional moves in chains side by side, one compare each.
+// The width is narrowed << (40 - boundShift), and (scaled * narrowed << s) >> 40 is
+// (scaled * narrowed) >> (40 - s) (the product stays below 2^57): the products start from the
+// narrowed width while the renormalisation's count is still being formed, and only a shift by the
+// count follows it.
+QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width, uint32_t narrowed,
+                                          uint32_t boundShift, uint32_t offset) {
     uint32_t bound[SelectorModel::kEntries + 1];
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 8
 #endif
-    for (int k = 1; k < SelectorModel::kEntries; ++k) bound[k] = uint32_t((m.scaled[k] * width) >> 40);
+    for (int k = 1; k < SelectorModel::kEntries; ++k) bound[k] = uint32_t((m.scaled[k] * narrowed) >> boundShift);
     bound[SelectorModel::kEntries] = 0;
     Bounded found{0, width, bound[1], m.pick[0]};
 #if defined(__GNUC__) && !defined(__clang__)
@@ -188,6 +197,9 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
 #endif
     }
     return found;
+}
+QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width, uint32_t offset) {
+    return SearchByBounds(m, width, width, 40, offset);
 }
 
 // Once in about 240 decodes of a model: through the shared code, so Halve and Rebuild stay one.

@@ -101,7 +101,8 @@ TEST(FastModel, RescaleInPlaceMatchesTheSharedRescale) {
 
 // The selector's search by bounds against the reference's target search and narrowing: for every
 // offset of each width, the same entry and the same top and bottom, on selectors adapted to many
-// totals (just below the rescale limit among them) and at the widths' extremes.
+// totals (just below the rescale limit among them) and at the widths' extremes; and the same when
+// the width comes as a narrowed width and its shift.
 TEST(FastModel, SelectorBoundsPickTheReferenceEntryAndBoundsForEveryOffset) {
     FillTotalReciprocals();
     std::mt19937 random(11);
@@ -112,7 +113,9 @@ TEST(FastModel, SelectorBoundsPickTheReferenceEntryAndBoundsForEveryOffset) {
         SelectorModel selector;
         selector.From(model, 3);
         const uint32_t total = model.entries[0].cumFreq;
-        for (uint32_t width : {0x4001u, 0x8000u, 0xFFFFu, 0x10000u, anyWidth(random), anyWidth(random)}) {
+        for (uint32_t width : {0x4001u, 0x8000u, 0xFFFFu, 0x10000u, 0xA000u, anyWidth(random), anyWidth(random)}) {
+            uint32_t shift = 0;
+            while (((width >> shift) & 1u) == 0) ++shift;
             for (uint32_t offset = 0; offset < width; ++offset) {
                 const int16_t target = int16_t(uint16_t(((offset + 1) * total - 1) / width));
                 int32_t k = 1;
@@ -123,6 +126,10 @@ TEST(FastModel, SelectorBoundsPickTheReferenceEntryAndBoundsForEveryOffset) {
                 ASSERT_EQ(found.top, model.entries[j].cumFreq * width / total) << "total " << total << ", width " << width;
                 ASSERT_EQ(found.bottom, model.entries[j + 1].cumFreq * width / total) << "total " << total << ", width " << width;
                 ASSERT_EQ(found.pick, model.entries[j].symbol * 3u) << "total " << total << ", width " << width;
+                // The same from the width before a renormalisation's shift by its trailing zeros.
+                const Bounded split = SearchByBounds(selector, width, width >> shift, 40 - shift, offset);
+                ASSERT_TRUE(split.entry == found.entry && split.top == found.top && split.bottom == found.bottom)
+                    << "total " << total << ", width " << width << " as " << (width >> shift) << " << " << shift;
             }
         }
         ++models;
