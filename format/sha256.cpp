@@ -5,6 +5,7 @@
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUILLON_SHA_INSTRUCTIONS 1
+#include <cpuid.h>
 #include <immintrin.h>
 #else
 #define QUILLON_SHA_INSTRUCTIONS 0
@@ -53,10 +54,15 @@ void PortableBlocks(uint32_t* state, const uint8_t* block, size_t count) {
 }
 
 #if QUILLON_SHA_INSTRUCTIONS
-// Asked of the compiler's runtime rather than the platform's feature table: the format's rules take
-// nothing from the platform.
+// Asked of the processor directly rather than of the platform's feature table: the format's rules
+// take nothing from the platform. (GCC's __builtin_cpu_supports knows "sha"; Clang 14's does not.)
 bool ProcessorHasShaInstructions() {
-    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const bool ssse3 = (ecx & bit_SSSE3) != 0, sse41 = (ecx & bit_SSE4_1) != 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    return ssse3 && sse41 && (ebx & bit_SHA) != 0;
 }
 
 // The state as the instructions hold it: ABEF and CDGH. Four rounds a step, each step's message words
