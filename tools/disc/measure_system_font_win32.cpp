@@ -69,8 +69,8 @@ int main() {
         if (!GetTextExtentPoint32A(screen, text, static_cast<int>(std::strlen(text)), &extent))
             return Fail("GetTextExtentPoint32A failed");
         if (extent.cx != sum)
-            return Fail(std::string("\"") + text + "\": extent " + std::to_string(extent.cx) + ", its characters sum to " +
-                        std::to_string(sum));
+            return Fail(std::string("\"") + text + "\": extent " + std::to_string(extent.cx) +
+                        ", its characters sum to " + std::to_string(sum));
         checked += "//   " + std::to_string(std::strlen(text)) + " characters: " + std::to_string(sum) + " pixels\n";
     }
     ReleaseDC(nullptr, screen);
@@ -78,14 +78,15 @@ int main() {
     // Under Wine the stock system font is Wine's own answer, not Windows' font: say which it is.
     typedef const char*(CDECL * WineVersion)();
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    const WineVersion wine = ntdll != nullptr ? reinterpret_cast<WineVersion>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version"))) : nullptr;
+    FARPROC wineVersion = ntdll != nullptr ? GetProcAddress(ntdll, "wine_get_version") : nullptr;
+    const WineVersion wine = reinterpret_cast<WineVersion>(reinterpret_cast<void*>(wineVersion));
     std::printf("// system_font_widths.h - printed by tools/disc/measure_system_font_win32.cpp; do not edit.\n");
     std::printf("// The advance in pixels of each code page 1252 character in the font a paint context draws\n");
     std::printf("// with when none is selected (the stock system font), which is the font of the splash's text.\n");
     if (wine != nullptr) {
-        std::printf("// Measured under Wine %s, whose stock system font is a font of its own choosing drawn at the\n", wine());
-        std::printf("// height and average width of Windows' one (the face it reports is below): a stand-in. Figures\n");
-        std::printf("// measured by the same program on a real Windows machine would replace these.\n");
+        std::printf("// Measured under Wine %s, whose stock system font is a font of its own choosing drawn\n", wine());
+        std::printf("// at the height and average width of Windows' one (the face it reports is below): a stand-in.\n");
+        std::printf("// Figures measured by the same program on a real Windows machine would replace these.\n");
     } else {
         OSVERSIONINFOA version = {};
         version.dwOSVersionInfoSize = sizeof version;

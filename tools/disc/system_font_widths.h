@@ -1,9 +1,9 @@
 // system_font_widths.h - printed by tools/disc/measure_system_font_win32.cpp; do not edit.
 // The advance in pixels of each code page 1252 character in the font a paint context draws
 // with when none is selected (the stock system font), which is the font of the splash's text.
-// Measured under Wine 8.0, whose stock system font is a font of its own choosing drawn at the
-// height and average width of Windows' one (the face it reports is below): a stand-in. Figures
-// measured by the same program on a real Windows machine would replace these.
+// Measured under Wine 8.0, whose stock system font is a font of its own choosing drawn
+// at the height and average width of Windows' one (the face it reports is below): a stand-in.
+// Figures measured by the same program on a real Windows machine would replace these.
 // Face "Liberation Sans", 96 dpi, height 16, average width 7, maximum width 13, overhang 0;
 // GetCharWidth32A per character, equal to each one's GetTextExtentPoint32A; whole texts measured
 // by GetTextExtentPoint32A as the sum of their characters:
