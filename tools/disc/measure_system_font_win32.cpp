@@ -7,9 +7,9 @@
 // for), and keep what it prints:
 //   cmake/wine-run.sh build/windows/tools/disc/measure_system_font.exe > tools/disc/system_font_widths.h
 // It exits 1, printing nothing, when the answers do not hold together: a code page other than 1252,
-// a screen that is not 96 dpi, a per-character width that its one-character extent contradicts, or a
-// whole text whose extent is not the sum of its characters' widths (the table would then not give
-// the width a text is drawn in).
+// a screen that is not 96 dpi, a new context whose default font is not the stock system font, a
+// per-character width that its one-character extent contradicts, or a whole text whose extent is
+// not the sum of its characters' widths (the table would then not give the width a text is drawn in).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -53,6 +53,13 @@ int main() {
 
     INT widths[256] = {};
     if (!GetCharWidth32A(screen, 0, 255, widths)) return Fail("GetCharWidth32A failed");
+    // The splash selects nothing: a context's own default font must be the one measured.
+    HDC fresh = CreateCompatibleDC(screen);
+    INT defaultWidths[256] = {};
+    const bool sameDefault = fresh != nullptr && GetCharWidth32A(fresh, 0, 255, defaultWidths) &&
+                             std::memcmp(defaultWidths, widths, sizeof widths) == 0;
+    if (fresh != nullptr) DeleteDC(fresh);
+    if (!sameDefault) return Fail("a new context's default font is not the stock system font");
     for (int ch = 0; ch < 256; ++ch) {
         const char one = static_cast<char>(ch);
         SIZE extent = {};
@@ -97,7 +104,8 @@ int main() {
     std::printf("// Face \"%s\", %d dpi, height %ld, average width %ld, maximum width %ld, overhang %ld;\n", face, dpiX,
                 static_cast<long>(metrics.tmHeight), static_cast<long>(metrics.tmAveCharWidth),
                 static_cast<long>(metrics.tmMaxCharWidth), static_cast<long>(metrics.tmOverhang));
-    std::printf("// GetCharWidth32A per character, equal to each one's GetTextExtentPoint32A; whole texts measured\n");
+    std::printf("// GetCharWidth32A per character, the same in a new context's default font and equal to each\n");
+    std::printf("// character's GetTextExtentPoint32A; whole texts measured\n");
     std::printf("// by GetTextExtentPoint32A as the sum of their characters:\n%s", checked.c_str());
     std::printf("#pragma once\n\nnamespace qarc {\n\n");
     std::printf("constexpr int kSystemFontHeight = %ld;\n\n", static_cast<long>(metrics.tmHeight));

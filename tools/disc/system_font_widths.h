@@ -5,7 +5,8 @@
 // at the height and average width of Windows' one (the face it reports is below): a stand-in.
 // Figures measured by the same program on a real Windows machine would replace these.
 // Face "Liberation Sans", 96 dpi, height 16, average width 7, maximum width 13, overhang 0;
-// GetCharWidth32A per character, equal to each one's GetTextExtentPoint32A; whole texts measured
+// GetCharWidth32A per character, the same in a new context's default font and equal to each
+// character's GetTextExtentPoint32A; whole texts measured
 // by GetTextExtentPoint32A as the sum of their characters:
 //   13 characters: 83 pixels
 //   30 characters: 159 pixels
