@@ -76,12 +76,13 @@ protected:
         Write("art/app.ico", testing_support::ReadFileBytes(testing_support::SourceFile("launcher/resources/quillon.ico")));
     }
 
-    qarc_testing::RunResult Disc(const std::string& description, std::vector<std::string> extra = {}) {
+    qarc_testing::RunResult Disc(const std::string& description, std::vector<std::string> extra = {},
+                                 const std::string& outdir = "out") {
         Write("disc.toml", Bytes(description));
         std::vector<std::string> args = {"disc", "--launcher", "QUILLON.exe"};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back("disc.toml");
-        args.push_back("out");
+        args.push_back(outdir);
         return Qarc(args);
     }
 
@@ -369,6 +370,26 @@ TEST_F(DiscTest, TheReadmeExampleMakesADisc) {
         EXPECT_NE(example.find(key), std::string::npos) << key;
         EXPECT_NE(man.out.find(key), std::string::npos) << key;
     }
+}
+
+// Windows draws string 502 in the system font from x = 77 and cuts it at the window's edge: the
+// disc command and --check say so, with the text and both widths; a text that fits is not named.
+TEST_F(DiscTest, WarnsOfASplashTextTheWindowCuts) {
+    const qarc_testing::RunResult fits = Disc(kDescription);
+    ASSERT_EQ(fits.exitCode, 0) << fits.err;
+    EXPECT_EQ(fits.err.find("pixels wide"), std::string::npos) << fits.err;
+    const std::string warning = "qarc: warning: text 502 \"Un instant, s'il vous pla\xC3\xAEt...\" is 159 pixels wide; "
+                                "the splash leaves it 118 (from x = 77) and cuts the rest (widths of the system font as "
+                                "Wine draws it, a stand-in for Windows' own)";
+    const qarc_testing::RunResult made =
+        Disc(Replaced(kDescription, "\"Un instant...\"", "\"Un instant, s'il vous pla\xC3\xAEt...\""), {}, "cut");
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.err.find(warning), std::string::npos) << made.err;
+    const qarc_testing::RunResult check = Qarc({"disc", "--check", "cut"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.err.find(warning), std::string::npos) << check.err;
+    const qarc_testing::RunResult unchanged = Qarc({"disc", "--check", "out"});
+    EXPECT_EQ(unchanged.err.find("pixels wide"), std::string::npos) << unchanged.err;
 }
 
 TEST_F(DiscTest, CheckNamesTheRowsThatWillFail) {

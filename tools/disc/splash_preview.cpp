@@ -120,8 +120,9 @@ private:
     std::string problem_;
 };
 
-// The start screen's client area in pixels, from its dialog template.
-bool ClientSize(const ResourceSet& set, int* width, int* height, std::string* error) {
+}  // namespace
+
+bool SplashClientSize(const ResourceSet& set, int* width, int* height, std::string* error) {
     const ResourceItem* dialog = set.Find(kDialogType, kStartScreenDialog);
     if (dialog == nullptr || dialog->data.size() < 18 || Le16(&dialog->data[2]) == 0xFFFF) {
         *error = "the launcher has no start screen dialog (5/102) of the classic form";
@@ -159,11 +160,9 @@ bool ClientSize(const ResourceSet& set, int* width, int* height, std::string* er
     return true;
 }
 
-}  // namespace
-
 bool PreviewSplash(const ResourceSet& set, SplashPicture* picture, std::string* error) {
     int width = 0, height = 0;
-    if (!ClientSize(set, &width, &height, error)) return false;
+    if (!SplashClientSize(set, &width, &height, error)) return false;
     PixelCanvas canvas(set, picture);
     PaintSplash(canvas, width, height);
     if (!canvas.problem().empty()) {

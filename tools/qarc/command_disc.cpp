@@ -17,6 +17,7 @@
 #include "tools/disc/launcher_copy.h"
 #include "tools/disc/picture_convert.h"
 #include "tools/disc/splash_preview.h"
+#include "tools/disc/splash_text_fit.h"
 #include "tools/qarc/reader_session.h"
 #include "tools/disc/string_table.h"
 #include "tools/disc/version_resource.h"
@@ -160,6 +161,18 @@ bool ReadDescription(const std::string& path, DiscDescription* description, Cons
 
 std::string Printed(const std::string& cp1252) { return ShownText(cp1252); }
 
+// Windows draws the splash's texts in the system font and cuts them at the window's edge.
+void WarnOfCutTexts(const ResourceSet& resources, Console& console) {
+    std::vector<CutSplashText> cut;
+    std::string error;
+    if (!TextsTheSplashCuts(resources, &cut, &error)) return;  // the check or the preview says why
+    for (const CutSplashText& text : cut)
+        console.Warning("text " + std::to_string(text.stringId) + " \"" + Printed(text.text) + "\" is " +
+                        std::to_string(text.width) + " pixels wide; the splash leaves it " + std::to_string(text.room) +
+                        " (from x = " + std::to_string(text.x) + ") and cuts the rest (widths of the system font "
+                        "as Wine draws it, a stand-in for Windows' own)");
+}
+
 bool FindDiscLauncher(const std::string& folder, const std::vector<std::string>& names, std::string* launcherPath,
                       StringTable* strings, ResourceSet* resources = nullptr);
 
@@ -199,6 +212,7 @@ int RunDiscPreview(const DiscOptions& options, Console& console) {
         resources = plan.updated;
         source = options.outdir;
     }
+    WarnOfCutTexts(resources, console);
     SplashPicture picture;
     std::string error;
     if (!PreviewSplash(resources, &picture, &error)) {
@@ -211,7 +225,7 @@ int RunDiscPreview(const DiscOptions& options, Console& console) {
     }
     console.Info(options.preview + ": the start screen of " + source + ", " + std::to_string(picture.width) + " x " +
                  std::to_string(picture.height) + " pixels (its text in the native canvas's 8 x 13 font, not "
-                 "the system font Windows draws it in)");
+                 "the system font Windows draws it in; the warnings of cut texts measure them in that one)");
     return kExitOk;
 }
 
@@ -226,6 +240,7 @@ int RunDisc(const DiscOptions& options, Console& console) {
     if (description.volumeSize != 0 && plan.launcher.bytes().size() > description.volumeSize)
         console.Warning(plan.launcherPath + ": the launcher alone (" + std::to_string(plan.launcher.bytes().size()) +
                         " bytes) is more than the medium holds (" + std::to_string(description.volumeSize) + " bytes)");
+    WarnOfCutTexts(plan.updated, console);
 
     CatchInterrupts();
     Created created;
@@ -477,6 +492,7 @@ int RunDiscCheck(const DiscOptions& options, Console& console) {
     console.Info("file list: string 100 \"" + Printed(strings[100]) + "\", " + Counted(rows.size(), "row", "rows") +
                  "; archives in " + archiveFolder + (diskFolders ? " (string 1000 is \"1\")" : ""));
     ShowDiscTexts(strings, console);
+    WarnOfCutTexts(resources, console);
     ShowDiscPictures(resources, console);
     ShowDiscVersion(resources, console);
     DiscRowCheck check(archiveFolder, console);

@@ -225,7 +225,9 @@ void AddDiscCommand(CommandLine& line) {
         "Exit status: 0 the disc is made (--check: every row will unpack and the installer start); 1 --check found "
         "a row that will fail; 2 command-line or description error, a row that does not match its archive "
         "included; 3 a file the description names is missing or unfit (a picture of the wrong size, the launcher); "
-        "4 OUTDIR is not empty or cannot be written; 128+N stopped by signal N. Nothing is left in OUTDIR on failure.");
+        "4 OUTDIR is not empty or cannot be written; 128+N stopped by signal N. Nothing is left in OUTDIR on failure. "
+        "A text the start screen draws wider than the room its window leaves it is a warning, measured in the widths "
+        "of the system font Windows draws it in (as Wine draws it: a stand-in).");
 
     line.discCommand = discCommand;
 }
