@@ -173,6 +173,42 @@ QUILLON_HOT_INLINE uint32_t CountAboveScaled(const uint16_t* cum, uint32_t width
     }
 }
 
+// SelectorModel::Rescaled from the frequencies in one register (cum, the register that raised them:
+// reloaded, they waited on that store): each 16-bit frequency times the reciprocal's 32-bit halves
+// in 64-bit lanes, where the compiler gathered the frequencies from scalar loads into general
+// 64-bit products. The reciprocal's high half is 0 once the total exceeds 256, every step but the
+// first few of a stream. Stored in 16-byte halves where the model's layout puts them: a line of
+// their own for the products, or 32-byte stores, were slower on some files.
+QUILLON_HOT_INLINE void RescaledSelector(SelectorModel& m, __m128i cum) {
+    const uint64_t reciprocal = reciprocals.total[uint16_t(_mm_extract_epi16(cum, 0))];
+    const __m256i first = _mm256_cvtepu16_epi64(cum);
+    const __m256i last = _mm256_cvtepu16_epi64(_mm_srli_si128(cum, 8));
+    const __m256i low = _mm256_set1_epi64x(int64_t(reciprocal));
+    __m256i scaledFirst = _mm256_mul_epu32(first, low);
+    __m256i scaledLast = _mm256_mul_epu32(last, low);
+    if ((reciprocal >> 32) != 0) {
+        const __m256i high = _mm256_set1_epi64x(int64_t(reciprocal >> 32));
+        scaledFirst = _mm256_add_epi64(scaledFirst, _mm256_slli_epi64(_mm256_mul_epu32(first, high), 32));
+        scaledLast = _mm256_add_epi64(scaledLast, _mm256_slli_epi64(_mm256_mul_epu32(last, high), 32));
+    }
+    __m128i* const to = reinterpret_cast<__m128i*>(m.scaled);
+    _mm_storeu_si128(to, _mm256_castsi256_si128(scaledFirst));
+    _mm_storeu_si128(to + 1, _mm256_extracti128_si256(scaledFirst, 1));
+    _mm_storeu_si128(to + 2, _mm256_castsi256_si128(scaledLast));
+    _mm_storeu_si128(to + 3, _mm256_extracti128_si256(scaledLast, 1));
+}
+
+// RaiseFirst<8>, giving the raised frequencies.
+QUILLON_HOT_INLINE __m128i RaiseSelector(uint16_t* cum, uint32_t count) {
+    const __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i below = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(count)), index);
+    __m128i* const lane = reinterpret_cast<__m128i*>(cum);
+    const __m128i raised =
+        _mm_add_epi16(_mm_load_si128(lane), _mm_and_si128(below, _mm_set1_epi16(FrequencyModel::kIncrement)));
+    _mm_store_si128(lane, raised);
+    return raised;
+}
+
 // Raises entries 0..count-1 by the increment: the entries the search found above the target.
 template <int Slots>
 QUILLON_HOT_INLINE void RaiseFirst(uint16_t* cum, uint32_t count) {
@@ -293,16 +329,22 @@ QUILLON_HOT_INLINE uint32_t DecodeSelector(SelectorModel& m, FrequencyModel& mod
         const uint32_t lowLessOne = LowLessOne(rs);
         const Bounded found = SearchByBounds(m, rs.width, rs.narrowed, rs.boundShift, rs.offset);
 #if QUILLON_LOOP_AVX2
-        RaiseFirst<8>(m.cum, found.entry + 1);
+        __m128i raised = RaiseSelector(m.cum, found.entry + 1);
+        if (uint16_t(_mm_extract_epi16(raised, 0)) > FrequencyModel::kMaxTotal) {
+            RescaleFastModel(m, model);
+            m.Reordered();
+            raised = _mm_load_si128(reinterpret_cast<const __m128i*>(m.cum));
+        }
+        RescaledSelector(m, raised);
 #else
         for (uint32_t k = 0; k < uint32_t(SelectorModel::kEntries); ++k)
             m.cum[k] = uint16_t(m.cum[k] + (k <= found.entry ? FrequencyModel::kIncrement : 0));
-#endif
         if (m.cum[0] > FrequencyModel::kMaxTotal) {
             RescaleFastModel(m, model);
             m.Reordered();
         }
         m.Rescaled();
+#endif
         Narrow(rs, bits, found.top, found.bottom, lowLessOne);
         return found.pick;
     }

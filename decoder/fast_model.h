@@ -125,7 +125,7 @@ constexpr bool kSelectorByBounds = sizeof(void*) >= 8;
 
 struct alignas(64) SelectorModel : FastModel {
     static constexpr int kEntries = 7;  // the selector's symbols; entry 7 is the terminator
-    uint64_t scaled[kEntries];  // the terminator's would be 0
+    uint64_t scaled[kEntries + 1];  // the terminator's is 0
     // Each entry's symbol times pickScale, picked beside the bounds (Bounded::pick).
     uint32_t pick[kEntries];
     uint32_t pickScale;
@@ -147,6 +147,7 @@ struct alignas(64) SelectorModel : FastModel {
 #pragma GCC unroll 8
 #endif
         for (int k = 0; k < kEntries; ++k) scaled[k] = cum[k] * reciprocal;
+        scaled[kEntries] = 0;
     }
 };
 
