@@ -45,12 +45,15 @@
 // wait on the offset, and the seven counts spill); the marker from 2 low and 2 high formed as scaled
 // additions (a scaled address computation takes a cycle more than the shift it replaces).
 // Kept after them: the selector's pick beside its bounds (the next model's address straight from the
-// search), its entry index from memory, and its products from the narrowed width. Slower than that
+// search), its entry index from memory, its products from the narrowed width, and (AVX2 build) its
+// next products made in vector lanes from the raised frequencies' register. Slower than that
 // (cmake.elf, cxx-headers.tar, dict.txt, kernelbase.dll, alternating runs): the entry counted by an
 // add with carry after the moves instead of picked (no gain, 1.000-1.004), and one path for a literal
 // and a 3- or 4-byte match, the position models searched as 64 slots and a literal a one-byte match
 // without a copy, so that only a long match branches (1.012-1.022, with the compiler's branch on the
-// kind after the decode and also with the kind as a mask it could not branch on).
+// kind after the decode and also with the kind as a mask it could not branch on); and of the vector
+// products, those from the frequencies reloaded after the raise's store, with the reciprocal's high
+// half always multiplied (cxx-headers.tar 1.016), or aligned to a line of their own.
 #pragma once
 
 #include <cstddef>
