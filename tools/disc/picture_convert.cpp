@@ -45,7 +45,9 @@ int Nearest(int red, int green, int blue) {
 }
 
 // Palette indices of rgb (top row first), nearest colour or error-diffused.
-std::vector<uint8_t> Indices(int width, int height, const uint8_t* rgb, bool dither) {
+// Not inlined: inlined into PictureResource, GCC 12 warns falsely (free-nonheap-object) of its
+// error buffer's release.
+[[gnu::noinline]] std::vector<uint8_t> Indices(int width, int height, const uint8_t* rgb, bool dither) {
     std::vector<uint8_t> indices(static_cast<size_t>(width) * static_cast<size_t>(height));
     // The error carried to the current and the next row, per channel, in 1/16ths.
     std::vector<int> current(static_cast<size_t>(width + 2) * 3, 0), next(current.size(), 0);
@@ -110,6 +112,26 @@ std::vector<uint8_t> FourBitDib(int width, int height, const std::vector<uint8_t
 
 std::string Size(long width, long height) { return std::to_string(width) + " x " + std::to_string(height); }
 
+// A PNG file without its empty IDAT chunks, which carry no image bytes: the image decoder copies an
+// empty first IDAT into its data buffer before it has made one, a copy of 0 bytes to a null pointer,
+// which is undefined behaviour (found by fuzzing). Any other file, or one whose chunks run past its
+// end, is given back as it is, for the decoder to judge.
+std::vector<uint8_t> WithoutEmptyDataChunks(const std::vector<uint8_t>& file) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (file.size() < 8 || !std::equal(kSignature, kSignature + 8, file.begin())) return file;
+    std::vector<uint8_t> kept(file.begin(), file.begin() + 8);
+    size_t at = 8;
+    while (file.size() - at >= 12) {
+        const uint64_t length = uint64_t(file[at]) << 24 | uint64_t(file[at + 1]) << 16 | uint64_t(file[at + 2]) << 8 | file[at + 3];
+        if (length > file.size() - at - 12) break;
+        const bool emptyData = length == 0 && std::equal(file.begin() + long(at) + 4, file.begin() + long(at) + 8, "IDAT");
+        if (!emptyData) kept.insert(kept.end(), file.begin() + long(at), file.begin() + long(at + 12 + length));
+        at += 12 + size_t(length);
+    }
+    kept.insert(kept.end(), file.begin() + long(at), file.end());
+    return kept;
+}
+
 }  // namespace
 
 bool PictureResource(const std::vector<uint8_t>& file, int width, int height, bool dither, std::vector<uint8_t>* resource,
@@ -123,8 +145,9 @@ bool PictureResource(const std::vector<uint8_t>& file, int width, int height, bo
         *problem = "is too large";
         return false;
     }
-    const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());
-    const int length = static_cast<int>(file.size());
+    const std::vector<uint8_t> decodable = WithoutEmptyDataChunks(file);
+    const auto* bytes = reinterpret_cast<const stbi_uc*>(decodable.data());
+    const int length = static_cast<int>(decodable.size());
     int foundWidth = 0, foundHeight = 0, channels = 0;
     // The size first: a picture of another size is refused before it is decoded.
     if (!stbi_info_from_memory(bytes, length, &foundWidth, &foundHeight, &channels)) {
