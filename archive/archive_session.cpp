@@ -123,16 +123,6 @@ int32_t ArchiveSession::OnProgress(void* owner, int32_t done, int32_t total) {
 
 namespace {
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string Below(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     const char last = folder.back();

@@ -4,17 +4,15 @@
 #include <atomic>
 
 #include "platform/utf8_file.h"
+#include "format/volume_names.h"
 
 namespace encoder {
 namespace {
 
+using quillon::FolderOf;
+
 // The folder part of a path, its separator included ("" for a bare name): temporaries go beside the
 // volume, on the same file system, so the rename is one step.
-std::string FolderOf(const std::string& path) {
-    const size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
 bool BeginsWithVolumeNumber(const std::string& path, int number) {
     platform::OpenFailure why;
     const platform::Utf8File file = platform::OpenUtf8ForReading(path.c_str(), &why);

@@ -24,6 +24,11 @@ const char* FileNamePartOf(const char* path, Separators separators, CharStep ste
 // Where the extension begins: after the first dot of the file-name part; else the terminating NUL.
 const char* ExtensionOf(const char* path, Separators separators, CharStep step = NextByte);
 
+// A system path's last component, and the folder before it with its separator ("" when none);
+// either "/" or "\\" ends a folder. Later volumes are looked for in the folder of the one before.
+std::string FileNameOf(const std::string& path);
+std::string FolderOf(const std::string& path);
+
 // The longest volume suffix a rename adds: a dot and the digits of any int.
 constexpr size_t kVolumeSuffixRoom = 1 + 11;
 

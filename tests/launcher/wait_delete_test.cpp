@@ -61,6 +61,17 @@ TEST(WaitAndDeleteFile, ALinkIsRemovedAndWhatItPointsAtLeftWhole) {
 }
 #endif
 
+// Whether another program opens path within a minute: a loaded machine may take seconds to start a
+// process under Wine.
+bool SeenHeldWithin60Seconds(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (platform::IsFileInUse(path.c_str())) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
 TEST(WaitAndDeleteFile, WaitsWhileAnotherProgramHoldsTheFile) {
     testing_support::TempDir dir;
     const std::string held = dir / "runlib.dll";
@@ -68,13 +79,7 @@ TEST(WaitAndDeleteFile, WaitsWhileAnotherProgramHoldsTheFile) {
     // A loaded machine may take seconds to start a process under Wine: the wait for the holder is
     // long, and its hold gives the probes below room even when this thread is slow to be scheduled.
     StartHolder(dir.path(), 3000);
-    bool seenHeld = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!seenHeld && std::chrono::steady_clock::now() < deadline) {
-        seenHeld = platform::IsFileInUse(held.c_str());
-        if (!seenHeld) Sleep(20);
-    }
-    ASSERT_TRUE(seenHeld) << "the holder never opened the file";
+    ASSERT_TRUE(SeenHeldWithin60Seconds(held)) << "the holder never opened the file";
     EXPECT_EQ(platform::TryRemoveFile(held.c_str()), platform::RemoveOutcome::InUse);
     EXPECT_TRUE(FileExists(held));
 
@@ -92,13 +97,7 @@ TEST(WaitAndDeleteFile, LeavesAFileHeldPastTheLimit) {
     const std::string held = dir / "runlib.dll";
     WriteText(held, "library");
     StartHolder(dir.path(), 3000);
-    bool seenHeld = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!seenHeld && std::chrono::steady_clock::now() < deadline) {
-        seenHeld = platform::IsFileInUse(held.c_str());
-        if (!seenHeld) Sleep(20);
-    }
-    ASSERT_TRUE(seenHeld) << "the holder never opened the file";
+    ASSERT_TRUE(SeenHeldWithin60Seconds(held)) << "the holder never opened the file";
     ReleaseWait brief;
     brief.pauseMilliseconds = 5;
     brief.longestPauseMilliseconds = 20;

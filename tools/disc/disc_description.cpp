@@ -14,19 +14,17 @@
 #include "tools/qarc/size_text.h"
 #include "tools/qarc/text_codec.h"
 #include "tools/qarc/volume_sharing.h"
+#include "format/volume_names.h"
 
 namespace qarc {
 namespace {
+
+using quillon::FolderOf;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool IsAbsolute(const std::string& path) {
     return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 // "2.1.0.0": one to four numbers 0 to 65535 between dots; missing ones are 0.

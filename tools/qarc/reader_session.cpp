@@ -10,9 +10,12 @@
 #include "tools/qarc/volume_check.h"
 #include "tools/qarc/volume_names.h"
 #include "tools/qarc/volume_sharing.h"
+#include "format/volume_names.h"
 
 namespace qarc {
 namespace {
+
+using quillon::FileNameOf;
 
 // The windows the reader decodes, for the line that says a header asks for another: the library
 // answers such a header with QUILLON_BAD_DATA alone.
@@ -21,11 +24,6 @@ constexpr int kDecodedWindowBitsMax = 30;
 // A failure within this many bytes of a volume's start hints that the volume is not the one that
 // follows the one before.
 constexpr uint64_t kNewVolumeBytes = 64 * 1024;
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string Below(const std::string& directory, const std::string& name) {
     if (directory.empty()) return name;

@@ -3,23 +3,17 @@
 
 #include "tools/qarc/file_system.h"
 #include "tools/qarc/volume_names.h"
+#include "format/volume_names.h"
 
 namespace qarc {
 namespace {
 
+using quillon::FileNameOf;
+using quillon::FolderOf;
+
 constexpr int kMaxVolumes = 65535;
 // Names looked for past the last volume found before the set is taken to end there.
 constexpr int kLookAhead = 32;
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 bool StartsWithNumber(const std::string& path, int number) {
     uint8_t prefix[2];
@@ -72,7 +66,7 @@ VolumeSurvey SurveyVolumes(const std::string& archivePath, const std::vector<std
     VolumeNames names(archivePath);
     std::vector<int> notFound;
     std::vector<std::string> notFoundPaths;
-    std::string besidePrevious = DirectoryOf(archivePath);
+    std::string besidePrevious = FolderOf(archivePath);
     int sinceFound = 0;
     for (names.Next(); names.number() <= kMaxVolumes && sinceFound < kLookAhead; names.Next()) {
         uint64_t size = 0;
@@ -91,7 +85,7 @@ VolumeSurvey SurveyVolumes(const std::string& archivePath, const std::vector<std
         sinceFound = 0;
         survey.found.push_back({names.number(), path, size});
         survey.bytes += size;
-        besidePrevious = DirectoryOf(path);
+        besidePrevious = FolderOf(path);
     }
     survey.missingFromPath = notFoundPaths.empty() ? names.path() : notFoundPaths.front();
     // The volumes of a set are cut to one size and only the last is shorter: a set of several
