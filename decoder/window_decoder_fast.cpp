@@ -18,8 +18,9 @@
 #include "decoder/window_decoder.h"
 #include "decoder/window_decoder_state.h"
 
-// The second copy is a target region: GCC's and Clang's forms.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The second copy is a target region: GCC's and Clang's forms. A build made for size (the disc's
+// launcher, QUILLON_DECODER_BASELINE_ONLY) keeps the one copy every processor runs.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(QUILLON_DECODER_BASELINE_ONLY)
 #define QUILLON_HAS_AVX2_LOOP 1
 #include <immintrin.h>
 #else

@@ -1,7 +1,6 @@
 // volume_names.cpp — the file-name part, the extension and volume names.
 #include "format/volume_names.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace quillon {
@@ -36,7 +35,18 @@ void RenameToVolume(char* path, int number, CharStep step) {
     // An empty extension (no dot, or the path ends at its first dot): a dot is appended and the number
     // goes behind it.
     if (*extension == '\0') *extension++ = '.';
-    std::snprintf(extension, kVolumeSuffixRoom, "%.3d", number);
+    // At least three digits, as "%.3d" writes them; by hand, so the launcher carries no printf.
+    unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count < 3) digits[count++] = '0';
+    if (number < 0) *extension++ = '-';
+    while (count > 0) *extension++ = digits[--count];
+    *extension = '\0';
 }
 
 std::string NextVolumeName(const std::string& previous, int number, CharStep step) {

@@ -136,8 +136,10 @@ void TellFailure(const CString& subject, const CString& reason) {
     // error, and this line beside them says which file or directory failed and why.
     if (platform::MessageBoxesShownAsWindows()) return;
     // Either text may carry a name from an archive or the disc: its controls are shown escaped.
-    std::fprintf(stderr, "quillon: %s: %s\n", platform::PrintableText(static_cast<const char*>(subject)).c_str(),
-                 platform::PrintableText(static_cast<const char*>(reason)).c_str());
+    // Put together by hand: printf's formatting would be a sixth of the launcher's program.
+    const std::string line = "quillon: " + platform::PrintableText(static_cast<const char*>(subject)) + ": " +
+                             platform::PrintableText(static_cast<const char*>(reason)) + "\n";
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
 

@@ -1,15 +1,16 @@
 // printable_text.cpp — escaping controls and broken UTF-8 for a terminal.
 #include "platform/printable_text.h"
 
-#include <cstdio>
-
 namespace platform {
 namespace {
 
+// By hand rather than by printf: the launcher links this, and the C library's formatting is some
+// 37 KB of its program.
 void AppendEscape(std::string* out, const char* prefix, unsigned value, int digits) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%s%0*x", prefix, digits, value);
-    *out += text;
+    *out += prefix;
+    if (digits < 1) digits = 1;
+    while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *out += "0123456789abcdef"[(value >> shift) & 0xF];
 }
 
 }  // namespace

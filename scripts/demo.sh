@@ -13,9 +13,10 @@ demo_targets=(quillon quillon_make_disc quillon_demo_installer qarc)
 scripts/install-deps.sh native
 configure_flavour native
 cmake --build build/native -j2 --target "${demo_targets[@]}"
-# The Windows launcher, when MinGW is there: the demo disc is then made with qarc disc.
-if command -v i686-w64-mingw32-g++-posix >/dev/null; then
-  { configure_flavour windows >/dev/null && cmake --build build/windows --target quillon -j2; } ||
+# The launcher a disc carries and the Windows stand-in installer, when MinGW is there: the demo disc
+# is then made with qarc disc, and a disc kept with --keep runs under Windows or Wine as it is.
+if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v i686-w64-mingw32-g++-win32 >/dev/null; then
+  { configure_flavour windows >/dev/null && cmake --build build/windows --target quillon_disc_launcher quillon_demo_installer -j2; } ||
     echo "demo.sh: the Windows launcher could not be built; the demo disc is made without qarc disc"
 fi
 

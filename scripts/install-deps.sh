@@ -10,7 +10,8 @@ native_packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-de
   python3-pytest python3-setuptools python3-wheel python3-pip)
 # googletest: its sources are built with MinGW. xauth: xvfb-run cannot start Xvfb without it.
 # g++-mingw-w64-x86-64 and wine64: the 64-bit build of the library and qarc, and its tests.
-windows_packages=(googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth xdotool g++-mingw-w64-x86-64 wine64)
+# g++-mingw-w64-i686-win32: the win32-threads compiler the launcher a disc carries is built with.
+windows_packages=(googletest g++-mingw-w64-i686 g++-mingw-w64-i686-win32 wine wine32:i386 xvfb xauth xdotool g++-mingw-w64-x86-64 wine64)
 
 case ${1:-all} in
   native) wanted=("${native_packages[@]}") ;;

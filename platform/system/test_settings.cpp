@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform {
 namespace {
@@ -29,8 +30,10 @@ Known* Find(const char* name) {
 void NameRefusal(Known& known) {
     if (known.named) return;
     known.named = true;
-    std::fprintf(stderr, "quillon: %s is set but %s: this build takes no test settings\n", known.name,
-                 known.changesTheRun ? "refused" : "ignored");
+    // Without printf, whose formatting the launcher need not carry.
+    const std::string line = std::string("quillon: ") + known.name + " is set but " +
+                             (known.changesTheRun ? "refused" : "ignored") + ": this build takes no test settings\n";
+    std::fputs(line.c_str(), stderr);
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ std::string SystemText(SystemError error) {
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = length != 0 && text != nullptr ? std::wstring(text, length) : L"error " + std::to_wstring(error);
+    // std::to_wstring would bring the C library's wide printf (some 25 KB) into the launcher.
+    std::wstring message = length != 0 && text != nullptr ? std::wstring(text, length) : L"error " + platform::WideOf(std::to_string(error));
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.'))
         message.pop_back();
@@ -86,8 +87,9 @@ std::wstring RandomName() {
     QueryPerformanceCounter(&now);
     const unsigned long long value = (static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull) ^
                                      (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^ ++counter;
-    wchar_t name[32];
-    swprintf(name, 32, L".qarc-%016llx", value);
+    // Sixteen hex digits by hand: the launcher links this, and the C library's formatting is some 37 KB.
+    std::wstring name = L".qarc-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(value >> shift) & 0xF];
     return name;
 }
 

@@ -9,6 +9,7 @@
 #include "format/dos_time.h"
 #include "format/media_sizes.h"
 #include "format/stored_name.h"
+#include "format/volume_names.h"
 #include "platform/platform.h"
 #include "quillon_writer.h"
 
@@ -129,3 +130,18 @@ TEST(Media, NamesToBytesThroughTheLibrary) {
 }
 
 }  // namespace
+
+// A later volume's name: the extension becomes the number in at least three digits, as many as the
+// number needs past that, with the sign of a number no reader asks for kept as it was written.
+TEST(VolumeNames, TheNumberInAtLeastThreeDigits) {
+    const struct {
+        const char* previous;
+        int number;
+        const char* expected;
+    } cases[] = {
+        {"setup.q", 2, "setup.002"},     {"setup.002", 10, "setup.010"}, {"setup.010", 999, "setup.999"},
+        {"setup.999", 1000, "setup.1000"}, {"d.x/pack", 2, "d.x/pack.002"}, {"pack.", 7, "pack..007"},
+        {"pack.q", 2147483647, "pack.2147483647"}, {"pack.q", -5, "pack.-005"}, {"pack.q", 0, "pack.000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quillon::NextVolumeName(c.previous, c.number), c.expected) << c.number;
+}
