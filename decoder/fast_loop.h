@@ -394,8 +394,16 @@ QUILLON_HOT_INLINE uint32_t DecodeSelector(SelectorModel& m, FrequencyModel& mod
         }
         RescaledSelector(m, raised);
 #else
+#if defined(__SSE2__)
+        // In lanes: written as a loop, the compiler made one of it (a compare, a set and a store a
+        // lane).
+        const __m128i below = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(found.entry + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        __m128i* const lane = reinterpret_cast<__m128i*>(m.cum);
+        _mm_store_si128(lane, _mm_add_epi16(_mm_load_si128(lane), _mm_and_si128(below, _mm_set1_epi16(FrequencyModel::kIncrement))));
+#else
         for (uint32_t k = 0; k < uint32_t(SelectorModel::kEntries); ++k)
             m.cum[k] = uint16_t(m.cum[k] + (k <= found.entry ? FrequencyModel::kIncrement : 0));
+#endif
         if (m.cum[0] > FrequencyModel::kMaxTotal) {
             RescaleFastModel(m, model);
             m.Reordered();

@@ -133,6 +133,9 @@ struct alignas(64) SelectorModel : FastModel {
     // Each entry's symbol times pickScale, picked beside the bounds (Bounded::pick).
     uint32_t pick[kEntries];
     uint32_t pickScale;
+    // k << 32 | pick[k]: the search carries the pick and the entry in one register, the pick as its
+    // low half, which needs no operation to take out.
+    uint64_t pickAndEntry[kEntries];
 
     void From(const FrequencyModel& model, uint32_t scale = 1) {
         FastModel::From(model);
@@ -142,7 +145,10 @@ struct alignas(64) SelectorModel : FastModel {
     }
     // After every change of the order of the symbols (a rebuild).
     void Reordered() {
-        for (int k = 0; k < kEntries; ++k) pick[k] = symbol[k] * pickScale;
+        for (int k = 0; k < kEntries; ++k) {
+            pick[k] = symbol[k] * pickScale;
+            pickAndEntry[k] = uint64_t(k) << 32 | pick[k];
+        }
     }
     // After every change of the frequencies.
     void Rescaled() {
@@ -180,34 +186,32 @@ QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width
 #endif
     for (int k = 1; k < SelectorModel::kEntries; ++k) bound[k] = uint32_t((m.scaled[k] * narrowed) >> boundShift);
     bound[SelectorModel::kEntries] = 0;
-    Bounded found{0, width, bound[1], m.pick[0]};
+    uint32_t top = width, bottom = bound[1];
+    uint64_t pickAndEntry = m.pickAndEntry[0];
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 8
 #endif
     for (int k = 1; k < SelectorModel::kEntries; ++k) {
 #if defined(__GNUC__) && defined(__x86_64__)
         // Written out: the compiler made branches of the first and last picks, which the data
-        // decides at random. The entry's index comes from memory like the pick: a register for it
-        // was one more value spilled across the step.
-        static constexpr uint32_t kEntryIndex[SelectorModel::kEntries] = {0, 1, 2, 3, 4, 5, 6};
+        // decides at random. The pick and the entry in one register: one register for each was one
+        // more value spilled across the step, and the spills it chose were on the chain.
         __asm__("cmpl %[bound], %[offset]\n\t"
                 "cmovbl %[bound], %[top]\n\t"
                 "cmovbl %[next], %[bottom]\n\t"
-                "cmovbl %[k], %[entry]\n\t"
-                "cmovbl %[pickK], %[pick]"
-                : [top] "+r"(found.top), [bottom] "+r"(found.bottom), [entry] "+r"(found.entry),
-                  [pick] "+r"(found.pick)
-                : [bound] "r"(bound[k]), [next] "r"(bound[k + 1]), [offset] "r"(offset), [k] "m"(kEntryIndex[k]),
-                  [pickK] "m"(m.pick[k])
+                "cmovbq %[pickK], %[pick]"
+                : [top] "+r"(top), [bottom] "+r"(bottom), [pick] "+r"(pickAndEntry)
+                : [bound] "r"(bound[k]), [next] "r"(bound[k + 1]), [offset] "r"(offset),
+                  [pickK] "m"(m.pickAndEntry[k])
                 : "cc");
 #else
         const bool above = bound[k] > offset;
-        found.entry = above ? uint32_t(k) : found.entry;
-        found.top = above ? bound[k] : found.top;
-        found.bottom = above ? bound[k + 1] : found.bottom;
-        found.pick = above ? m.pick[k] : found.pick;
+        top = above ? bound[k] : top;
+        bottom = above ? bound[k + 1] : bottom;
+        pickAndEntry = above ? m.pickAndEntry[k] : pickAndEntry;
 #endif
     }
+    const Bounded found{uint32_t(pickAndEntry >> 32), top, bottom, uint32_t(pickAndEntry)};
     return found;
 }
 QUILLON_HOT_INLINE Bounded SearchByBounds(const SelectorModel& m, uint32_t width, uint32_t offset) {
