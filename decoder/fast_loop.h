@@ -134,6 +134,46 @@ inline uint32_t CodeOf(const RangeState& rs) { return (rs.low + rs.offset) & 0xF
 // division (a reciprocal of the width from a 256 KiB table, mostly a second-level cache load on the
 // chain) is gone. The entries above form a run from entry 0, so the count is the population of the
 // compares' mask, in whatever order the packs leave it.
+// The compares' masks: one bit (kGroups 1) or one byte an entry, in whatever order the packs leave
+// them; the count is the sum of their populations.
+template <int Slots>
+struct AboveMasks {
+    static constexpr int kGroups = Slots / 8;
+    static constexpr int kPairs = (kGroups + 1) / 2;
+    static constexpr int kCount = (kPairs + 1) / 2;
+    uint32_t mask[kCount];
+};
+
+template <int Slots>
+QUILLON_HOT_INLINE AboveMasks<Slots> MasksAboveScaled(const uint16_t* cum, uint32_t width, uint32_t numerator) {
+    constexpr int kGroups = AboveMasks<Slots>::kGroups;
+    constexpr int kPairs = AboveMasks<Slots>::kPairs;
+    const __m256i w = _mm256_set1_epi32(int32_t(width));
+    const __m256i a = _mm256_set1_epi32(int32_t(numerator));
+    __m256i above[kGroups];
+#pragma GCC unroll 8
+    for (int k = 0; k < kGroups; ++k) {
+        const __m256i entries = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(cum + 8 * k)));
+        above[k] = _mm256_cmpgt_epi32(_mm256_mullo_epi32(entries, w), a);
+    }
+    AboveMasks<Slots> masks;
+    if constexpr (kGroups == 1) {
+        masks.mask[0] = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(above[0])));
+    } else {
+        __m256i pairs[kPairs];
+#pragma GCC unroll 8
+        for (int p = 0; p < kPairs; ++p)
+            pairs[p] = _mm256_packs_epi32(above[2 * p], 2 * p + 1 < kGroups ? above[2 * p + 1] : _mm256_setzero_si256());
+        // Each mask counted on its own: no shift to join them first.
+#pragma GCC unroll 8
+        for (int q = 0; q < kPairs; q += 2) {
+            const __m256i bytes = _mm256_packs_epi16(pairs[q], q + 1 < kPairs ? pairs[q + 1] : _mm256_setzero_si256());
+            masks.mask[q / 2] = uint32_t(_mm256_movemask_epi8(bytes));
+        }
+    }
+    return masks;
+}
+
 template <int Slots>
 QUILLON_HOT_INLINE uint32_t CountAboveScaled(const uint16_t* cum, uint32_t width, uint32_t numerator) {
     if constexpr (Slots == 8) {
@@ -144,31 +184,10 @@ QUILLON_HOT_INLINE uint32_t CountAboveScaled(const uint16_t* cum, uint32_t width
 #pragma GCC unroll 8
         for (int k = 0; k < 7; ++k) count += uint32_t(cum[k]) * width > numerator ? 1u : 0u;
         return count;
-    }
-    constexpr int kGroups = Slots / 8;
-    const __m256i w = _mm256_set1_epi32(int32_t(width));
-    const __m256i a = _mm256_set1_epi32(int32_t(numerator));
-    __m256i above[kGroups];
-#pragma GCC unroll 8
-    for (int k = 0; k < kGroups; ++k) {
-        const __m256i entries = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(cum + 8 * k)));
-        above[k] = _mm256_cmpgt_epi32(_mm256_mullo_epi32(entries, w), a);
-    }
-    if constexpr (kGroups == 1) {
-        return uint32_t(__builtin_popcount(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(above[0])))));
     } else {
-        constexpr int kPairs = (kGroups + 1) / 2;
-        __m256i pairs[kPairs];
-#pragma GCC unroll 8
-        for (int p = 0; p < kPairs; ++p)
-            pairs[p] = _mm256_packs_epi32(above[2 * p], 2 * p + 1 < kGroups ? above[2 * p + 1] : _mm256_setzero_si256());
-        // Each mask counted on its own and the counts added: no shift to join them first.
+        const AboveMasks<Slots> masks = MasksAboveScaled<Slots>(cum, width, numerator);
         uint32_t count = 0;
-#pragma GCC unroll 8
-        for (int q = 0; q < kPairs; q += 2) {
-            const __m256i bytes = _mm256_packs_epi16(pairs[q], q + 1 < kPairs ? pairs[q + 1] : _mm256_setzero_si256());
-            count += uint32_t(__builtin_popcount(uint32_t(_mm256_movemask_epi8(bytes))));
-        }
+        for (uint32_t mask : masks.mask) count += uint32_t(__builtin_popcount(mask));
         return count;
     }
 }
@@ -249,6 +268,7 @@ QUILLON_HOT_INLINE void Narrow(RangeState& rs, Bits& bits, uint32_t top, uint32_
     const uint32_t agree = _lzcnt_u32(low ^ high) - 16;
     rs.offset = bits.ShiftInLeading(rs.offset - bottom, zeros);
     rs.boundShift = 56 - zeros;
+    rs.shift = shift;
 #else
     const uint32_t shift = RenormalisationShift(marker);
     const uint32_t agree = RenormalisationShift(low ^ high);
@@ -258,6 +278,7 @@ QUILLON_HOT_INLINE void Narrow(RangeState& rs, Bits& bits, uint32_t top, uint32_
     // instead of a shift, a bit scan and an addition.
     rs.targetShift = uint32_t(RangeShift(top - bottom)) + shift;
     rs.boundShift = 40 - shift;
+    rs.shift = shift;
 #endif
     rs.narrowed = top - bottom;
     rs.width = (top - bottom) << shift;
@@ -292,10 +313,46 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     __asm__("" : "+r"(totalLessOne));
 #endif
     const uint32_t numerator = rs.offset * total + totalLessOne;
-    const uint32_t count = CountAboveScaled<Slots>(m.cum, range, numerator);
-    const uint32_t cumHigh = m.cum[count - 1];
-    const uint32_t cumLow = m.cum[count];
-    const uint32_t symbol = m.symbol[count - 1];
+    uint32_t count, cumHigh, cumLow, symbol;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (Slots != 8 && AboveMasks<Slots>::kCount == 2) {
+        // Two masks: the entries are loaded from bases moved by the second one's count, formed while
+        // the first one's is, instead of after the sum of the counts; and the entry below through a
+        // displacement. Written out: the compiler added the counts first, and sign-extended them.
+        const AboveMasks<Slots> masks = MasksAboveScaled<Slots>(m.cum, rs.narrowed, numerator >> rs.shift);
+        uint64_t first, rest;
+        const uint16_t* cumFrom;
+        const uint16_t* symbolFrom;
+        __asm__("popcntl %k[mask], %k[count]" : [count] "=r"(first) : [mask] "r"(masks.mask[0]));
+        __asm__("popcntl %k[mask], %k[count]" : [count] "=r"(rest) : [mask] "r"(masks.mask[1]));
+        __asm__("leaq (%[base],%[rest],2), %[from]" : [from] "=r"(cumFrom) : [base] "r"(m.cum), [rest] "r"(rest));
+        __asm__("leaq (%[base],%[rest],2), %[from]" : [from] "=r"(symbolFrom) : [base] "r"(m.symbol), [rest] "r"(rest));
+        __asm__("movzwl -2(%[cum],%[at],2), %[high]\n\t"
+                "movzwl (%[cum],%[at],2), %[low]\n\t"
+                "movzwl -2(%[symbols],%[at],2), %[symbol]"
+                : [high] "=&r"(cumHigh), [low] "=&r"(cumLow), [symbol] "=r"(symbol)
+                : [cum] "r"(cumFrom), [symbols] "r"(symbolFrom), [at] "r"(first), "m"(m.cum), "m"(m.symbol));
+        count = uint32_t(first + rest);
+    } else if constexpr (Slots != 8) {
+        const AboveMasks<Slots> masks = MasksAboveScaled<Slots>(m.cum, rs.narrowed, numerator >> rs.shift);
+        uint64_t first;  // from the builtin's int, the compiler sign-extended it
+        __asm__("popcntl %k[mask], %k[count]" : [count] "=r"(first) : [mask] "r"(masks.mask[0]));
+        cumHigh = m.cum[first - 1];
+        cumLow = m.cum[first];
+        symbol = m.symbol[first - 1];
+        count = uint32_t(first);
+    } else
+#endif
+    {
+        count = CountAboveScaled<Slots>(m.cum, rs.narrowed, numerator >> rs.shift);
+        // Entry count - 1 indexed as a size_t: from the 32-bit count - 1, which may wrap where an
+        // address may not, the compiler formed the index with an addition before the loads instead
+        // of a displacement in them.
+        const size_t last = size_t(count) - 1;
+        cumHigh = m.cum[last];
+        cumLow = m.cum[count];
+        symbol = m.symbol[last];
+    }
     RaiseFirst<Slots>(m.cum, count);
 #else
     // ((offset + 1) * total - 1) * reciprocal, with total * reciprocal formed before the code value
@@ -445,7 +502,7 @@ ArchiveStatus DecodeEntryLoop(DecoderContext& c, quillon::EntrySink* sink, int32
     FillRangeReciprocals();
     const uint32_t reciprocal = reciprocals.range[width];
 #endif
-    HotState l{{range.low, width, uint32_t(reg.Code() - range.low), reciprocal, uint32_t(RangeShift(width)), width, 40},
+    HotState l{{range.low, width, uint32_t(reg.Code() - range.low), reciprocal, uint32_t(RangeShift(width)), width, 40, 0},
                s.window,
                s.windowPos,
                s.windowMask,

@@ -84,6 +84,7 @@ struct RangeState {
     // The selector's bounds start from it (SearchByBounds).
     uint32_t narrowed;
     uint32_t boundShift;
+    uint32_t shift;  // the last renormalisation's count: width = narrowed << shift
 };
 
 struct alignas(64) FastModel {

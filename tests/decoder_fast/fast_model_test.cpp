@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 
@@ -135,6 +136,35 @@ TEST(FastModel, SelectorBoundsPickTheReferenceEntryAndBoundsForEveryOffset) {
         ++models;
     }
     EXPECT_EQ(models, 9);
+}
+
+// The AVX2 loop compares products of the width before its renormalisation's shift: with width =
+// narrowed << shift, cum * width > a exactly when cum * narrowed > a >> shift, a being the target's
+// numerator (offset + 1) * total - 1. Against the reference's cum > target for every frequency up to
+// the total, at the widths' extremes with every shift they can carry and at random ones.
+TEST(FastModel, NarrowedWidthComparesAsTheTarget) {
+    std::mt19937 random(13);
+    std::uniform_int_distribution<uint32_t> anyWidth(0x4001, 0x10000);
+    std::uniform_int_distribution<uint32_t> anyTotal(1, FrequencyModel::kMaxTotal + FrequencyModel::kIncrement);
+    int cases = 0;
+    for (int round = 0; round < 400; ++round) {
+        const uint32_t width = round < 4 ? std::array<uint32_t, 4>{0x4001u, 0x8000u, 0xC000u, 0x10000u}[round] : anyWidth(random);
+        const uint32_t total = round % 3 == 0 ? FrequencyModel::kMaxTotal + FrequencyModel::kIncrement : anyTotal(random);
+        std::uniform_int_distribution<uint32_t> anyOffset(0, width - 1);
+        for (uint32_t shift = 0; shift <= 16 && ((width >> shift) << shift) == width; ++shift) {
+            const uint32_t narrowed = width >> shift;
+            for (uint32_t offset : {0u, width - 1, anyOffset(random), anyOffset(random)}) {
+                const uint32_t numerator = (offset + 1) * total - 1;
+                const uint32_t target = numerator / width;
+                for (uint32_t cum = 0; cum <= total; ++cum)
+                    ASSERT_EQ(cum * narrowed > (offset * total + (total - 1)) >> shift, cum > target)
+                        << "width " << width << " as " << narrowed << " << " << shift << ", total " << total
+                        << ", offset " << offset << ", cum " << cum;
+                ++cases;
+            }
+        }
+    }
+    EXPECT_GT(cases, 1600);
 }
 
 // The bounds are kept from the model's last change: after raises and rescales (halvings and
