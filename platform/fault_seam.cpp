@@ -65,4 +65,6 @@ void BeforeRemove(const char* path) {
     if (g_armed && g_plan.beforeRemove != nullptr) g_plan.beforeRemove(path);
 }
 
+bool ShouldActWithoutInformationByHandle() { return g_armed && g_plan.withoutInformationByHandle; }
+
 }  // namespace fault

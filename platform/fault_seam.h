@@ -19,6 +19,9 @@ struct Plan {
     // Called by the clean-up's removal once it has looked at a file and before it removes it, with
     // the file's system path: a test swaps another file in there.
     void (*beforeRemove)(const char* path) = nullptr;
+    // Windows: the platform acts as on a system without SetFileInformationByHandle (before Vista),
+    // so that renames and deletions take their ways of doing without renames and deletions by handle.
+    bool withoutInformationByHandle = false;
 };
 
 struct Counts {
@@ -43,6 +46,7 @@ bool ShouldFailRead();
 bool ShouldCutWrite(long* bytes);
 bool ShouldFailCreate();
 void BeforeRemove(const char* path);
+bool ShouldActWithoutInformationByHandle();
 
 #else
 
@@ -53,6 +57,7 @@ inline bool ShouldFailRead() { return false; }
 inline bool ShouldCutWrite(long*) { return false; }
 inline bool ShouldFailCreate() { return false; }
 inline void BeforeRemove(const char*) {}
+inline bool ShouldActWithoutInformationByHandle() { return false; }
 
 #endif
 

@@ -6,6 +6,9 @@
 
 #include "platform/platform.h"
 #include "tests/support/test_paths.h"
+#ifdef _WIN32
+#include "platform/win32/file_by_handle.h"
+#endif
 
 using testing_support::TempDir;
 
@@ -145,5 +148,33 @@ TEST(PlatformSeam, FailsTheChosenAllocationsOnly) {
     LocalFree(a);
     GlobalFree(d);
 }
+
+#ifdef _WIN32
+// The by-handle call is looked up, not imported: it works where the system has it, and where it is
+// missing (the seam's older system) it fails as the system's own stubs do, changing nothing.
+TEST(PlatformSeam, ActsAsASystemWithoutInformationByHandle) {
+    TempDir dir;
+    for (const bool older : {true, false}) {
+        testing_support::WriteFileBytes(dir / "a", {'a'});
+        HANDLE file = CreateFileA((dir / "a").c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        FILE_DISPOSITION_INFO disposition;
+        disposition.DeleteFile = TRUE;
+        fault::Plan plan;
+        plan.withoutInformationByHandle = older;
+        fault::Arm(plan);
+        SetLastError(0);
+        const BOOL done = platform::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+        const DWORD error = GetLastError();
+        fault::Disarm();
+        CloseHandle(file);
+        EXPECT_EQ(done, older ? FALSE : TRUE) << older;
+        if (older) {
+            EXPECT_EQ(error, DWORD(ERROR_CALL_NOT_IMPLEMENTED));
+        }
+        EXPECT_EQ(testing_support::FileExists(dir / "a"), older) << older;
+    }
+}
+#endif
 
 }  // namespace

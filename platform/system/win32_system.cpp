@@ -3,6 +3,11 @@
 // apart, since only a file in use refuses it with a sharing violation.
 #include "platform/system.h"
 
+#include <atomic>
+#include <string>
+
+#include "platform/win32/file_by_handle.h"
+
 DWORD platform::GetVersion() {
     if (uint32_t word = platform::VersionWordForTests()) return word;
     return ::GetVersion();
@@ -59,21 +64,75 @@ bool IsFileInUse(const char* path) {
 
 namespace {
 
+bool IsExpected(const BY_HANDLE_FILE_INFORMATION& info, const quillon::FileIdentity& expected) {
+    return info.dwVolumeSerialNumber == expected.device &&
+           ((uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == expected.inode;
+}
+
+bool IsExpectedAt(const std::string& path, const quillon::FileIdentity& expected) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool expectedHere = GetFileInformationByHandle(file, &info) && IsExpected(info, expected);
+    CloseHandle(file);
+    return expectedHere;
+}
+
+std::string PrivateNameBeside(const char* path) {
+    static std::atomic<unsigned> counter{0};
+    return std::string(path) + ".quillon-removing-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++counter);
+}
+
+RemoveOutcome OutcomeOfFailedMove(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return RemoveOutcome::Missing;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return RemoveOutcome::InUse;
+        default: return RemoveOutcome::Refused;
+    }
+}
+
+// For a system that cannot delete through a handle: the name has to be used again, and since the
+// comparison another file may have been put there. So the file at the name is moved to a name of
+// this run's first, looked at there, and deleted only if it is the expected one; any other goes back
+// under its name. What this gives up against the deletion by handle: a file put at the private name
+// between that look and the deletion would be deleted instead (the POSIX clean-up has the same
+// window), which takes someone who may write in the directory and who finds the name in that instant.
+RemoveOutcome RemoveMovedAside(const char* path, const quillon::FileIdentity& expected) {
+    const std::string moved = PrivateNameBeside(path);
+    if (!MoveFileA(path, moved.c_str())) return OutcomeOfFailedMove(GetLastError());
+    if (!IsExpectedAt(moved, expected)) {
+        // Back under its name, unless yet another file took the name meanwhile: then it keeps the
+        // private one, still not deleted.
+        MoveFileA(moved.c_str(), path);
+        return RemoveOutcome::NotOurs;
+    }
+    if (DeleteFileA(moved.c_str())) return RemoveOutcome::Removed;
+    const RemoveOutcome outcome = OutcomeOfFailedMove(GetLastError());
+    MoveFileA(moved.c_str(), path);
+    return outcome == RemoveOutcome::Missing ? RemoveOutcome::Refused : outcome;
+}
+
 // Deletes the file at path through a handle, and only when it is the expected one: the name is
-// looked up once, and what is deleted is what was compared.
+// looked up once, and what is deleted is what was compared. The handle shares deletion, so a system
+// without deletion by handle can move and delete the same file by name while it is held.
 RemoveOutcome RemoveExpected(const char* path, const quillon::FileIdentity& expected) {
     HANDLE file = CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return RemoveOutcome::Refused;
     BY_HANDLE_FILE_INFORMATION info;
     RemoveOutcome outcome = RemoveOutcome::NotOurs;
-    if (GetFileInformationByHandle(file, &info) && info.dwVolumeSerialNumber == expected.device &&
-        ((uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == expected.inode) {
+    if (GetFileInformationByHandle(file, &info) && IsExpected(info, expected)) {
+        fault::BeforeRemove(path);
         FILE_DISPOSITION_INFO disposition;
         disposition.DeleteFile = TRUE;
-        outcome = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)
-                      ? RemoveOutcome::Removed
-                      : RemoveOutcome::Refused;
+        if (platform::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+            outcome = RemoveOutcome::Removed;
+        else
+            outcome = GetLastError() == ERROR_CALL_NOT_IMPLEMENTED ? RemoveMovedAside(path, expected) : RemoveOutcome::Refused;
     }
     CloseHandle(file);
     return outcome;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/output_tree_common.h"
+#include "platform/win32/file_by_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace quillon {
@@ -323,7 +324,7 @@ DWORD RenameByHandle(HANDLE file, const std::wstring& target, bool replace) {
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(bytes);
     std::memcpy(info->FileName, target.c_str(), bytes);
-    if (SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
+    if (platform::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return 0;
     return GetLastError();
 }
 

@@ -2,6 +2,7 @@
 // for while a program uses it, and given up when it can never be deleted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,59 @@ TEST(WaitAndDeleteFile, AFileMovedOntoTheNameMeanwhileIsNotRemoved) {
         EXPECT_EQ(outcome, platform::RemoveOutcome::NotOurs) << withIdentity;
         EXPECT_EQ(testing_support::ReadFileBytes(dir / "install.exe"), (std::vector<uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
         EXPECT_EQ(testing_support::ListTree(dir.path()), std::vector<std::string>{"install.exe"}) << withIdentity;
+    }
+}
+#endif
+
+#if defined(_WIN32) && defined(QUILLON_TEST_SEAMS)
+// The clean-up as on Vista and later (deletion through the compared handle) and as on the older
+// systems the launcher accepts, which lack it: the file written goes, and another one at its name
+// stays, whether it was there before the look or moved there between the look and the removal.
+TEST(WaitAndDeleteFile, RemovesOnlyTheWrittenFileWithOrWithoutDeletionByHandle) {
+    static std::string name, other, ours;
+    enum class Swap { None, BeforeTheLook, AfterTheLook };
+    for (const bool older : {false, true}) {
+        for (const Swap swap : {Swap::None, Swap::BeforeTheLook, Swap::AfterTheLook}) {
+            SCOPED_TRACE(testing::Message() << "older system " << older << ", swap " << static_cast<int>(swap));
+            testing_support::TempDir dir;
+            name = dir / "install.exe";
+            other = dir / "other.exe";
+            ours = dir / "moved.exe";
+            WriteText(name, "written by this run");
+            WriteText(other, "precious");
+            quillon::FileIdentity written;
+            ASSERT_TRUE(quillon::IdentityOfPath(name, &written));
+            // Both moves keep the written file alive, so that no new file can take its file index.
+            const auto putTheOtherThere = [](const char*) {
+                ASSERT_TRUE(MoveFileA(name.c_str(), ours.c_str()));
+                ASSERT_TRUE(MoveFileA(other.c_str(), name.c_str()));
+            };
+            if (swap == Swap::BeforeTheLook) putTheOtherThere(nullptr);
+            fault::Plan plan;
+            plan.withoutInformationByHandle = older;
+            if (swap == Swap::AfterTheLook) plan.beforeRemove = putTheOtherThere;
+            fault::Arm(plan);
+            ReleaseWait quick;
+            quick.pauseMilliseconds = 1;
+            quick.refusalLimit = 3;
+            WaitAndDeleteFile(name.c_str(), &written, quick);
+            fault::Disarm();
+
+            std::vector<std::string> left = testing_support::ListTree(dir.path());
+            if (swap == Swap::None) {
+                EXPECT_EQ(left, std::vector<std::string>{"other.exe"});
+                continue;
+            }
+            EXPECT_EQ(testing_support::ReadFileBytes(name), (std::vector<uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+            // Deleted by name, the written file is left where it was moved, never found under the
+            // name. Deleted through its handle, it goes under whatever name it has by then on
+            // Windows; Wine leaves a file renamed since it was opened: either is sound.
+            if (swap == Swap::AfterTheLook && !older) left.erase(std::remove(left.begin(), left.end(), "moved.exe"), left.end());
+            const std::vector<std::string> expected = swap == Swap::AfterTheLook && !older
+                                                          ? std::vector<std::string>{"install.exe"}
+                                                          : std::vector<std::string>{"install.exe", "moved.exe"};
+            EXPECT_EQ(left, expected);
+        }
     }
 }
 #endif

@@ -1,7 +1,8 @@
 // qarc_output_tree_test.cpp — the output tree in process, on both systems: a temporary of either kind
 // is the only thing an unfinished entry leaves while it is written and nothing once abandoned, a
 // commit that may replace nothing refuses a name taken meanwhile, and printed text has no control
-// characters left.
+// characters left. On Windows the same cases run again as on a system without renames by handle,
+// whose commit is a move by name.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/tools/qarc_fixture.h"
 #include "tools/qarc/console.h"
+#include "platform/fault_seam.h"
 #include "platform/output_tree.h"
 
 namespace qarc {
@@ -22,8 +24,29 @@ using quillon::Occupant;
 
 namespace fs = std::filesystem;
 
-class OutputTreeTest : public ::testing::TestWithParam<bool> {
+struct TreeKind {
+    bool anonymousTemporaries;
+    bool withoutRenameByHandle;  // Windows: as before Vista, where the system has no rename by handle
+};
+
+class OutputTreeTest : public ::testing::TestWithParam<TreeKind> {
 protected:
+    void SetUp() override {
+        if (!GetParam().withoutRenameByHandle) return;
+#ifdef QUILLON_TEST_SEAMS
+        fault::Plan plan;
+        plan.withoutInformationByHandle = true;
+        fault::Arm(plan);
+#else
+        GTEST_SKIP() << "only a build with the test hooks can act as an older system";
+#endif
+    }
+    void TearDown() override {
+#ifdef QUILLON_TEST_SEAMS
+        fault::Disarm();
+#endif
+    }
+
     std::string Path(const std::string& relative) const { return dir_ + "/" + relative; }
     std::vector<std::string> Names(const std::string& relative) const {
         std::vector<std::string> names;
@@ -37,7 +60,7 @@ protected:
     }
     OutputTree::Options Kind() const {
         OutputTree::Options options;
-        options.anonymousTemporaries = GetParam();
+        options.anonymousTemporaries = GetParam().anonymousTemporaries;
         return options;
     }
     void Put(quillon::EntrySink& sink, const std::string& text) {
@@ -59,7 +82,7 @@ TEST_P(OutputTreeTest, OnlyACommittedEntryTakesItsName) {
     Put(tree.Sink(), "half");
     // A nameless file shows nothing; a named one is the only name there.
     const std::vector<std::string> during = Names("dest/a/b");
-    if (GetParam()) {
+    if (GetParam().anonymousTemporaries) {
         EXPECT_TRUE(during.empty());
     } else {
         ASSERT_EQ(during.size(), 1u);
@@ -103,11 +126,14 @@ TEST_P(OutputTreeTest, ANameTakenMeanwhileIsNotReplacedUnlessAsked) {
 
 #ifdef _WIN32
 // Windows has no nameless files: the option is not looked at there.
-INSTANTIATE_TEST_SUITE_P(Temporaries, OutputTreeTest, ::testing::Values(false),
+INSTANTIATE_TEST_SUITE_P(Temporaries, OutputTreeTest, ::testing::Values(TreeKind{false, false}, TreeKind{false, true}),
 #else
-INSTANTIATE_TEST_SUITE_P(Temporaries, OutputTreeTest, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Temporaries, OutputTreeTest, ::testing::Values(TreeKind{true, false}, TreeKind{false, false}),
 #endif
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Anonymous" : "Named"; });
+                         [](const ::testing::TestParamInfo<TreeKind>& info) {
+                             return std::string(info.param.anonymousTemporaries ? "Anonymous" : "Named") +
+                                    (info.param.withoutRenameByHandle ? "WithoutRenameByHandle" : "");
+                         });
 
 TEST(Printable, WritesOutControlCharactersOnly) {
     const std::vector<std::pair<std::string, std::string>> cases = {
