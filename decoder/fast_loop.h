@@ -174,6 +174,43 @@ QUILLON_HOT_INLINE AboveMasks<Slots> MasksAboveScaled(const uint16_t* cum, uint3
     return masks;
 }
 
+// One mask of 8 bits a group of 8 entries, each straight from its compare: no packs, which take
+// as long as the compare on some cores, between the compares and the counts.
+template <int Slots>
+struct GroupMasks {
+    static constexpr int kGroups = Slots / 8;
+    uint32_t mask[kGroups];
+};
+
+template <int Slots>
+QUILLON_HOT_INLINE GroupMasks<Slots> GroupMasksAboveScaled(const uint16_t* cum, uint32_t width, uint32_t numerator) {
+    const __m256i w = _mm256_set1_epi32(int32_t(width));
+    const __m256i a = _mm256_set1_epi32(int32_t(numerator));
+    GroupMasks<Slots> masks;
+#pragma GCC unroll 8
+    for (int k = 0; k < GroupMasks<Slots>::kGroups; ++k) {
+        const __m256i entries = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(cum + 8 * k)));
+        masks.mask[k] = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_mullo_epi32(entries, w), a))));
+    }
+    return masks;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The sum of counts[from..to) as a tree of additions, each level kept from the compiler's
+// reassociation, which made a chain of them.
+template <int From, int To, int N>
+QUILLON_HOT_INLINE uint64_t TreeSum(const uint64_t (&counts)[N]) {
+    if constexpr (To - From == 1) {
+        return counts[From];
+    } else {
+        constexpr int kMiddle = From + (To - From + 1) / 2;
+        uint64_t sum = TreeSum<From, kMiddle>(counts) + TreeSum<kMiddle, To>(counts);
+        __asm__("" : "+r"(sum));
+        return sum;
+    }
+}
+#endif
+
 template <int Slots>
 QUILLON_HOT_INLINE uint32_t CountAboveScaled(const uint16_t* cum, uint32_t width, uint32_t numerator) {
     if constexpr (Slots == 8) {
@@ -315,32 +352,33 @@ QUILLON_HOT_INLINE uint32_t DecodeFast(FastModel& m, FrequencyModel& model, Rang
     const uint32_t numerator = rs.offset * total + totalLessOne;
     uint32_t count, cumHigh, cumLow, symbol;
 #if defined(__GNUC__) && defined(__x86_64__)
-    if constexpr (Slots != 8 && AboveMasks<Slots>::kCount == 2) {
-        // Two masks: the entries are loaded from bases moved by the second one's count, formed while
-        // the first one's is, instead of after the sum of the counts; and the entry below through a
-        // displacement. Written out: the compiler added the counts first, and sign-extended them.
-        const AboveMasks<Slots> masks = MasksAboveScaled<Slots>(m.cum, rs.narrowed, numerator >> rs.shift);
-        uint64_t first, rest;
-        const uint16_t* cumFrom;
-        const uint16_t* symbolFrom;
-        __asm__("popcntl %k[mask], %k[count]" : [count] "=r"(first) : [mask] "r"(masks.mask[0]));
-        __asm__("popcntl %k[mask], %k[count]" : [count] "=r"(rest) : [mask] "r"(masks.mask[1]));
-        __asm__("leaq (%[base],%[rest],2), %[from]" : [from] "=r"(cumFrom) : [base] "r"(m.cum), [rest] "r"(rest));
-        __asm__("leaq (%[base],%[rest],2), %[from]" : [from] "=r"(symbolFrom) : [base] "r"(m.symbol), [rest] "r"(rest));
+    if constexpr (Slots != 8) {
+        // A count of each group's mask, in a tree of additions whose last level is the loads'
+        // addresses: the entries come from bases moved by the later groups' count, formed while the
+        // earlier groups' is, and the entry below through a displacement. Written out: the compiler
+        // sign-extended the counts and added them up before the loads.
+        constexpr int kGroups = GroupMasks<Slots>::kGroups;
+        constexpr int kHalf = (kGroups + 1) / 2;
+        const GroupMasks<Slots> masks = GroupMasksAboveScaled<Slots>(m.cum, rs.narrowed, numerator >> rs.shift);
+        uint64_t counts[kGroups];
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroups; ++g)
+            __asm__("popcntl %k[mask], %k[count]" : [count] "=r"(counts[g]) : [mask] "r"(masks.mask[g]));
+        const uint64_t first = TreeSum<0, kHalf>(counts);
+        const uint16_t* cumFrom = m.cum;
+        const uint16_t* symbolFrom = m.symbol;
+        uint64_t rest = 0;
+        if constexpr (kGroups > 1) {
+            rest = TreeSum<kHalf, kGroups>(counts);
+            __asm__("leaq (%[base],%[rest],2), %[from]" : [from] "=r"(cumFrom) : [base] "r"(m.cum), [rest] "r"(rest));
+            __asm__("leaq (%[base],%[rest],2), %[from]" : [from] "=r"(symbolFrom) : [base] "r"(m.symbol), [rest] "r"(rest));
+        }
         __asm__("movzwl -2(%[cum],%[at],2), %[high]\n\t"
                 "movzwl (%[cum],%[at],2), %[low]\n\t"
                 "movzwl -2(%[symbols],%[at],2), %[symbol]"
                 : [high] "=&r"(cumHigh), [low] "=&r"(cumLow), [symbol] "=r"(symbol)
                 : [cum] "r"(cumFrom), [symbols] "r"(symbolFrom), [at] "r"(first), "m"(m.cum), "m"(m.symbol));
         count = uint32_t(first + rest);
-    } else if constexpr (Slots != 8) {
-        const AboveMasks<Slots> masks = MasksAboveScaled<Slots>(m.cum, rs.narrowed, numerator >> rs.shift);
-        uint64_t first;  // from the builtin's int, the compiler sign-extended it
-        __asm__("popcntl %k[mask], %k[count]" : [count] "=r"(first) : [mask] "r"(masks.mask[0]));
-        cumHigh = m.cum[first - 1];
-        cumLow = m.cum[first];
-        symbol = m.symbol[first - 1];
-        count = uint32_t(first);
     } else
 #endif
     {
