@@ -134,6 +134,12 @@ inline uint32_t CodeOf(const RangeState& rs) { return (rs.low + rs.offset) & 0xF
 // division (a reciprocal of the width from a 256 KiB table, mostly a second-level cache load on the
 // chain) is gone. The entries above form a run from entry 0, so the count is the population of the
 // compares' mask, in whatever order the packs leave it.
+//
+// The width comes as the narrowed width before the renormalisation's shift (width = narrowed <<
+// shift), and the numerator goes the other way: for integers, x << shift > a exactly when x > a >>
+// shift. So the products start while the shift count is still being formed, and only one shift
+// joins the numerator's path after its addition; the width's path was the longer of the two.
+//
 // The compares' masks: one bit (kGroups 1) or one byte an entry, in whatever order the packs leave
 // them; the count is the sum of their populations.
 template <int Slots>
@@ -175,7 +181,9 @@ QUILLON_HOT_INLINE AboveMasks<Slots> MasksAboveScaled(const uint16_t* cum, uint3
 }
 
 // One mask of 8 bits a group of 8 entries, each straight from its compare: no packs, which take
-// as long as the compare on some cores, between the compares and the counts.
+// as long as the compare on some cores, between the compares and the counts. For x86-64, where the
+// counts fit in registers; the 32-bit build counts the packed masks (CountAboveScaled), as its
+// group counts spilled and were slower.
 template <int Slots>
 struct GroupMasks {
     static constexpr int kGroups = Slots / 8;

@@ -54,6 +54,21 @@
 // kind after the decode and also with the kind as a mask it could not branch on); and of the vector
 // products, those from the frequencies reloaded after the raise's store, with the reciprocal's high
 // half always multiplied (cxx-headers.tar 1.016), or aligned to a line of their own.
+// Latency probes on the EPYC (a chain of dependent instructions timed against one of additions) gave
+// 2 cycles for each simple vector operation there (compare, pack, broadcast, and), 7 for a value's
+// trip from a general register to a vector one and back, 1 for a spill and its reload (the store's
+// data forwarded), 5 for a load. Eight additions inserted on each value of a step showed the
+// numerator's and the entry's frequencies' paths in full on the chain, the selector's offset and the
+// shift count nearly so, the literal model's width 3 cycles short of it, its total 2, the selector's
+// pick 4, its top, width and low 5 to 7, its entry 7. Kept after that: the 64-slot and position
+// products from the narrowed width, the count's index as a displacement and split over two bases,
+// the selector's pick and entry in one register, and each group's compares counted without packs.
+// Slower than them (alternating rounds of qcycles over the four corpus files): total - 1 moved from
+// the numerator to the products' side (1.03: it lengthened the width's path, the longer one then);
+// the selector's chain of moves run from its last entry down, so that the width enters it last (no
+// gain, 1.00-1.01); the selector's next products from the reciprocal of its raised total read
+// before the search, or kept in the model from the step before (1.01-1.02); the pick and entry as
+// pick << 3 | entry (a shift on the pick's path; the 64-bit form's low half needs none).
 #pragma once
 
 #include <cstddef>
