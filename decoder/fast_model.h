@@ -68,7 +68,10 @@
 // the selector's chain of moves run from its last entry down, so that the width enters it last (no
 // gain, 1.00-1.01); the selector's next products from the reciprocal of its raised total read
 // before the search, or kept in the model from the step before (1.01-1.02); the pick and entry as
-// pick << 3 | entry (a shift on the pick's path; the 64-bit form's low half needs none).
+// pick << 3 | entry (a shift on the pick's path; the 64-bit form's low half needs none); the
+// renormalisation marker's (low & ~high) << 1 as (2 low) & ~(2 high) from doubles formed before the
+// bounds, one operation fewer after them (no gain); and, in the 32-bit build, each group's compares
+// counted from its own mask (1.04-1.08: the counts spill).
 #pragma once
 
 #include <cstddef>
