@@ -71,7 +71,11 @@
 // pick << 3 | entry (a shift on the pick's path; the 64-bit form's low half needs none); the
 // renormalisation marker's (low & ~high) << 1 as (2 low) & ~(2 high) from doubles formed before the
 // bounds, one operation fewer after them (no gain); and, in the 32-bit build, each group's compares
-// counted from its own mask (1.04-1.08: the counts spill).
+// counted from its own mask (1.04-1.08: the counts spill). Also slower (1.07-1.12): where the
+// narrowed width is at least the total, the compares made against the top of the window the
+// threshold must lie in, [rest * total, rest * total + total - 1], known before the shift, and the
+// one entry that can fall inside it checked alone with conditional moves; exact, but slower, most
+// likely through misses of the branch on narrowed >= total, which the data decides (not counted).
 #pragma once
 
 #include <cstddef>
