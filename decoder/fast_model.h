@@ -81,14 +81,18 @@
 // figure) over dict.txt's 0.80 M steps: 0.49 a step on the literal-or-match branch, 0.23 on the
 // pending copy's, 0.04 on the match's kind, 0.79 a step (0.33 a decode) in all. Timed by a build
 // that recorded each step's kind on a first decode and, on the later decodes of the same archive,
-// branched on the recorded kind (a load off the chain, so a miss resolves long before the symbol
-// is known) beside one that recorded on every decode (the same loads and stores), alternating:
-// no faster (cycles a decode, recording / replaying: dict.txt 39.5-40.0 / 39.7-39.8,
-// cxx-headers.tar 43.6-43.8 / 43.6, cmake.elf 41.3-41.7 / 41.5-43.0). So the misses look hidden
-// behind the narrowing and the next model's loads: a branch-free path for the kinds has little to
-// win, and the unexplained part of a step lies elsewhere. Also no faster: the rare paths (rescales, the end of a buffered
-// run) marked unlikely so that they leave the hot line (dict.txt 37.9-38.3 -> 38.0-38.3,
-// cxx-headers.tar 42.2-42.6 -> 42.5-42.9, cmake.elf 39.5-39.9 -> 39.7-40.3).
+// branched on the recorded kind (a load off the chain, so a miss resolves long before the symbol is
+// known) beside one that recorded on every decode (the same loads and stores), alternating: no
+// faster (cycles a decode, recording / replaying: dict.txt 39.5-40.0 / 39.7-39.8, cxx-headers.tar
+// 43.6-43.8 / 43.6, cmake.elf 41.3-41.7 / 41.5-43.0). So the misses look hidden behind the
+// narrowing and the next model's loads: a branch-free path for the kinds has little to win, and the
+// unexplained part of a step lies elsewhere. Also no faster: the rare paths (rescales, the end of a
+// buffered run) marked unlikely so that they leave the hot line (dict.txt 37.9-38.3 -> 38.0-38.3,
+// cxx-headers.tar 42.2-42.6 -> 42.5-42.9, cmake.elf 39.5-39.9 -> 39.7-40.3). Slower: the pending
+// copy finished before a literal's decode instead of after it (1.02-1.04 on the product loop,
+// 1.03-1.10 on the baseline one), most likely because its read of the destination, which the
+// previous match's store past its end often overlaps, then waits in front of the literal's search;
+// a copy that never reads its destination would take that wait away wherever it falls.
 #pragma once
 
 #include <cstddef>
