@@ -90,9 +90,12 @@
 // buffered run) marked unlikely so that they leave the hot line (dict.txt 37.9-38.3 -> 38.0-38.3,
 // cxx-headers.tar 42.2-42.6 -> 42.5-42.9, cmake.elf 39.5-39.9 -> 39.7-40.3). Slower: the pending
 // copy finished before a literal's decode instead of after it (1.02-1.04 on the product loop,
-// 1.03-1.10 on the baseline one), most likely because its read of the destination, which the
-// previous match's store past its end often overlaps, then waits in front of the literal's search;
-// a copy that never reads its destination would take that wait away wherever it falls.
+// 1.03-1.10 on the baseline one). Not its read of the destination, which the previous match's store
+// past its end often overlaps: a short copy stored whole without that read (not exact, timed only;
+// cmake.elf then fails its checksum, as a match from the window's far end reads the bytes it
+// overwrote) was no faster in its usual place (dict.txt 38.1-38.3 / 38.3, cxx-headers.tar 42.3 /
+// 42.5-42.7, kernelbase.dll 39.8 / 39.1-39.4); more likely the copy's instructions, ahead of the
+// literal's search in the queue, delay its start.
 #pragma once
 
 #include <cstddef>
