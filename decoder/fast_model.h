@@ -95,7 +95,9 @@
 // cmake.elf then fails its checksum, as a match from the window's far end reads the bytes it
 // overwrote) was no faster in its usual place (dict.txt 38.1-38.3 / 38.3, cxx-headers.tar 42.3 /
 // 42.5-42.7, kernelbase.dll 39.8 / 39.1-39.4); more likely the copy's instructions, ahead of the
-// literal's search in the queue, delay its start.
+// literal's search in the queue, delay its start. Slower too: the 64-slot search's numerator taken
+// into its vector register by a store and a broadcast load instead of a move and a broadcast
+// (1.03-1.05 on every file: the forwarded load takes longer than the move).
 #pragma once
 
 #include <cstddef>
