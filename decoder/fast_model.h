@@ -97,7 +97,10 @@
 // 42.5-42.7, kernelbase.dll 39.8 / 39.1-39.4); more likely the copy's instructions, ahead of the
 // literal's search in the queue, delay its start. Slower too: the 64-slot search's numerator taken
 // into its vector register by a store and a broadcast load instead of a move and a broadcast
-// (1.03-1.05 on every file: the forwarded load takes longer than the move).
+// (1.03-1.05 on every file: the forwarded load takes longer than the move). And the selector's next
+// products made after the step's other symbols instead of beside its raise, so that they would not
+// take the multiplier ahead of the literal search's products (1.03-1.05 on every file: they, their
+// stores and the next search's loads of them come that much nearer the next selector search).
 #pragma once
 
 #include <cstddef>
