@@ -11,8 +11,6 @@ namespace {
 
 using quillon::FolderOf;
 
-// The folder part of a path, its separator included ("" for a bare name): temporaries go beside the
-// volume, on the same file system, so the rename is one step.
 bool BeginsWithVolumeNumber(const std::string& path, int number) {
     platform::OpenFailure why;
     const platform::Utf8File file = platform::OpenUtf8ForReading(path.c_str(), &why);
@@ -74,6 +72,7 @@ bool VolumeFiles::WriteToFile(int number, const uint8_t* bytes, size_t size, std
 }
 
 bool VolumeFiles::OpenVolume(int number, std::string* error) {
+    // Temporaries go beside the volume, on the same file system, so the rename is one step.
     const std::string folder = FolderOf(VolumePath(number));
     platform::FileError why;
     // A name somebody else holds is passed over; a folder that refuses files fails at once.

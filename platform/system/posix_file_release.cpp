@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -109,7 +110,7 @@ bool SameIdentity(const struct stat& a, const struct stat& b) { return a.st_dev 
 
 // A name beside native that nothing else uses: the file is moved there before it is removed.
 std::string PrivateNameBeside(const char* native) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     return std::string(native) + ".quillon-removing-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 

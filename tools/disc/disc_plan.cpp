@@ -8,6 +8,7 @@
 
 #include "format/file_list_row.h"
 #include "include/quillon/names.h"
+#include "launcher/splash_paint.h"
 #include "tools/qarc/entry_paths.h"
 #include "tools/qarc/exit_codes.h"
 #include "tools/disc/picture_convert.h"
@@ -25,7 +26,7 @@ namespace qarc {
 namespace {
 
 constexpr uint16_t kFileListRangeId = quillon::kFileListRangeStringId, kDiskFoldersId = quillon::kDiskFoldersStringId;
-constexpr uint16_t kLogoId = 132, kBannerId = 134, kIconGroupId = 128, kVersionId = 1;
+constexpr uint16_t kLogoId = kSplashLogoId, kBannerId = kSplashBannerId, kIconGroupId = 128, kVersionId = 1;
 constexpr uint16_t kEnglishUs = 0x0409;
 constexpr size_t kLauncherLimit = size_t{64} << 20;
 

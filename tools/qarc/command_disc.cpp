@@ -16,6 +16,7 @@
 #include "tools/qarc/interrupt.h"
 #include "tools/disc/launcher_copy.h"
 #include "tools/disc/picture_convert.h"
+#include "launcher/splash_paint.h"
 #include "tools/disc/splash_preview.h"
 #include "tools/disc/splash_text_fit.h"
 #include "tools/qarc/reader_session.h"
@@ -188,17 +189,12 @@ int RunDiscPreview(const DiscOptions& options, Console& console) {
         std::vector<std::string> names;
         std::string launcherPath;
         StringTable strings;
-        PeImage image;
-        std::vector<uint8_t> bytes;
-        std::string error;
         if (!sys::ListDirectory(options.outdir, &names)) {
             console.Error(options.outdir + ": " + sys::LastError());
             return kExitInput;
         }
         std::sort(names.begin(), names.end());
-        if (!FindDiscLauncher(options.outdir, names, &launcherPath, &strings) ||
-            !ReadWholeFile(launcherPath, size_t{64} << 20, &bytes, &error) || !image.Parse(std::move(bytes), &error) ||
-            !image.ReadResources(&resources, &error)) {
+        if (!FindDiscLauncher(options.outdir, names, &launcherPath, &strings, &resources)) {
             console.Error(options.outdir + ": no launcher (a program whose string table holds a file list)");
             return kExitInput;
         }
@@ -332,7 +328,9 @@ void ShowDiscPictures(const ResourceSet& resources, Console& console) {
     const struct {
         uint16_t type, id;
         const char* what;
-    } pictures[] = {{kRtBitmap, 132, "logo (bitmap 132)"}, {kRtBitmap, 134, "banner (bitmap 134)"}, {kRtGroupIcon, 128, "icon (group 128)"}};
+    } pictures[] = {{kRtBitmap, kSplashLogoId, "logo (bitmap 132)"},
+                    {kRtBitmap, kSplashBannerId, "banner (bitmap 134)"},
+                    {kRtGroupIcon, 128, "icon (group 128)"}};
     for (const auto& picture : pictures) {
         const ResourceItem* item = resources.Find(picture.type, picture.id);
         std::string shown = "(none)";
@@ -362,7 +360,7 @@ void ShowDiscVersion(const ResourceSet& resources, Console& console) {
     };
     console.Info("version: file " + numbers(version.fileVersion) + ", product " + numbers(version.productVersion));
     for (const auto& [key, value] : version.strings) {
-        std::string utf8Key, utf8Value;
+        std::string utf8Key;
         for (char16_t unit : key) utf8Key.push_back(static_cast<char>(unit < 0x80 ? unit : '?'));
         std::string cp1252;
         for (char16_t unit : value) cp1252.push_back(static_cast<char>(unit < 0x100 ? unit : '?'));
